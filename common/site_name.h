@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+class Environment;
+
+constexpr int kSiteNameWidth = 30;
+
+// The BBS name from KORVAL_SITENAME (unset is empty), turned from UTF-8 into code page 437
+// ("?" for what has no glyph there), then padded with blanks or cut to exactly 30 characters.
+std::string ReadSiteName(Environment& environment);
+
+// Blank-pads or cuts a name to exactly 30 characters.
+std::string FitSiteName(std::string name);

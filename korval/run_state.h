@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "common/colour_scheme.h"
+#include "common/date_stamp.h"
+#include "korval/node_info.h"
+#include "korval/run_config.h"
+#include "korval/stat_table.h"
+
+class Clock;
+class Console;
+class Environment;
+class FileSystem;
+class Speaker;
+
+// All state of one KORVAL run; each record is filled by one step and only read afterwards.
+struct RunState {
+  RunConfig Config;
+  DateStamp Date;
+  ColourScheme Colours;
+  std::string StartDirectory;
+  NodeInfo Node;
+  std::string SiteName;
+  StatTable Stats;
+  bool CursorHidden = false;  // between HideCursor and RestoreCursor
+};
+
+// The platform seams a KORVAL run uses.
+struct KorvalSeams {
+  Console& Display;
+  Speaker& Sound;
+  FileSystem& Disk;
+  Clock& Time;
+  Environment& Env;
+};

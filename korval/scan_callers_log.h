@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+class Console;
+class FileSystem;
+struct NodeInfo;
+struct RunConfig;
+struct StatTable;
+
+constexpr std::string_view kCallersLogName = "Callers.Log";
+// Only this many characters at the start of each line are searched.
+constexpr int kSearchedColumns = 79;
+
+// Reads LogDirectory + "Callers.Log" once from its first line to its last and counts, for each
+// keyword, the lines that hold it (the first 79 characters, upper-cased). Shows the line number on
+// row 7 and the number of searches on row 8, and calls FinishStatTable once the log is closed.
+// A failing open, read or close ends the run through StopOnIoError.
+void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
+                    StatTable& table);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+// DOS error numbers: every platform call returns one of these (0 is success).
+constexpr int kDosOk = 0;
+constexpr int kDosFileNotFound = 2;
+constexpr int kDosPathNotFound = 3;
+constexpr int kDosTooManyOpenFiles = 4;
+constexpr int kDosAccessDenied = 5;
+constexpr int kDosInvalidHandle = 6;
+constexpr int kDosNotEnoughMemory = 8;
+constexpr int kDosInvalidDrive = 15;
+constexpr int kDosNotSameDevice = 17;
+constexpr int kDosFileExists = 80;
+constexpr int kDosReadPastEnd = 100;
+constexpr int kDosDiskWrite = 101;
+constexpr int kDosInvalidNumber = 106;
+constexpr int kDosWriteProtected = 150;
+constexpr int kDosHardwareFailure = 162;
+
+// Maps a POSIX errno value to its DOS error number; unknown values give kDosHardwareFailure.
+// ENOENT maps to "file not found"; callers that know a directory was meant use kDosPathNotFound.
+int DosErrorFromErrno(int errno_value);
+
+// A short lower-case description of a DOS error number, for the one-line failure report.
+std::string_view DosErrorName(int dos_error);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class Console;
+
+// Thrown to end a run; carries the process exit code. Only the program's outermost routine
+// (and tests) catch it.
+struct RunStop {
+  int ExitCode = 0;
+};
+
+constexpr int kExitBreak = 255;
+
+// The one-line report of a failed file or directory operation, for example
+// "I/O error 3 (path not found) opening C:\BBS\LOGS\Callers.Log".
+std::string IoErrorReport(int dos_error, std::string_view operation, std::string_view path);
+
+// Reports the failure on the console and ends the run with the DOS error number as exit code.
+[[noreturn]] void StopOnIoError(Console& console, int dos_error, std::string_view operation,
+                                std::string_view path);

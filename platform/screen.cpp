@@ -1,0 +1,68 @@
+#include "platform/screen.h"
+
+#include <algorithm>
+
+namespace {
+
+Cell& MutableCell(Screen& screen, int column, int row) {
+  return screen.Cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+void ScrollUp(Screen& screen) {
+  std::copy(screen.Cells.begin() + kScreenColumns, screen.Cells.end(), screen.Cells.begin());
+  std::fill(screen.Cells.end() - kScreenColumns, screen.Cells.end(), Cell{});
+}
+
+}  // namespace
+
+void ClearScreen(Screen& screen) {
+  screen.Cells.fill(Cell{});
+  screen.Column = 1;
+  screen.Row = 1;
+}
+
+void MoveCursor(Screen& screen, int column, int row) {
+  screen.Column = std::clamp(column, 1, kScreenColumns);
+  screen.Row = std::clamp(row, 1, kScreenRows);
+}
+
+void SetTextColour(Screen& screen, int colour) { screen.Colour = static_cast<uint8_t>(colour & 15); }
+
+void BreakLine(Screen& screen) {
+  screen.Column = 1;
+  if (screen.Row == kScreenRows) {
+    ScrollUp(screen);
+  } else {
+    ++screen.Row;
+  }
+}
+
+void WriteText(Screen& screen, std::string_view text) {
+  for (char c : text) {
+    if (screen.Column > kScreenColumns) BreakLine(screen);
+    MutableCell(screen, screen.Column, screen.Row) = Cell{static_cast<uint8_t>(c), screen.Colour};
+    ++screen.Column;
+  }
+  // As on the PC console, a character written in column 80 takes the cursor to the next row.
+  if (screen.Column > kScreenColumns) {
+    BreakLine(screen);
+  }
+}
+
+const Cell& CellAt(const Screen& screen, int column, int row) {
+  return screen.Cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+std::string RowText(const Screen& screen, int row) {
+  std::string text(kScreenColumns, ' ');
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    text[static_cast<size_t>(column - 1)] = static_cast<char>(CellAt(screen, column, row).Byte);
+  }
+  return text;
+}
+
+std::string TrimmedRowText(const Screen& screen, int row) {
+  std::string text = RowText(screen, row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}

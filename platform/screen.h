@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+
+// One character cell: a code page 437 byte and its foreground colour (0 to 15).
+struct Cell {
+  uint8_t Byte = ' ';
+  uint8_t Colour = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+// The text cursor's shape, as the video BIOS would set it.
+enum class CursorShape : uint8_t {
+  kAsStarted,     // untouched since start-up
+  kHidden,        // start line 20h: invisible
+  kLines6To7,     // the colour text mode's underline
+  kLines12To13,   // the underline of every other mode
+};
+
+// The 80x25 console model both console forms keep: cells, cursor and current colour.
+struct Screen {
+  std::array<Cell, kScreenColumns * kScreenRows> Cells{};
+  int Column = 1;  // 1 = left
+  int Row = 1;     // 1 = top
+  uint8_t Colour = 7;
+  CursorShape Cursor = CursorShape::kAsStarted;
+  bool operator==(const Screen&) const = default;
+};
+
+// Blanks every cell and puts the cursor at column 1, row 1; the colour stays.
+void ClearScreen(Screen& screen);
+// Moves the cursor; values outside the screen are brought to its nearest edge.
+void MoveCursor(Screen& screen, int column, int row);
+// Sets the colour of text written from now on (its low four bits).
+void SetTextColour(Screen& screen, int colour);
+// Writes code page 437 bytes at the cursor in the current colour; past column 80 the text
+// goes on at column 1 of the next row, and below row 25 the screen scrolls up a row.
+void WriteText(Screen& screen, std::string_view text);
+// Moves the cursor to column 1 of the next row, scrolling at the bottom.
+void BreakLine(Screen& screen);
+
+const Cell& CellAt(const Screen& screen, int column, int row);
+// The 80 bytes of a row.
+std::string RowText(const Screen& screen, int row);
+// The row's bytes with trailing blanks removed.
+std::string TrimmedRowText(const Screen& screen, int row);
