@@ -1,0 +1,22 @@
+// KORVAL: counts the keywords of the BBS callers log and writes the statistics bulletins.
+#include <unistd.h>
+
+#include "korval/run_korval.h"
+#include "platform/dos_path.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_environment.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_speaker.h"
+#include "platform/posix/signal_flags.h"
+
+int main(int argc, char** argv) {
+  InstallSignalFlags();
+  PosixClock clock;
+  PosixConsole console(STDOUT_FILENO, clock);
+  PosixSpeaker speaker(console);
+  PosixEnvironment environment(argc, argv);
+  PosixFileSystem files(DriveMapFromEnvironment(environment));
+  KorvalSeams seams{console, speaker, files, clock, environment};
+  return RunKorvalProgram(seams);
+}

@@ -1,0 +1,65 @@
+#include "korval/read_node_info.h"
+
+#include <memory>
+
+#include "common/site_name.h"
+#include "korval/run_control.h"
+#include "platform/dos_error.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/run_stop.h"
+
+namespace {
+
+std::string LengthPrefixedText(std::string_view record, size_t offset) {
+  size_t length = static_cast<unsigned char>(record[offset]);
+  return std::string(record.substr(offset + 1, length));
+}
+
+// Reads exactly one record; a file that ends first is a read beyond its end.
+int ReadRecord(InputFile& file, std::string& record) {
+  record.assign(kNodeRecordSize, '\0');
+  size_t filled = 0;
+  while (filled < kNodeRecordSize) {
+    size_t got = 0;
+    if (int error = file.Read(record.data() + filled, kNodeRecordSize - filled, got); error != kDosOk) return error;
+    if (got == 0) return kDosReadPastEnd;
+    filled += got;
+  }
+  return kDosOk;
+}
+
+void ChangeDirectoryOrStop(KorvalSeams& seams, const std::string& path) {
+  if (int error = seams.Disk.ChangeDirectory(path); error != kDosOk) {
+    StopOnIoError(seams.Display, error, "changing to directory", path);
+  }
+}
+
+}  // namespace
+
+NodeInfo NodeInfoFromRecord(std::string_view record) {
+  return NodeInfo{LengthPrefixedText(record, kLogDirectoryOffset),
+                  LengthPrefixedText(record, kBulletinDirectoryOffset)};
+}
+
+void ReadNodeInfo(KorvalSeams& seams, RunState& state) {
+  std::unique_ptr<InputFile> file;
+  if (seams.Disk.OpenForReading(kNodeFileName, file) != kDosOk) {
+    FatalStop(seams, state, " \xfe Sorry... SFNODE.DAT Was Not Found");
+  }
+  std::string record;
+  if (int error = ReadRecord(*file, record); error != kDosOk) StopOnIoError(seams.Display, error, "reading", kNodeFileName);
+  if (int error = file->Close(); error != kDosOk) StopOnIoError(seams.Display, error, "closing", kNodeFileName);
+  state.Node = NodeInfoFromRecord(record);
+  state.SiteName = ReadSiteName(seams.Env);
+}
+
+void VisitHostDirectory(KorvalSeams& seams, RunState& state) {
+  if (int error = seams.Disk.CurrentDirectory(state.StartDirectory); error != kDosOk) {
+    StopOnIoError(seams.Display, error, "reading the current directory", "");
+  }
+  std::string host = seams.Env.Variable("SFPATH").value_or("");
+  if (!host.empty()) ChangeDirectoryOrStop(seams, host);
+  ReadNodeInfo(seams, state);
+  ChangeDirectoryOrStop(seams, state.StartDirectory);
+}

@@ -1,0 +1,89 @@
+#include "korval/read_run_config.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korval/run_control.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/dos_text_reader.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/run_stop.h"
+
+namespace {
+
+constexpr size_t kConfigLineLength = 255;
+
+bool IsSwitch(const std::string& word, std::string_view upper, std::string_view lower) {
+  return word == upper || word == lower;
+}
+
+void ReadConfigFile(KorvalSeams& seams, RunState& state) {
+  std::unique_ptr<InputFile> file;
+  if (seams.Disk.OpenForReading(kRunConfigFileName, file) != kDosOk) {
+    FatalStop(seams, state, " \xfe Sorry... KORVAL.CFG Was Not Found");
+  }
+  DosTextReader reader = MakeDosTextReader(*file, /*lf_ends_line=*/true);
+  RunConfig& config = state.Config;
+  for (std::string* field : {&config.LocalLogons, &config.ModemBulletin, &config.GeneralBulletin,
+                             &config.MessageBulletin, &config.DoorBulletin}) {
+    if (int error = ReadDosLine(reader, kConfigLineLength, *field); error != kDosOk) {
+      StopOnIoError(seams.Display, error, "reading", kRunConfigFileName);
+    }
+  }
+  if (int error = file->Close(); error != kDosOk) StopOnIoError(seams.Display, error, "closing", kRunConfigFileName);
+}
+
+}  // namespace
+
+void ReadRunConfig(KorvalSeams& seams, RunState& state) {
+  std::vector<std::string> parameters = seams.Env.Parameters();
+  auto parameter = [&](size_t n) { return n <= parameters.size() ? parameters[n - 1] : std::string(); };
+  const std::string first = parameter(1);
+
+  if (IsSwitch(first, "/H", "/h")) ShowHelp(seams, state);
+  state.Config.AppendMode = IsSwitch(first, "/A", "/a");
+  if (!state.Config.AppendMode) ReadConfigFile(seams, state);
+
+  const size_t count = parameters.size();
+  if (!state.Config.AppendMode && count == 1) ParameterError(seams, "  \xfe You Entered In The Wrong Paramaters!");
+  if (count > 2) ParameterError(seams, "  \xfe You Entered In Too Many Paramaters!");
+  if (state.Config.AppendMode && count == 1) {
+    ParameterError(seams, "  \xfe You Forgot To Include Your Bulletin Name!");
+  }
+  state.Config.CombinedBulletin = parameter(2);
+}
+
+void ShowHelp(KorvalSeams& seams, RunState& state) {
+  Console& console = seams.Display;
+  console.Clear();
+  auto row = [&](std::string_view text) {
+    console.Write(text);
+    console.LineBreak();
+  };
+  console.SetColour(kLightBlue);
+  row(" KORVAL v2.6 - Command Line Help");
+  console.SetColour(kYellow);
+  row(" " + std::string(31, '\xc4'));
+  console.SetColour(kWhite);
+  row("");
+  row(" Usage = KORVAL.EXE [Option] [Screen Name]");
+  row("");
+  row("         /H  <--- Display This Help Screen");
+  row("         /A  <--- Selects To Append All Statistics");
+  row("                   Into One Large Bulletin Of Your Choice!");
+  row("");
+  row(" Example1 =  KORVAL /A Bullet1");
+  row("                       ^---------- Name Of Screen(No Extensions!)");
+  row("");
+  row(" Example2 =  KORVAL ");
+  row("                    ^------------- Notice NO Screen Name!");
+  row("                                   This Will Default To Your");
+  row("                                   Preset Config File!");
+  console.SetColour(kLightGrey);
+  RestoreCursor(console, state);
+  throw RunStop{0};
+}

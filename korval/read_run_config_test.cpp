@@ -1,0 +1,191 @@
+#include "korval/read_run_config.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korval/korval_fixture.h"
+#include "platform/run_stop.h"
+
+namespace {
+
+// Runs ReadRunConfig; the exit code when it stopped the run, nothing when it returned.
+std::optional<int> ReadConfig(KorvalFixture& fixture, RunState& state) {
+  try {
+    ReadRunConfig(fixture.Seams, state);
+  } catch (const RunStop& stop) {
+    return stop.ExitCode;
+  }
+  return std::nullopt;
+}
+
+bool OpenedRunConfig(const KorvalFixture& fixture) {
+  for (const FileEvent& event : fixture.Disk.Events) {
+    if (event.Operation == FileOperation::kOpen && event.Path == "/bbs/KORVAL.CFG") return true;
+  }
+  return false;
+}
+
+constexpr const char* kParameterError = "  \xfe Paramater Error, Halting The Program!";
+constexpr const char* kWrong = "  \xfe You Entered In The Wrong Paramaters!";
+constexpr const char* kTooMany = "  \xfe You Entered In Too Many Paramaters!";
+constexpr const char* kForgot = "  \xfe You Forgot To Include Your Bulletin Name!";
+constexpr const char* kConfigMissing = " \xfe Sorry... KORVAL.CFG Was Not Found";
+
+enum class Outcome { kRuns, kHelp, kParameterError, kConfigMissing };
+
+TEST(ReadRunConfig, CommandLineOutcomes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool config_present;
+    Outcome outcome;
+    const char* message;  // second row of a parameter error
+    bool reads_config;
+    bool append_mode;
+    const char* combined;
+  };
+  const Case cases[] = {
+      {"none", {}, true, Outcome::kRuns, "", true, false, ""},
+      {"help", {"/H"}, false, Outcome::kHelp, "", false, false, ""},
+      {"help lower case with more words", {"/h", "x", "y"}, false, Outcome::kHelp, "", false, false, ""},
+      {"append with a name", {"/A", "Bullet1"}, false, Outcome::kRuns, "", false, true, "Bullet1"},
+      {"append lower case", {"/a", "Week"}, true, Outcome::kRuns, "", false, true, "Week"},
+      {"append alone, file present", {"/A"}, true, Outcome::kParameterError, kForgot, false, true, ""},
+      {"append alone, file absent", {"/A"}, false, Outcome::kParameterError, kForgot, false, true, ""},
+      {"append with two words", {"/a", "x", "y"}, true, Outcome::kParameterError, kTooMany, false, true, ""},
+      {"one other word", {"x"}, true, Outcome::kParameterError, kWrong, true, false, ""},
+      {"one other word, file absent is reported first", {"x"}, false, Outcome::kConfigMissing, "", true, false, ""},
+      {"two words, first no switch", {"x", "y"}, true, Outcome::kRuns, "", true, false, "y"},
+      {"three words", {"x", "y", "z"}, true, Outcome::kParameterError, kTooMany, true, false, ""},
+      {"three words, file absent", {"x", "y", "z"}, false, Outcome::kConfigMissing, "", true, false, ""},
+      {"switch with a letter after it", {"/Ab"}, true, Outcome::kParameterError, kWrong, true, false, ""},
+      {"dash is no switch", {"-A"}, true, Outcome::kParameterError, kWrong, true, false, ""},
+      {"blank-split argument", {"/A Bullet1"}, false, Outcome::kRuns, "", false, true, "Bullet1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorvalFixture fixture;
+    if (!c.config_present) fixture.Disk.Files.erase("/bbs/KORVAL.CFG");
+    fixture.Env.Arguments = c.arguments;
+    RunState state;
+    std::optional<int> stopped = ReadConfig(fixture, state);
+
+    EXPECT_EQ(OpenedRunConfig(fixture), c.reads_config);
+    EXPECT_EQ(state.Config.AppendMode, c.append_mode);
+    const Screen& screen = fixture.Display.Model;
+    switch (c.outcome) {
+      case Outcome::kRuns:
+        EXPECT_FALSE(stopped.has_value());
+        EXPECT_EQ(state.Config.CombinedBulletin, c.combined);
+        EXPECT_TRUE(fixture.Sound.Tones.empty());
+        break;
+      case Outcome::kHelp:
+        EXPECT_EQ(stopped, 0);
+        EXPECT_EQ(fixture.Row(1), " KORVAL v2.6 - Command Line Help");
+        EXPECT_TRUE(fixture.Sound.Tones.empty());
+        break;
+      case Outcome::kParameterError:
+        EXPECT_EQ(stopped, 0);
+        EXPECT_EQ(fixture.Row(1), kParameterError);
+        EXPECT_EQ(CellAt(screen, 3, 1).Colour, 13);
+        EXPECT_EQ(fixture.Row(2), c.message);
+        EXPECT_EQ(CellAt(screen, 3, 2).Colour, 15);
+        EXPECT_EQ(screen.Row, 3);
+        EXPECT_EQ(fixture.Sound.Tones, (std::vector<ToneCall>{{900, 350}}));
+        EXPECT_TRUE(fixture.Display.CursorLog.empty());
+        break;
+      case Outcome::kConfigMissing:
+        EXPECT_EQ(stopped, 0);
+        EXPECT_EQ(fixture.Row(1), kConfigMissing);
+        EXPECT_EQ(CellAt(screen, 2, 1).Colour, 13);
+        EXPECT_EQ(screen.Colour, 7);
+        EXPECT_EQ(fixture.Sound.Tones, (std::vector<ToneCall>{{900, 350}}));
+        EXPECT_TRUE(fixture.Display.CursorLog.empty());
+        break;
+    }
+  }
+}
+
+TEST(ReadRunConfig, ConfigurationFileVariants) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> fields;  // LocalLogons and the four names
+  };
+  const std::string long_line(300, 'x');
+  const Case cases[] = {
+      {"five lines", "N\r\nMODEM\r\nGEN\r\nMSG\r\nDOOR\r\n", {"N", "MODEM", "GEN", "MSG", "DOOR"}},
+      {"blanks and case kept", " n \r\nMo Dem\r\nnone\r\nNONE\r\n x\r\n", {" n ", "Mo Dem", "none", "NONE", " x"}},
+      {"two lines", "Y\r\nMODEM\r\n", {"Y", "MODEM", "", "", ""}},
+      {"no line end at the end", "Y\r\nA\r\nB\r\nC\r\nD", {"Y", "A", "B", "C", "D"}},
+      {"lines after the fifth ignored", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", {"1", "2", "3", "4", "5"}},
+      {"empty file", "", {"", "", "", "", ""}},
+      {"a lone LF ends a line too", "N\nMODEM\nGEN\r\nMSG\nDOOR\n", {"N", "MODEM", "GEN", "MSG", "DOOR"}},
+      {"Ctrl-Z ends the file", "N\r\nMODEM\x1aGEN\r\nMSG\r\n", {"N", "MODEM", "", "", ""}},
+      {"long line keeps 255 characters", "Y\r\n" + long_line + "\r\nG\r\n", {"Y", std::string(255, 'x'), "G", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorvalFixture fixture;
+    fixture.Disk.Files["/bbs/KORVAL.CFG"] = c.content;
+    RunState state;
+    EXPECT_FALSE(ReadConfig(fixture, state).has_value());
+    const RunConfig& config = state.Config;
+    EXPECT_EQ((std::vector<std::string>{config.LocalLogons, config.ModemBulletin, config.GeneralBulletin,
+                                        config.MessageBulletin, config.DoorBulletin}),
+              c.fields);
+  }
+}
+
+TEST(ReadRunConfig, ReadFailureAfterOpenStopsWithTheErrorNumber) {
+  KorvalFixture fixture;
+  fixture.Disk.FailOperationNumber = 2;  // the first read after the open
+  fixture.Disk.FailError = 162;
+  RunState state;
+  EXPECT_EQ(ReadConfig(fixture, state), 162);
+  ASSERT_EQ(fixture.Display.Reports.size(), 1u);
+  EXPECT_EQ(fixture.Display.Reports[0], "I/O error 162 (hardware failure) reading KORVAL.CFG");
+}
+
+TEST(ShowHelp, RowsAndColours) {
+  KorvalFixture fixture;
+  fixture.Env.Arguments = {"/h"};
+  RunState state;
+  EXPECT_EQ(ReadConfig(fixture, state), 0);
+  const std::vector<std::string> rows = {
+      " KORVAL v2.6 - Command Line Help",
+      " " + std::string(31, '\xc4'),
+      "",
+      " Usage = KORVAL.EXE [Option] [Screen Name]",
+      "",
+      "         /H  <--- Display This Help Screen",
+      "         /A  <--- Selects To Append All Statistics",
+      "                   Into One Large Bulletin Of Your Choice!",
+      "",
+      " Example1 =  KORVAL /A Bullet1",
+      "                       ^---------- Name Of Screen(No Extensions!)",
+      "",
+      " Example2 =  KORVAL",
+      "                    ^------------- Notice NO Screen Name!",
+      "                                   This Will Default To Your",
+      "                                   Preset Config File!",
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(fixture.Row(static_cast<int>(i + 1)), rows[i]);
+  }
+  const Screen& screen = fixture.Display.Model;
+  EXPECT_EQ(CellAt(screen, 2, 1).Colour, 9);
+  EXPECT_EQ(CellAt(screen, 2, 2).Colour, 14);
+  EXPECT_EQ(CellAt(screen, 2, 4).Colour, 15);
+  EXPECT_EQ(CellAt(screen, 36, 16).Colour, 15);
+  EXPECT_EQ(screen.Row, 17);
+  EXPECT_EQ(screen.Colour, 7);
+  EXPECT_EQ(fixture.Display.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
+  EXPECT_TRUE(fixture.Sound.Tones.empty());
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "korval/run_korval.h"
+
+#include <new>
+
+#include "common/date_stamp.h"
+#include "korval/load_colour_scheme.h"
+#include "korval/read_node_info.h"
+#include "korval/read_run_config.h"
+#include "korval/run_control.h"
+#include "korval/scan_callers_log.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/run_stop.h"
+
+void RunKorval(KorvalSeams& seams, RunState& state) {
+  seams.Display.Clear();
+  ReadRunConfig(seams, state);
+  BuildDateStamp(seams.Time, '-', state.Date);
+  HideCursor(seams.Display, state);
+  LoadColourScheme(seams, state);
+  VisitHostDirectory(seams, state);
+  ShowStartBanner(seams.Display);
+  ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats);
+  PickBusiestDoor(state.Stats);
+  // Bulletins: modem, general, message and door, then the combined bulletin and the removal
+  // of placeholder bulletins. (Not written yet.)
+  RestoreCursor(seams.Display, state);
+  EndRun(seams.Display);
+}
+
+int RunKorvalProgram(KorvalSeams& seams) {
+  RunState state;
+  int exit_code = 0;
+  try {
+    RunKorval(seams, state);
+  } catch (const RunStop& stop) {
+    exit_code = stop.ExitCode;
+  } catch (const std::bad_alloc&) {
+    seams.Display.ReportFailure(IoErrorReport(kDosNotEnoughMemory, "running", ""));
+    exit_code = kDosNotEnoughMemory;
+  }
+  if (state.CursorHidden) {
+    try {
+      RestoreCursor(seams.Display, state);
+    } catch (const RunStop&) {
+      // A second Ctrl-Break while the cursor comes back changes nothing: the run has ended.
+    }
+  }
+  seams.Display.Finish();
+  return exit_code;
+}

@@ -1,0 +1,145 @@
+#include "korval/run_korval.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korval/korval_fixture.h"
+
+namespace {
+
+const std::string kRule(45, '\xcd');
+
+TEST(RunKorval, ValidFilesShowBannerAndScanAndEndOnRow12) {
+  KorvalFixture fixture;
+  fixture.Disk.Files["/logs/Callers.Log"] = "Caller one\r\nnode 1 executed door a\r\nANSI\r\n";
+  EXPECT_EQ(fixture.Run(), 0);
+
+  const std::vector<std::string> banner = {
+      "\xd5" + kRule + "\xb8",
+      "\xb3 KORVAL v2.6" + std::string(33, ' ') + "\xb3",
+      "\xb3" + std::string(45, ' ') + "\xb3",
+      "\xb3 Callers Log Statistics Bulletin Generator   \xb3",
+      "\xb3" + std::string(45, ' ') + "\xb3",
+      "\xd4" + kRule + "\xbe",
+  };
+  for (size_t i = 0; i < banner.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(fixture.Row(static_cast<int>(i + 1)), banner[i]);
+    EXPECT_EQ(fixture.Row(static_cast<int>(i + 1)).size(), 47u);
+  }
+  const Screen& screen = fixture.Display.Model;
+  EXPECT_EQ(CellAt(screen, 1, 2).Colour, 14);
+  EXPECT_EQ(CellAt(screen, 3, 2).Colour, 9);
+  EXPECT_EQ(CellAt(screen, 47, 2).Colour, 14);
+  EXPECT_EQ(CellAt(screen, 3, 4).Colour, 15);
+  EXPECT_EQ(CellAt(screen, 47, 4).Colour, 14);
+
+  EXPECT_EQ(fixture.Row(7), " \xfe Please Hold... Scanning Line Number: 3");
+  EXPECT_EQ(fixture.Row(8), " \xfe There Were 252 Calculations Made!");
+  EXPECT_EQ(fixture.Row(11), "");
+  EXPECT_EQ(screen.Column, 1);
+  EXPECT_EQ(screen.Row, 12);
+  EXPECT_EQ(screen.Colour, 15);
+  EXPECT_EQ(fixture.Display.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, CursorShape::kLines6To7}));
+  EXPECT_EQ(fixture.Display.Finishes, 1);
+  EXPECT_TRUE(fixture.Sound.Tones.empty());
+  EXPECT_EQ(fixture.Disk.Current, "/bbs");
+}
+
+TEST(RunKorval, CursorShapeFollowsTheStartupVideoMode) {
+  struct Case {
+    int video_mode;
+    CursorShape restored;
+  };
+  for (Case c : {Case{3, CursorShape::kLines6To7}, Case{7, CursorShape::kLines12To13}, Case{2, CursorShape::kLines12To13},
+                 Case{0x54, CursorShape::kLines12To13}}) {
+    SCOPED_TRACE(c.video_mode);
+    KorvalFixture fixture;
+    fixture.Display.VideoMode = c.video_mode;
+    EXPECT_EQ(fixture.Run(), 0);
+    EXPECT_EQ(fixture.Display.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, c.restored}));
+  }
+}
+
+TEST(RunKorval, StopsBeforeTheBanner) {
+  struct Case {
+    const char* name;
+    const char* erase;      // file removed from the fixture
+    const char* sfpath;     // SFPATH value
+    int exit_code;
+    const char* first_row;
+    bool tone;
+    std::vector<CursorShape> cursor;
+  };
+  const std::vector<CursorShape> hidden_and_back = {CursorShape::kHidden, CursorShape::kLines6To7};
+  const Case cases[] = {
+      {"KORVAL.CFG missing: cursor left alone", "/bbs/KORVAL.CFG", "/host", 0, " \xfe Sorry... KORVAL.CFG Was Not Found",
+       true, {}},
+      {"STATCOL.CFG missing", "/bbs/STATCOL.CFG", "/host", 0, " \xfe Sorry... STATCOL.CFG File Was Not Found", true,
+       hidden_and_back},
+      {"STATCOL.CFG only in the host directory", "/bbs/STATCOL.CFG", "/host", 0,
+       " \xfe Sorry... STATCOL.CFG File Was Not Found", true, hidden_and_back},
+      {"SFNODE.DAT missing", "/host/SFNODE.DAT", "/host", 0, " \xfe Sorry... SFNODE.DAT Was Not Found", true,
+       hidden_and_back},
+      {"SFPATH names no directory", "", "/missing", 3, "I/O error 3 (path not found) changing to directory /missing",
+       false, hidden_and_back},
+      {"callers log missing", "/logs/Callers.Log", "/host", 2, "", false, hidden_and_back},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorvalFixture fixture;
+    fixture.Disk.AddFile("/host/STATCOL.CFG", "15\r\n");
+    if (*c.erase) fixture.Disk.Files.erase(c.erase);
+    fixture.Env.Variables = {{"SFPATH", c.sfpath}};
+    EXPECT_EQ(fixture.Run(), c.exit_code);
+    if (*c.first_row) EXPECT_EQ(fixture.Row(1), c.first_row);
+    EXPECT_EQ(fixture.Sound.Tones.size(), c.tone ? 1u : 0u);
+    EXPECT_EQ(fixture.Display.CursorLog, c.cursor);
+    EXPECT_EQ(fixture.Display.Finishes, 1);
+    if (c.tone) EXPECT_EQ(fixture.Display.Model.Colour, 7);
+  }
+}
+
+TEST(RunKorval, MissingCallersLogReportsAfterTheBanner) {
+  KorvalFixture fixture;
+  fixture.Disk.Files.erase("/logs/Callers.Log");
+  EXPECT_EQ(fixture.Run(), 2);
+  ASSERT_EQ(fixture.Display.Reports.size(), 1u);
+  EXPECT_EQ(fixture.Display.Reports[0], "I/O error 2 (file not found) opening /logs/Callers.Log");
+  EXPECT_EQ(fixture.Row(1), "\xd5" + kRule + "\xb8");
+}
+
+TEST(RunKorval, ColourFileWithAWordThatIsNoNumberStopsWith106) {
+  KorvalFixture fixture;
+  fixture.Disk.Files["/bbs/STATCOL.CFG"] = "1\r\n2.5\r\n";
+  EXPECT_EQ(fixture.Run(), 106);
+  ASSERT_EQ(fixture.Display.Reports.size(), 1u);
+  EXPECT_EQ(fixture.Display.Reports[0], "I/O error 106 (invalid numeric format) reading STATCOL.CFG");
+  EXPECT_EQ(fixture.Display.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, CursorShape::kLines6To7}));
+}
+
+TEST(RunKorval, CtrlBreakWritesCaretCAndEndsWith255) {
+  KorvalFixture fixture;
+  fixture.Disk.Files["/logs/Callers.Log"] = "CALLER\r\n";
+  fixture.Display.BreakBeforeCall = 12;  // while the banner is drawn
+  EXPECT_EQ(fixture.Run(), 255);
+  const Screen& screen = fixture.Display.Model;
+  std::string row = fixture.Row(screen.Row - 1);
+  EXPECT_EQ(row.substr(row.size() - 2), "^C");
+  EXPECT_EQ(screen.Column, 1);
+  EXPECT_EQ(fixture.Display.CursorLog.back(), CursorShape::kLines6To7);
+  EXPECT_EQ(fixture.Display.Finishes, 1);
+}
+
+TEST(RunKorval, HelpNeedsNoFiles) {
+  KorvalFixture fixture;
+  fixture.Disk.Files.clear();
+  fixture.Env.Arguments = {"/h"};
+  EXPECT_EQ(fixture.Run(), 0);
+  EXPECT_EQ(fixture.Row(1), " KORVAL v2.6 - Command Line Help");
+  EXPECT_EQ(fixture.Display.Finishes, 1);
+}
+
+}  // namespace
