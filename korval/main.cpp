@@ -1,6 +1,9 @@
 // KORVAL: counts the keywords of the BBS callers log and writes the statistics bulletins.
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "korval/run_korval.h"
 #include "platform/dos_path.h"
 #include "platform/posix/posix_clock.h"
@@ -11,6 +14,11 @@
 #include "platform/posix/signal_flags.h"
 
 int main(int argc, char** argv) {
+  // The one convention of Linux tools that must not touch the screen or any file.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("korval %s\n", KORVAL_VERSION);
+    return 0;
+  }
   InstallSignalFlags();
   PosixClock clock;
   PosixConsole console(STDOUT_FILENO, clock);

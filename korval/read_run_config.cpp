@@ -44,7 +44,7 @@ void ReadRunConfig(KorvalSeams& seams, RunState& state) {
   auto parameter = [&](size_t n) { return n <= parameters.size() ? parameters[n - 1] : std::string(); };
   const std::string first = parameter(1);
 
-  if (IsSwitch(first, "/H", "/h")) ShowHelp(seams, state);
+  if (IsSwitch(first, "/H", "/h") || first == "--help") ShowHelp(seams, state);
   state.Config.AppendMode = IsSwitch(first, "/A", "/a");
   if (!state.Config.AppendMode) ReadConfigFile(seams, state);
 
