@@ -66,7 +66,9 @@ PosixConsole::PosixConsole(int output_fd, Clock& clock) : OutputFd(output_fd), T
     Rows = size.ws_row;
   }
   termios started{};
-  if (tcgetattr(OutputFd, &started) == 0 && tcgetpgrp(OutputFd) == getpgrp()) {
+  // A background job must not change its controlling terminal; another terminal has no jobs.
+  const pid_t foreground = tcgetpgrp(OutputFd);
+  if (tcgetattr(OutputFd, &started) == 0 && (foreground == -1 || foreground == getpgrp())) {
     termios quiet = started;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     SetTerminalAttributes(OutputFd, quiet);
