@@ -1,0 +1,221 @@
+#include "platform/posix/posix_console.h"
+
+#include <errno.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/posix/signal_flags.h"
+#include "platform/posix/terminal_video_mode.h"
+#include "platform/render_frame.h"
+#include "platform/run_stop.h"
+
+namespace {
+
+constexpr int64_t kFrameMilliseconds = 33;
+
+bool LocaleIsUtf8() {
+  setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+}
+
+std::string LocaleText(std::string_view cp437, bool utf8) {
+  if (utf8) return Cp437ToUtf8(cp437);
+  std::string text;
+  for (char c : cp437) text += Cp437ToAscii(static_cast<unsigned char>(c));
+  return text;
+}
+
+// Terminal settings changed from a background process would stop it with SIGTTOU; with the
+// signal blocked the change is simply made.
+void SetTerminalAttributes(int fd, const termios& settings) {
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Every cell of a screen the terminal is not known to show; no model cell looks like it.
+void ForgetShownCells(Screen& screen) { screen.Cells.fill(Cell{1, 0xFF}); }
+
+}  // namespace
+
+PosixConsole::PosixConsole(int output_fd, Clock& clock) : OutputFd(output_fd), Time(clock) {
+  InstallSignalFlags();
+  Terminal = isatty(OutputFd) == 1;
+  Utf8 = LocaleIsUtf8();
+  const char* term = getenv("TERM");
+  VideoMode = TerminalVideoMode(Terminal, term != nullptr ? term : "");
+  if (!Terminal) return;
+
+  winsize size{};
+  if (ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
+    Columns = size.ws_col;
+    Rows = size.ws_row;
+  }
+  termios started{};
+  // A background job must not change its controlling terminal; another terminal has no jobs.
+  const pid_t foreground = tcgetpgrp(OutputFd);
+  if (tcgetattr(OutputFd, &started) == 0 && (foreground == -1 || foreground == getpgrp())) {
+    termios quiet = started;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    SetTerminalAttributes(OutputFd, quiet);
+    AddRestoreStep([fd = OutputFd, started] { SetTerminalAttributes(fd, started); });
+  }
+}
+
+PosixConsole::~PosixConsole() {
+  if (!Finished) Finish();
+}
+
+void PosixConsole::ActOnSignal() {
+  const int signal_number = PendingSignal();
+  if (signal_number == 0) return;
+  ClearSignalFlags();
+  if (signal_number != SIGINT) throw RunStop{128 + signal_number};
+  WriteText(Model, "^C");
+  BreakLine(Model);
+  // The terminal may have shown the key itself somewhere; the last frame draws every row.
+  ForgetShownCells(Sent);
+  NoteChange();
+  throw RunStop{kExitBreak};
+}
+
+void PosixConsole::NoteChange() {
+  if (!Terminal || Finished) return;
+  const int64_t now = Time.MonotonicMilliseconds();
+  if (!Unsent) {
+    Unsent = true;
+    FirstUnsentMilliseconds = now;
+  }
+  if (now - FirstUnsentMilliseconds >= kFrameMilliseconds) SendFrame();
+}
+
+std::string PosixConsole::TakeFrame() {
+  Screen shown = Sent;
+  if (FirstFrame) shown.Cells.fill(Cell{});
+  std::string frame = RenderFrame(shown, Model, RenderOptions{Utf8, FirstFrame, Columns, Rows});
+  Sent = Model;
+  FirstFrame = false;
+  Unsent = false;
+  return frame;
+}
+
+void PosixConsole::SendFrame() { WriteOut(TakeFrame()); }
+
+void PosixConsole::WriteOut(std::string_view bytes) {
+  while (!bytes.empty() && !OutputFailed) {
+    const ssize_t written = write(OutputFd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{OutputFd, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else {
+      // A terminal that hung up or a closed pipe: the run goes on without a screen.
+      OutputFailed = true;
+    }
+  }
+}
+
+void PosixConsole::Clear() {
+  ActOnSignal();
+  ClearScreen(Model);
+  NoteChange();
+}
+
+void PosixConsole::MoveTo(int column, int row) {
+  ActOnSignal();
+  MoveCursor(Model, column, row);
+  NoteChange();
+}
+
+void PosixConsole::SetColour(int colour) {
+  ActOnSignal();
+  SetTextColour(Model, colour);
+}
+
+void PosixConsole::Write(std::string_view text) {
+  ActOnSignal();
+  WriteText(Model, text);
+  NoteChange();
+}
+
+void PosixConsole::LineBreak() {
+  ActOnSignal();
+  BreakLine(Model);
+  NoteChange();
+}
+
+void PosixConsole::SetCursorShape(CursorShape shape) {
+  ActOnSignal();
+  Model.Cursor = shape;
+  NoteChange();
+}
+
+void PosixConsole::ReportFailure(std::string_view line) {
+  WriteText(Model, line);
+  BreakLine(Model);
+  NoteChange();
+  if (!Terminal) {
+    const std::string report = LocaleText(line, Utf8) + "\n";
+    std::string_view rest = report;
+    while (!rest.empty()) {
+      const ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
+      if (written > 0) {
+        rest.remove_prefix(static_cast<size_t>(written));
+      } else if (written < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
+      }
+    }
+  }
+}
+
+void PosixConsole::Present() {
+  if (Terminal && !Finished && Unsent) SendFrame();
+}
+
+void PosixConsole::AddRestoreStep(std::function<void()> step) { RestoreSteps.push_back(std::move(step)); }
+
+void PosixConsole::RingBell() {
+  if (!Terminal || Finished) return;
+  Present();
+  WriteOut("\a");
+}
+
+void PosixConsole::Finish() {
+  if (Finished) return;
+  if (Terminal) {
+    std::string last = Unsent ? TakeFrame() : std::string();
+    last += TerminalRestoreText(Sent.Cursor);
+    WriteOut(last);
+  } else {
+    WriteOut(PlainScreenText(Model, Utf8));
+  }
+  Finished = true;
+  while (!RestoreSteps.empty()) {
+    std::function<void()> step = std::move(RestoreSteps.back());
+    RestoreSteps.pop_back();
+    try {
+      step();
+    } catch (...) {
+      // One failed step must not keep the others from putting the terminal back.
+    }
+  }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+
+// The console on a POSIX terminal. The screen model is drawn on the terminal with ANSI/VT
+// sequences in whole frames, one write each: a frame goes out once 33 ms have passed since the
+// first change it carries, on Present(), and in Finish(). Code page 437 is drawn in UTF-8 when
+// the locale is UTF-8, else as ASCII stand-ins. When the output is not a terminal nothing is
+// drawn: Finish() writes the screen's rows as plain lines instead.
+// Interrupt, termination and hang-up are noted by signal flags; the next drawing call acts on
+// them: an interrupt writes "^C" and a line break and throws RunStop{255}, the others throw
+// RunStop{128 + signal}. ReportFailure, StartupVideoMode and Finish never throw.
+class PosixConsole : public Console {
+ public:
+  // Installs the signal flags; on a terminal in the foreground, turns off the echo of typed keys
+  // until Finish(), as DOS does not echo keys a program has not read.
+  PosixConsole(int output_fd, Clock& clock);
+  // Finishes the console if that has not been done.
+  ~PosixConsole() override;
+  PosixConsole(const PosixConsole&) = delete;
+  PosixConsole& operator=(const PosixConsole&) = delete;
+
+  void Clear() override;
+  void MoveTo(int column, int row) override;
+  void SetColour(int colour) override;
+  void Write(std::string_view text) override;
+  void LineBreak() override;
+  void SetCursorShape(CursorShape shape) override;
+  int StartupVideoMode() const override { return VideoMode; }
+  void ReportFailure(std::string_view line) override;
+  void Finish() override;
+
+  // Sends the changes not yet drawn at once; call it before waiting for a key.
+  void Present();
+  // Adds a step that undoes a change to the terminal; Finish() runs the steps last added first.
+  void AddRestoreStep(std::function<void()> step);
+  bool IsTerminal() const { return Terminal; }
+  // Draws the changes not yet drawn and sounds the terminal's bell; nothing on another output.
+  void RingBell();
+
+ private:
+  void ActOnSignal();
+  void NoteChange();
+  // The frame that brings the terminal up to the model; the terminal is then taken to show it.
+  std::string TakeFrame();
+  void SendFrame();
+  void WriteOut(std::string_view bytes);
+
+  int OutputFd;
+  Clock& Time;
+  bool Terminal = false;
+  bool Utf8 = false;
+  int VideoMode = kVideoModeColourText;
+  int Columns = kScreenColumns;
+  int Rows = kScreenRows;
+  Screen Model;
+  Screen Sent;  // what the terminal shows
+  bool FirstFrame = true;
+  bool Unsent = false;  // the model holds changes the terminal does not show yet
+  int64_t FirstUnsentMilliseconds = 0;
+  bool OutputFailed = false;
+  bool Finished = false;
+  std::vector<std::function<void()>> RestoreSteps;
+};

@@ -1,0 +1,525 @@
+#include "platform/posix/posix_console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/memory/memory_clock.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_speaker.h"
+#include "platform/posix/signal_flags.h"
+#include "platform/run_stop.h"
+
+namespace {
+
+const std::string kEsc = "\x1b";
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : Name(name) {
+    if (const char* old = getenv(name)) Old = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedVariable() {
+    if (Old) {
+      setenv(Name.c_str(), Old->c_str(), 1);
+    } else {
+      unsetenv(Name.c_str());
+    }
+  }
+
+ private:
+  std::string Name;
+  std::optional<std::string> Old;
+};
+
+// A pseudo-terminal whose master side is read all the time, so no write to it ever blocks.
+class PseudoTerminal {
+ public:
+  explicit PseudoTerminal(int columns = 80, int rows = 25) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&Master, &Slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    Reader = std::thread([this] { ReadMaster(); });
+  }
+  ~PseudoTerminal() {
+    Stop = true;
+    Reader.join();
+    close(Slave);
+    close(Master);
+  }
+
+  // Everything the slave side was sent since the last call, up to a marker written now: the
+  // pty keeps the order, so nothing sent before the call is missed.
+  std::string TakeOutput() {
+    const std::string marker = "<mark " + std::to_string(++Marks) + ">";
+    EXPECT_EQ(write(Slave, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
+    std::unique_lock lock(Guard);
+    const bool seen = Arrived.wait_for(lock, std::chrono::seconds(10),
+                                       [&] { return Data.find(marker) != std::string::npos; });
+    EXPECT_TRUE(seen) << "the pseudo-terminal went silent";
+    const size_t at = Data.find(marker);
+    std::string output = Data.substr(0, at);
+    Data.erase(0, at == std::string::npos ? Data.size() : at + marker.size());
+    return output;
+  }
+
+  int Master = -1;
+  int Slave = -1;
+
+ private:
+  void ReadMaster() {
+    char buffer[4096];
+    while (!Stop) {
+      pollfd ready{Master, POLLIN, 0};
+      if (poll(&ready, 1, 20) <= 0) continue;
+      const ssize_t got = read(Master, buffer, sizeof buffer);
+      if (got <= 0) continue;
+      std::lock_guard lock(Guard);
+      Data.append(buffer, static_cast<size_t>(got));
+      Arrived.notify_all();
+    }
+  }
+
+  std::thread Reader;
+  std::atomic<bool> Stop = false;
+  std::mutex Guard;
+  std::condition_variable Arrived;
+  std::string Data;
+  int Marks = 0;
+};
+
+// Reads what is waiting in a pipe without waiting for more.
+std::string Drain(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  std::string data;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(got));
+  fcntl(fd, F_SETFL, flags);
+  return data;
+}
+
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    Read = fds[0];
+    Write = fds[1];
+  }
+  ~Pipe() {
+    if (Read >= 0) close(Read);
+    if (Write >= 0) close(Write);
+  }
+  int Read = -1;
+  int Write = -1;
+};
+
+// Standard error goes into a pipe for the life of the object.
+class CapturedStandardError {
+ public:
+  CapturedStandardError() : Saved(dup(STDERR_FILENO)) { dup2(Errors.Write, STDERR_FILENO); }
+  ~CapturedStandardError() {
+    dup2(Saved, STDERR_FILENO);
+    close(Saved);
+  }
+  std::string Take() { return Drain(Errors.Read); }
+
+ private:
+  Pipe Errors;
+  int Saved;
+};
+
+class PosixConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearSignalFlags();
+    if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  }
+  void TearDown() override { ClearSignalFlags(); }
+
+  ScopedVariable Locale{"LC_ALL", "C.UTF-8"};
+  ScopedVariable Term{"TERM", "xterm"};
+  MemoryClock Clock;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST_F(PosixConsoleTest, FrameWaitsUntil33MillisecondsAfterTheFirstChange) {
+  PseudoTerminal terminal;
+  PosixConsole console(terminal.Slave, Clock);
+  Clock.Milliseconds = 1000;
+  console.Clear();
+  console.Write("Please");
+  Clock.Milliseconds = 1032;
+  console.Write(" Hold");
+  EXPECT_EQ(terminal.TakeOutput(), "");
+
+  Clock.Milliseconds = 1033;
+  console.Write("...");
+  const std::string frame = terminal.TakeOutput();
+  EXPECT_EQ(Count(frame, kEsc + "[2J"), 1u);
+  EXPECT_NE(frame.find("Please Hold..."), std::string::npos) << frame;
+
+  // The next change starts a new wait.
+  console.Write("!");
+  Clock.Milliseconds = 1060;
+  console.LineBreak();
+  EXPECT_EQ(terminal.TakeOutput(), "");
+  Clock.Milliseconds = 1066;
+  console.Write("x");
+  EXPECT_EQ(terminal.TakeOutput(), kEsc + "[1;1H" + kEsc + "[39mPlease Hold...!" + kEsc + "[K" + kEsc + "[2;1Hx" +
+                                       kEsc + "[K" + kEsc + "[2;2H");
+}
+
+TEST_F(PosixConsoleTest, PresentSendsAtOnceAndFinishSendsTheLastFrame) {
+  PseudoTerminal terminal;
+  PosixConsole console(terminal.Slave, Clock);
+  console.Clear();
+  console.SetColour(11);
+  console.Write("Banner");
+  console.Present();
+  EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + kEsc + "[1;1H" + kEsc + "[96mBanner" +
+                                       kEsc + "[K" + kEsc + "[1;7H");
+  console.Present();
+  EXPECT_EQ(terminal.TakeOutput(), "") << "nothing new to send";
+
+  console.MoveTo(1, 12);
+  console.Finish();
+  EXPECT_EQ(terminal.TakeOutput(), kEsc + "[12;1H" + kEsc + "[0m");
+  console.Finish();
+  EXPECT_EQ(terminal.TakeOutput(), "") << "a second Finish does nothing";
+}
+
+TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
+  struct Case {
+    const char* name;
+    std::vector<CursorShape> shapes;
+    std::string before_rows;   // what the frame sets before drawing
+    std::string after_rows;    // ... and after drawing
+    std::string restore_text;  // what follows the frame
+  };
+  const Case cases[] = {
+      {"left hidden", {CursorShape::kHidden}, kEsc + "[?25l", "", kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q"},
+      {"restored for colour text", {CursorShape::kHidden, CursorShape::kLines6To7}, "",
+       kEsc + "[?25h" + kEsc + "[0 q", kEsc + "[0m"},
+      {"restored for another mode", {CursorShape::kHidden, CursorShape::kLines12To13}, "",
+       kEsc + "[?25h" + kEsc + "[3 q", kEsc + "[0m"},
+      {"never touched", {}, "", "", kEsc + "[0m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal terminal;
+    PosixConsole console(terminal.Slave, Clock);
+    console.Write("x");
+    for (CursorShape shape : c.shapes) console.SetCursorShape(shape);
+    console.Finish();
+    EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + c.before_rows + kEsc + "[1;1H" +
+                                         kEsc + "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" +
+                                         c.restore_text);
+  }
+}
+
+TEST_F(PosixConsoleTest, KeyEchoIsOffUntilFinishAndRestoreStepsRunLastAddedFirst) {
+  PseudoTerminal terminal;
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
+  ASSERT_NE(before.c_lflag & ECHO, 0u);
+  std::vector<int> order;
+  {
+    PosixConsole console(terminal.Slave, Clock);
+    termios during{};
+    ASSERT_EQ(tcgetattr(terminal.Slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & ECHO, 0u);
+    EXPECT_NE(during.c_lflag & ICANON, 0u);
+    EXPECT_NE(during.c_lflag & ISIG, 0u);
+    console.AddRestoreStep([&] { order.push_back(1); });
+    console.AddRestoreStep([&] {
+      order.push_back(2);
+      throw std::runtime_error("a step that fails");
+    });
+    console.AddRestoreStep([&] { order.push_back(3); });
+    console.Finish();
+  }  // the destructor must not run the steps again
+  EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST_F(PosixConsoleTest, DestructorFinishesAConsoleLeftUnfinished) {
+  PseudoTerminal terminal;
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
+  {
+    PosixConsole console(terminal.Slave, Clock);
+    console.SetCursorShape(CursorShape::kHidden);
+    console.Write("half");
+  }
+  const std::string output = terminal.TakeOutput();
+  EXPECT_NE(output.find("half"), std::string::npos);
+  EXPECT_TRUE(output.ends_with(kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q")) << output;
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST_F(PosixConsoleTest, Utf8LocaleGetsGlyphsOtherLocalesAsciiStandIns) {
+  struct Case {
+    const char* name;
+    const char* locale;
+    std::string drawn;
+  };
+  const Case cases[] = {
+      {"UTF-8", "C.UTF-8", "\u2554\u2550\u2557 \u25A0 \u263A"},
+      {"C", "C", "+=+ * ?"},
+      {"POSIX", "POSIX", "+=+ * ?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVariable locale("LC_ALL", c.locale);
+    PseudoTerminal terminal;
+    PosixConsole console(terminal.Slave, Clock);
+    console.Write("\xC9\xCD\xBB \xFE \x01");
+    console.Present();
+    const std::string output = terminal.TakeOutput();
+    EXPECT_NE(output.find(kEsc + "[39m" + c.drawn + kEsc + "[K"), std::string::npos) << output;
+    console.Finish();
+  }
+}
+
+TEST_F(PosixConsoleTest, SmallTerminalShowsWhatFits) {
+  PseudoTerminal terminal(40, 10);
+  PosixConsole console(terminal.Slave, Clock);
+  console.Write(std::string(60, 'a'));
+  console.MoveTo(1, 12);
+  console.Write("row twelve");
+  console.Finish();
+  const std::string output = terminal.TakeOutput();
+  EXPECT_NE(output.find(std::string(40, 'a')), std::string::npos);
+  EXPECT_EQ(output.find(std::string(41, 'a')), std::string::npos);
+  EXPECT_EQ(output.find("twelve"), std::string::npos);
+  EXPECT_NE(output.find(kEsc + "[10;11H"), std::string::npos) << "cursor brought inside the terminal";
+}
+
+TEST_F(PosixConsoleTest, StartupVideoModeFollowsTerm) {
+  struct Case {
+    const char* name;
+    const char* term;
+    int mode;
+  };
+  const Case cases[] = {
+      {"colour", "xterm-256color", kVideoModeColourText},
+      {"mono suffix", "xterm-mono", kVideoModeMonochrome},
+      {"m suffix", "vt100-m", kVideoModeMonochrome},
+      {"mono inside", "monoterm", kVideoModeMonochrome},
+      {"empty", "", kVideoModeColourText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVariable term("TERM", c.term);
+    PseudoTerminal terminal;
+    PosixConsole on_terminal(terminal.Slave, Clock);
+    EXPECT_EQ(on_terminal.StartupVideoMode(), c.mode);
+    EXPECT_TRUE(on_terminal.IsTerminal());
+    Pipe pipe;
+    PosixConsole on_pipe(pipe.Write, Clock);
+    EXPECT_EQ(on_pipe.StartupVideoMode(), kVideoModeColourText);
+    EXPECT_FALSE(on_pipe.IsTerminal());
+  }
+}
+
+TEST_F(PosixConsoleTest, PipeGetsNoEscapeByteOnlyPlainLinesAtFinish) {
+  Pipe pipe;
+  PosixConsole console(pipe.Write, Clock);
+  Clock.Step = 50;  // every frame would be due
+  console.Clear();
+  console.SetCursorShape(CursorShape::kHidden);
+  console.SetColour(11);
+  console.Write("\xFE Please Hold...   ");
+  console.MoveTo(2, 3);
+  console.SetColour(13);
+  console.Write("\x1b[2J\x07");
+  console.Present();
+  console.SetCursorShape(CursorShape::kLines6To7);
+  console.MoveTo(1, 12);
+  EXPECT_EQ(Drain(pipe.Read), "");
+  console.Finish();
+  EXPECT_EQ(Drain(pipe.Read), "\u25A0 Please Hold...\n\n \u2190[2J\u2022\n");
+}
+
+TEST_F(PosixConsoleTest, PipeFailureReportGoesToStandardErrorAtOnce) {
+  Pipe pipe;
+  CapturedStandardError errors;
+  PosixConsole console(pipe.Write, Clock);
+  console.Write("Scanning");
+  console.LineBreak();
+  console.ReportFailure("I/O error 3 (path not found) opening C:\\LOGS\\CALLERS.LOG");
+  EXPECT_EQ(errors.Take(), "I/O error 3 (path not found) opening C:\\LOGS\\CALLERS.LOG\n");
+  console.Finish();
+  EXPECT_EQ(Drain(pipe.Read), "Scanning\nI/O error 3 (path not found) opening C:\\LOGS\\CALLERS.LOG\n");
+  EXPECT_EQ(errors.Take(), "");
+}
+
+TEST_F(PosixConsoleTest, TerminalFailureReportStaysOnTheScreen) {
+  PseudoTerminal terminal;
+  CapturedStandardError errors;
+  PosixConsole console(terminal.Slave, Clock);
+  console.ReportFailure("I/O error 5 (access denied) creating X");
+  console.Finish();
+  EXPECT_NE(terminal.TakeOutput().find("I/O error 5 (access denied) creating X"), std::string::npos);
+  EXPECT_EQ(errors.Take(), "");
+}
+
+TEST_F(PosixConsoleTest, ClosedPipeEndsOutputWithoutStoppingTheRun) {
+  Pipe pipe;
+  close(pipe.Read);
+  pipe.Read = -1;
+  PosixConsole console(pipe.Write, Clock);
+  console.Write("nobody reads this");
+  console.Finish();  // SIGPIPE would end the process here
+  SUCCEED();
+}
+
+TEST_F(PosixConsoleTest, SignalsStopTheNextConsoleCall) {
+  struct Case {
+    const char* name;
+    int signal_number;
+    int exit_code;
+    std::string screen;
+  };
+  const Case cases[] = {
+      {"interrupt", SIGINT, 255, "Line: 12^C\n"},
+      {"termination", SIGTERM, 143, "Line: 12\n"},
+      {"hang-up", SIGHUP, 129, "Line: 12\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipe pipe;
+    PosixConsole console(pipe.Write, Clock);
+    console.Write("Line: 12");
+    ClearSignalFlags();
+    raise(c.signal_number);
+    EXPECT_EQ(PendingSignal(), c.signal_number);
+    std::optional<int> stopped;
+    try {
+      console.SetColour(15);
+    } catch (const RunStop& stop) {
+      stopped = stop.ExitCode;
+    }
+    EXPECT_EQ(stopped, c.exit_code);
+    EXPECT_EQ(PendingSignal(), 0) << "acted on once";
+    console.Finish();
+    EXPECT_EQ(Drain(pipe.Read), c.screen);
+  }
+}
+
+TEST_F(PosixConsoleTest, InterruptOnTerminalRedrawsEveryRow) {
+  PseudoTerminal terminal;
+  PosixConsole console(terminal.Slave, Clock);
+  console.Clear();
+  console.Write("Scanning Line Number: 7");
+  console.Present();
+  terminal.TakeOutput();
+  raise(SIGINT);
+  EXPECT_THROW(console.Write("8"), RunStop);
+  console.Finish();
+  const std::string output = terminal.TakeOutput();
+  // The terminal may have echoed the key anywhere: every row is drawn again.
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_NE(output.find(kEsc + "[" + std::to_string(row) + ";1H"), std::string::npos) << row;
+  }
+  EXPECT_NE(output.find("Scanning Line Number: 7^C"), std::string::npos);
+  EXPECT_NE(output.find(kEsc + "[2;1H" + kEsc + "[0m"), std::string::npos) << "cursor below the ^C";
+}
+
+TEST_F(PosixConsoleTest, HandlersOnlyRaiseFlagsAndLetABlockedReadReturn) {
+  Pipe pipe;
+  PosixConsole console(pipe.Write, Clock);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    sigaction(signal_number, nullptr, &action);
+    EXPECT_EQ(action.sa_flags & SA_RESTART, 0) << signal_number;
+    EXPECT_NE(action.sa_handler, SIG_DFL);
+    EXPECT_NE(action.sa_handler, SIG_IGN);
+  }
+  struct sigaction pipe_action {};
+  sigaction(SIGPIPE, nullptr, &pipe_action);
+  EXPECT_EQ(pipe_action.sa_handler, SIG_IGN);
+
+  // Interrupts keep coming until the read gives up; a byte ends the read if it never does.
+  Pipe keys;
+  std::atomic<bool> done = false;
+  const pthread_t reader = pthread_self();
+  std::thread presser([&] {
+    for (int i = 0; i < 200 && !done; ++i) {
+      pthread_kill(reader, SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!done) {
+      EXPECT_EQ(write(keys.Write, "k", 1), 1);
+    }
+  });
+  char key = 0;
+  const ssize_t got = read(keys.Read, &key, 1);
+  const int read_errno = errno;
+  done = true;
+  presser.join();
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(read_errno, EINTR);
+  EXPECT_EQ(PendingSignal(), SIGINT);
+  ClearSignalFlags();
+  console.Finish();
+}
+
+TEST_F(PosixConsoleTest, SpeakerRingsTheBellAfterTheFrameThenWaits) {
+  PseudoTerminal terminal;
+  PosixConsole console(terminal.Slave, Clock);
+  PosixSpeaker speaker(console);
+  PosixClock wall;
+  console.Write(" \xFE Sorry... KORVAL.CFG Was Not Found");
+  const int64_t start = wall.MonotonicMilliseconds();
+  speaker.Tone(900, 60);
+  EXPECT_GE(wall.MonotonicMilliseconds() - start, 60);
+  const std::string output = terminal.TakeOutput();
+  const size_t message = output.find("Sorry");
+  ASSERT_NE(message, std::string::npos);
+  EXPECT_EQ(output.find('\a'), output.size() - 1);
+  EXPECT_LT(message, output.find('\a'));
+  console.Finish();
+}
+
+TEST_F(PosixConsoleTest, SpeakerIsSilentWithoutATerminal) {
+  Pipe pipe;
+  PosixConsole console(pipe.Write, Clock);
+  PosixSpeaker speaker(console);
+  PosixClock wall;
+  const int64_t start = wall.MonotonicMilliseconds();
+  speaker.Tone(900, 2000);
+  EXPECT_LT(wall.MonotonicMilliseconds() - start, 1000);
+  console.Finish();
+  EXPECT_EQ(Drain(pipe.Read), "");
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "platform/posix/signal_flags.h"
+
+#include <signal.h>
+
+#include <initializer_list>
+
+namespace {
+
+volatile sig_atomic_t interrupt_received = 0;
+volatile sig_atomic_t terminate_received = 0;
+volatile sig_atomic_t hang_up_received = 0;
+
+void NoteSignal(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      interrupt_received = 1;
+      break;
+    case SIGTERM:
+      terminate_received = 1;
+      break;
+    case SIGHUP:
+      hang_up_received = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void InstallSignalFlags() {
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+int PendingSignal() {
+  if (terminate_received) return SIGTERM;
+  if (hang_up_received) return SIGHUP;
+  if (interrupt_received) return SIGINT;
+  return 0;
+}
+
+void ClearSignalFlags() {
+  interrupt_received = 0;
+  terminate_received = 0;
+  hang_up_received = 0;
+}
