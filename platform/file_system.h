@@ -33,7 +33,8 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // The current directory as an absolute path that ChangeDirectory accepts back.
   virtual int CurrentDirectory(std::string& path) = 0;
-  // Makes the directory current; a path of only "X:" makes that drive's root current.
+  // Makes the directory current (error 3 when it is missing or a file). A path of only "X:" makes
+  // drive X current: its root, or the current directory if that already lies on drive X.
   virtual int ChangeDirectory(std::string_view path) = 0;
   virtual int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
   // Creates the file, or empties an existing one whose name matches ignoring case.

@@ -1,0 +1,140 @@
+#include "platform/dos_path.h"
+
+#include "platform/ascii.h"
+#include "platform/dos_error.h"
+#include "platform/environment.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasDriveLetter(std::string_view path) {
+  char letter = path.empty() ? '\0' : AsciiUpper(path[0]);
+  return path.size() >= 2 && path[1] == ':' && letter >= 'A' && letter <= 'Z';
+}
+
+// A drive root without its trailing slashes ("/" stays "/").
+std::string TrimRoot(std::string root) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+bool LiesInside(const std::string& path, const std::string& root) {
+  if (root == "/") return true;
+  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// The root of the innermost drive that holds `current`, or "" outside every drive.
+std::string DriveRootHolding(const std::string& current, const DriveMap& drives) {
+  std::string best;
+  for (const std::string& mapped : drives.Roots) {
+    if (mapped.empty()) continue;
+    std::string root = TrimRoot(mapped);
+    if (LiesInside(current, root) && root.size() > best.size()) best = root;
+  }
+  return best;
+}
+
+std::string JoinName(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The entry spelled exactly like `name`, else the lowest in byte order that matches ignoring case.
+const std::string* MatchEntry(const std::vector<std::string>& entries, std::string_view name) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (entry == name) return &entry;
+    if (EqualIgnoringAsciiCase(entry, name) && (best == nullptr || entry < *best)) best = &entry;
+  }
+  return best;
+}
+
+}  // namespace
+
+DriveMap DriveMapFromEnvironment(Environment& environment) {
+  DriveMap drives;
+  for (int letter = 0; letter < 26; ++letter) {
+    std::string name = "KORVAL_DRIVE_";
+    name += static_cast<char>('A' + letter);
+    if (std::optional<std::string> root = environment.Variable(name); root && !root->empty()) {
+      drives.Roots[static_cast<size_t>(letter)] = TrimRoot(*root);
+    }
+  }
+  return drives;
+}
+
+ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& current, const DriveMap& drives,
+                            const DirectoryLister& list) {
+  ResolvedPath resolved;
+  std::string_view rest = dos_path;
+  std::string path;
+  // ".." stops at this directory: the root of the drive the path lies on, else the POSIX root.
+  std::string floor;
+
+  if (HasDriveLetter(rest)) {
+    const std::string& mapped = drives.Roots[static_cast<size_t>(AsciiUpper(rest[0]) - 'A')];
+    if (mapped.empty()) {
+      resolved.Error = kDosInvalidDrive;
+      return resolved;
+    }
+    floor = TrimRoot(mapped);
+    rest.remove_prefix(2);
+    // DOS keeps a current directory per drive; this platform has one, so another drive's is its root.
+    path = (rest.empty() || !IsSeparator(rest[0])) && LiesInside(current, floor) ? current : floor;
+  } else if (!rest.empty() && rest[0] == '/') {
+    floor = "/";
+    path = "/";
+  } else if (!rest.empty() && rest[0] == '\\') {
+    floor = DriveRootHolding(current, drives);
+    if (floor.empty()) floor = "/";
+    path = floor;
+  } else {
+    floor = DriveRootHolding(current, drives);
+    if (floor.empty()) floor = "/";
+    path = current;
+  }
+
+  while (!rest.empty()) {
+    size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view name = rest.substr(0, end);
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    if (name.empty()) continue;
+
+    // Every directory on the way must exist, whatever the name that follows it.
+    std::vector<std::string> entries;
+    if (!list(path, entries)) {
+      resolved.Error = kDosPathNotFound;
+      return resolved;
+    }
+    if (name == ".") continue;
+    if (name == "..") {
+      if (path != floor) path = ParentOf(path);
+      continue;
+    }
+    // A name that matches nothing is kept as spelled: a new file gets that name, and a missing
+    // directory is caught when the next name is looked up in it.
+    const std::string* entry = MatchEntry(entries, name);
+    path = JoinName(path, entry != nullptr ? std::string_view(*entry) : name);
+  }
+  resolved.Path = path;
+  return resolved;
+}
+
+std::string SpelledPath(std::string_view dos_path, const std::string& resolved) {
+  if (HasDriveLetter(dos_path)) dos_path.remove_prefix(2);
+  size_t start = dos_path.size();
+  while (start > 0 && !IsSeparator(dos_path[start - 1])) --start;
+  std::string_view name = dos_path.substr(start);
+  if (name.empty() || name == "." || name == ".." || resolved == "/") return resolved;
+  return JoinName(ParentOf(resolved), name);
+}
