@@ -10,15 +10,22 @@
 #include "platform/file_system.h"
 
 // The kinds of operation the memory file system counts, logs and can fail.
-enum class FileOperation { kOpen, kRead, kCreate, kWrite, kClose, kRename, kErase, kChangeDirectory, kList };
+enum class FileOperation {
+  kOpen, kRead, kCreate, kWrite, kClose, kRename, kErase, kChangeDirectory, kList, kCurrentDirectory
+};
 
 struct FileEvent {
   FileOperation Operation;
-  std::string Path;  // POSIX path the operation resolved to ("" for reads, writes and closes)
+  std::string Path;  // POSIX path the operation resolved to, as spelled when it did not resolve;
+                     // "" for reads, writes and closes
+  std::string Target = {};  // for a rename, the POSIX path of the new name
 };
 
 // An in-memory disk with DOS path rules (the same ResolveDosPath as the real one), a log of
 // operations and fault switches. Paths in Files and Directories are absolute POSIX paths.
+// Every call counts as one operation, reads, writes and closes of open files included. Written
+// bytes appear in Files at once; an open input file reads the content it had when opened.
+// Open files refer to the disk, which must outlive them.
 class MemoryFileSystem : public FileSystem {
  public:
   explicit MemoryFileSystem(DriveMap drives = {});
@@ -44,8 +51,10 @@ class MemoryFileSystem : public FileSystem {
   // Fault switches.
   long FailOperationNumber = 0;  // the operation with this number (1 = first) fails ...
   int FailError = 0;             // ... with this DOS error
-  std::set<std::string> ReadOnly;       // files and directories that refuse changes (error 5)
-  size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; more fails with 101
+  std::set<std::string> ReadOnly;       // files, and directories with all below them, that refuse
+                                        // changes (error 5): a write-protected disk is {"/"}
+  size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; a write that would
+                                                  // pass it fails with 101 and writes nothing
   size_t ReadChunk = static_cast<size_t>(-1);      // the most bytes one Read returns
 
   long Operations = 0;  // operations counted so far
