@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/file_system.h"
+
+// The real disk: DOS paths resolved through the drive map (ResolveDosPath) onto POSIX calls.
+// Reads go straight into the caller's buffer; writes are buffered in 64 KiB and Close flushes,
+// syncs and closes, checking each step. Errors are errno values mapped to DOS numbers.
+class PosixFileSystem : public FileSystem {
+ public:
+  // Drive roots that exist are taken in their canonical form, so they compare with getcwd.
+  explicit PosixFileSystem(DriveMap drives);
+
+  int CurrentDirectory(std::string& path) override;
+  int ChangeDirectory(std::string_view path) override;
+  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override;
+  int Rename(std::string_view from, std::string_view to) override;
+  int Erase(std::string_view path) override;
+  int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
+
+ private:
+  ResolvedPath Resolve(std::string_view path);
+
+  DriveMap drives_;
+};
+
+// Lists a POSIX directory (without "." and ".."), for ResolveDosPath. A directory that exists but
+// cannot be read lists as empty, so names below it are taken as spelled.
+bool ListPosixDirectory(const std::string& directory, std::vector<std::string>& names);
