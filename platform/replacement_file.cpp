@@ -17,7 +17,10 @@ int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile
   replacement.Target = std::string(target);
   replacement.Temporary = TemporaryPathFor(target);
   replacement.Committed = false;
-  return files.Create(replacement.Temporary, replacement.File);
+  int error = files.Create(replacement.Temporary, replacement.File);
+  // No temporary file was made, so there is nothing to erase later.
+  if (error != kDosOk) replacement.Committed = true;
+  return error;
 }
 
 int WriteReplacement(ReplacementFile& replacement, std::string_view bytes) {
