@@ -1,0 +1,88 @@
+#!/bin/bash
+# korval in a real terminal and with its output in a file, on a copy of the sample BBS.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
+
+# A fresh copy of the sample BBS: drive C: is $E2E_DIR/<name>/drive_c.
+new_bbs() {
+  local name=$1
+  mkdir -p "$E2E_DIR/$name"
+  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$E2E_DIR/$name/"
+  mkdir -p "$E2E_DIR/$name/drive_c/SF/BULLETIN"
+  BBS="$E2E_DIR/$name/drive_c"
+}
+
+bbs_env() { echo "-e KORVAL_DRIVE_C=$BBS -e SFPATH=C:\\SF -e KORVAL_SITENAME=The_Sample_Board"; }
+
+rule=$(printf '═%.0s' $(seq 45))
+
+# A complete run on a terminal.
+new_bbs normal
+start_in_terminal -C "$BBS/KORVAL" $(bbs_env) -- "$KORVAL_BIN"
+wait_for_exit
+check "exit code of a complete run" 0 "$EXIT_CODE"
+check "banner row 1" "╒${rule}╕" "$(screen_row 1)"
+check "banner row 2" "│ KORVAL v2.6                                 │" "$(screen_row 2)"
+check "banner row 4" "│ Callers Log Statistics Bulletin Generator   │" "$(screen_row 4)"
+check "banner row 6" "╘${rule}╛" "$(screen_row 6)"
+lines=$(tr -cd '\r' <"$BBS/SF/LOGS/CALLERS.LOG" | wc -c)
+check "row 7" " ■ Please Hold... Scanning Line Number: $lines" "$(screen_row 7)"
+check "row 8" " ■ There Were $((lines * 84)) Calculations Made!" "$(screen_row 8)"
+check "row 11 empty" "" "$(screen_row 11)"
+check "cursor at column 1 of row 12, visible" "1 12 1" "$(cursor_state)"
+colours=$(screen_colours)
+check_contains "banner frame in yellow" $'\e[93m╒' "$(sed -n 1p <<<"$colours")"
+check_contains "program name in light blue" $'\e[94mKORVAL v2.6' "$(sed -n 2p <<<"$colours")"
+check_contains "scan label in light cyan" $'\e[96m■ Please Hold' "$(sed -n 7p <<<"$colours")"
+check_contains "calculations in light magenta" $'\e[95m■ There Were' "$(sed -n 8p <<<"$colours")"
+
+# The same run with its output in a file: plain lines, no escape byte.
+new_bbs to_file
+run_to_file -C "$BBS/KORVAL" $(bbs_env) "$E2E_DIR/out.txt" "$E2E_DIR/err.txt" -- "$KORVAL_BIN"
+check "exit code with output in a file" 0 "$EXIT_CODE"
+check_no_escape "output in a file" "$E2E_DIR/out.txt"
+check "first line in the file" "╒${rule}╕" "$(sed -n 1p "$E2E_DIR/out.txt")"
+check "scan line in the file" " ■ Please Hold... Scanning Line Number: $lines" "$(sed -n 7p "$E2E_DIR/out.txt")"
+check "nothing on standard error" "" "$(cat "$E2E_DIR/err.txt")"
+
+# A missing STATCOL.CFG: the message on row 1 in light magenta, exit code 0, cursor visible.
+new_bbs no_colours
+rm "$BBS/KORVAL/STATCOL.CFG"
+start_in_terminal -C "$BBS/KORVAL" $(bbs_env) -- "$KORVAL_BIN"
+wait_for_exit
+check "exit code of a fatal stop" 0 "$EXIT_CODE"
+check "fatal stop message" " ■ Sorry... STATCOL.CFG File Was Not Found" "$(screen_row 1)"
+check_contains "fatal stop in light magenta" $'\e[95m ■ Sorry' "$(screen_colours | sed -n 1p)"
+check "cursor visible after a fatal stop" "1 2 1" "$(cursor_state)"
+
+# SFPATH naming no directory: exit code 3, the report, no banner.
+new_bbs bad_sfpath
+start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\NOWHERE' -- "$KORVAL_BIN"
+wait_for_exit
+check "exit code for a missing host directory" 3 "$EXIT_CODE"
+check "report of the missing directory" 'I/O error 3 (path not found) changing to directory C:\NOWHERE' "$(screen_row 1)"
+check "cursor visible after an I/O failure" "1 2 1" "$(cursor_state)"
+
+# An unmapped drive letter: exit code 15.
+new_bbs unmapped
+run_to_file -C "$BBS/KORVAL" -e 'SFPATH=Q:\SF' "$E2E_DIR/q.txt" "$E2E_DIR/q.err" -- "$KORVAL_BIN"
+check "exit code for an unmapped drive" 15 "$EXIT_CODE"
+check "report on standard error" 'I/O error 15 (invalid drive) changing to directory Q:\SF' "$(cat "$E2E_DIR/q.err")"
+
+# The help screen.
+new_bbs help
+start_in_terminal -C "$BBS/KORVAL" -- "$KORVAL_BIN" /h
+wait_for_exit
+check "exit code of the help screen" 0 "$EXIT_CODE"
+check "help row 1" " KORVAL v2.6 - Command Line Help" "$(screen_row 1)"
+check "help row 16" "                                   Preset Config File!" "$(screen_row 16)"
+
+# A bad parameter: the two-line error.
+start_in_terminal -C "$BBS/KORVAL" -- "$KORVAL_BIN" /A
+wait_for_exit
+check "exit code of a parameter error" 0 "$EXIT_CODE"
+check "parameter error row 1" "  ■ Paramater Error, Halting The Program!" "$(screen_row 1)"
+check "parameter error row 2" "  ■ You Forgot To Include Your Bulletin Name!" "$(screen_row 2)"
+
+e2e_finish
