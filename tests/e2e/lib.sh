@@ -1,0 +1,207 @@
+# End-to-end helpers: source this from a *_test.sh script.
+#
+# Each script gets its own tmux server on a private socket, started without a user
+# configuration and with an 80x25 window, and its own scratch directory ($E2E_DIR). Commands
+# run in a fresh session each; when one ends its exit code is recorded and its last screen
+# stays, untouched, until the script ends. Waits poll with a timeout; nothing sleeps for a
+# fixed time. Failures are counted and printed with what differed; call e2e_finish last.
+#
+#   start_in_terminal [-C dir] [-e NAME=VALUE]... [--] command [argument]...
+#   wait_for_exit [seconds]            sets EXIT_CODE
+#   wait_for_text text [seconds]       the screen shows the text
+#   wait_for [-t seconds] command...   the command succeeds
+#   screen_text, screen_colours, screen_row N, cursor_state ("column row visible", from 1)
+#   send_keys key...                   as tmux send-keys names them (Enter, C-c, "text")
+#   run_to_file [-C dir] [-e NAME=VALUE]... out err [--] command...   no terminal; sets EXIT_CODE
+#   check name expected actual, check_contains name needle text, check_file name expected_file
+#   check_no_escape name file, fail message, e2e_finish
+
+set -u
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed; the end-to-end tests need it (apt-get install -y tmux)" >&2
+  exit 1
+fi
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-20}
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korval-e2e.XXXXXX")
+E2E_SOCKET="korval-e2e-$$-$RANDOM"
+E2E_FAILURES=0
+E2E_RUNS=0
+E2E_TARGET=""
+E2E_EXIT_FILE=""
+EXIT_CODE=""
+# Both the server and the commands read UTF-8 unless a command is given another locale.
+export LC_ALL=C.UTF-8
+
+E2E_SOCKET_PATH=""
+e2e_cleanup() {
+  tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+  # tmux leaves the socket file behind.
+  [ -n "$E2E_SOCKET_PATH" ] && rm -f "$E2E_SOCKET_PATH"
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+tmx() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+# The server holds an idle session so that every later session is born 80x25 without a status
+# line: a program that reads the terminal size at start-up must never see it change.
+tmx new-session -d -s idle -x 80 -y 25 "exec sleep 1000000" \; set-option -g status off \
+  || { echo "cannot start a tmux server" >&2; exit 1; }
+E2E_SOCKET_PATH=$(tmx display -p -t idle '#{socket_path}')
+
+fail() {
+  E2E_FAILURES=$((E2E_FAILURES + 1))
+  printf 'FAIL: %s\n' "$*" >&2
+  return 1
+}
+
+# Prints the screen of the last command, for a failure report.
+show_screen() {
+  [ -n "$E2E_TARGET" ] || return 0
+  echo "---- screen of $E2E_TARGET (cursor: $(cursor_state)) ----" >&2
+  screen_text | sed 's/^/|/' >&2
+  echo "----" >&2
+}
+
+check() {
+  local name=$1 expected=$2 actual=$3
+  [ "$expected" == "$actual" ] && return 0
+  fail "$name"
+  diff -u --label expected --label actual <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >&2
+  return 1
+}
+
+check_contains() {
+  local name=$1 needle=$2 text=$3
+  [[ "$text" == *"$needle"* ]] && return 0
+  fail "$name: missing $(printf '%q' "$needle")"
+  printf '%s\n' "$text" | sed 's/^/|/' >&2
+  return 1
+}
+
+# Compares the screen (or any text given as third argument) with a golden file.
+check_file() {
+  local name=$1 file=$2
+  local actual=${3-$(screen_text)}
+  check "$name (against $file)" "$(cat "$file")" "$actual"
+}
+
+check_no_escape() {
+  local name=$1 file=$2
+  if LC_ALL=C grep -q $'\x1b' "$file"; then
+    fail "$name: $file holds an escape byte"
+    LC_ALL=C grep -n $'\x1b' "$file" | cat -v | head -5 >&2
+    return 1
+  fi
+}
+
+# Parses [-C dir] [-e NAME=VALUE]... into E2E_RUN_DIR and E2E_RUN_ENV; sets E2E_SHIFT.
+e2e_parse_run_options() {
+  E2E_RUN_DIR=$PWD
+  E2E_RUN_ENV=()
+  E2E_SHIFT=0
+  while [ $# -gt 0 ]; do
+    case $1 in
+      -C) E2E_RUN_DIR=$2; shift 2; E2E_SHIFT=$((E2E_SHIFT + 2)) ;;
+      -e) E2E_RUN_ENV+=("$2"); shift 2; E2E_SHIFT=$((E2E_SHIFT + 2)) ;;
+      *) break ;;
+    esac
+  done
+}
+
+start_in_terminal() {
+  e2e_parse_run_options "$@"
+  shift "$E2E_SHIFT"
+  [ "${1-}" == "--" ] && shift
+  E2E_RUNS=$((E2E_RUNS + 1))
+  E2E_TARGET="run$E2E_RUNS"
+  E2E_EXIT_FILE="$E2E_DIR/$E2E_TARGET.exit"
+  EXIT_CODE=""
+  local script="$E2E_DIR/$E2E_TARGET.sh" variable
+  {
+    for variable in "${E2E_RUN_ENV[@]}"; do echo "export $(printf '%q' "$variable")"; done
+    # A trap, unlike an ignored signal, is not passed on to the command, and it keeps this
+    # shell alive when the command dies of an interrupt.
+    echo "trap : INT"
+    echo "code=126"
+    echo "if cd -- $(printf '%q' "$E2E_RUN_DIR"); then"
+    printf '  %q' "$@"
+    echo
+    echo '  code=$?'
+    echo "fi"
+    # The title change passes through the terminal after all the command wrote, without
+    # touching the screen: once tmux shows it, the screen is final.
+    echo "printf '\\033]2;$E2E_TARGET-ended\\033\\\\'"
+    echo "echo \$code > $(printf '%q' "$E2E_EXIT_FILE")"
+    echo "exec sleep 1000000"
+  } >"$script"
+  tmx new-session -d -s "$E2E_TARGET" -x 80 -y 25 "exec bash $(printf '%q' "$script")"
+}
+
+# Polls until the command succeeds; false after the timeout.
+wait_for() {
+  local timeout=$E2E_TIMEOUT
+  if [ "${1-}" == "-t" ]; then timeout=$2; shift 2; fi
+  local deadline=$((SECONDS + timeout))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
+    sleep 0.05
+  done
+}
+
+e2e_screen_has() { [[ "$(screen_text)" == *"$1"* ]]; }
+
+wait_for_text() {
+  local text=$1 timeout=${2:-$E2E_TIMEOUT}
+  wait_for -t "$timeout" e2e_screen_has "$text" && return 0
+  fail "the screen never showed $(printf '%q' "$text") within ${timeout}s"
+  show_screen
+  return 1
+}
+
+e2e_command_ended() {
+  [ -s "$E2E_EXIT_FILE" ] && [ "$(tmx display -p -t "$E2E_TARGET" '#{pane_title}')" == "$E2E_TARGET-ended" ]
+}
+
+wait_for_exit() {
+  local timeout=${1:-$E2E_TIMEOUT}
+  if ! wait_for -t "$timeout" e2e_command_ended; then
+    fail "$E2E_TARGET did not end within ${timeout}s"
+    show_screen
+    return 1
+  fi
+  EXIT_CODE=$(cat "$E2E_EXIT_FILE")
+}
+
+screen_text() { tmx capture-pane -p -t "$E2E_TARGET"; }
+screen_colours() { tmx capture-pane -p -e -t "$E2E_TARGET"; }
+screen_row() { screen_text | sed -n "${1}p"; }
+
+cursor_state() {
+  local x y visible
+  read -r x y visible < <(tmx display -p -t "$E2E_TARGET" '#{cursor_x} #{cursor_y} #{cursor_flag}')
+  echo "$((x + 1)) $((y + 1)) $visible"
+}
+
+send_keys() { tmx send-keys -t "$E2E_TARGET" "$@"; }
+
+run_to_file() {
+  e2e_parse_run_options "$@"
+  shift "$E2E_SHIFT"
+  local out=$1 err=$2
+  shift 2
+  [ "${1-}" == "--" ] && shift
+  EXIT_CODE=0
+  (cd -- "$E2E_RUN_DIR" && exec env "${E2E_RUN_ENV[@]}" "$@" </dev/null >"$out" 2>"$err") || EXIT_CODE=$?
+}
+
+e2e_finish() {
+  if [ "$E2E_FAILURES" -ne 0 ]; then
+    echo "$E2E_FAILURES check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+}
