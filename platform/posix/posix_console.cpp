@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -45,6 +46,22 @@ void SetTerminalAttributes(int fd, const termios& settings) {
   while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Writes every byte, going on after an interrupted or partial write; false when the output fails.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      poll(&ready, 1, -1);
+    } else if (!(written < 0 && errno == EINTR)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Every cell of a screen the terminal is not known to show; no model cell looks like it.
@@ -116,20 +133,8 @@ std::string PosixConsole::TakeFrame() {
 void PosixConsole::SendFrame() { WriteOut(TakeFrame()); }
 
 void PosixConsole::WriteOut(std::string_view bytes) {
-  while (!bytes.empty() && !OutputFailed) {
-    const ssize_t written = write(OutputFd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{OutputFd, POLLOUT, 0};
-      poll(&ready, 1, -1);
-    } else {
-      // A terminal that hung up or a closed pipe: the run goes on without a screen.
-      OutputFailed = true;
-    }
-  }
+  // A terminal that hung up or a closed pipe: the run goes on without a screen.
+  if (!OutputFailed && !WriteAll(OutputFd, bytes)) OutputFailed = true;
 }
 
 void PosixConsole::Clear() {
@@ -171,20 +176,7 @@ void PosixConsole::ReportFailure(std::string_view line) {
   WriteText(Model, line);
   BreakLine(Model);
   NoteChange();
-  if (!Terminal) {
-    const std::string report = LocaleText(line, Utf8) + "\n";
-    std::string_view rest = report;
-    while (!rest.empty()) {
-      const ssize_t written = write(STDERR_FILENO, rest.data(), rest.size());
-      if (written > 0) {
-        rest.remove_prefix(static_cast<size_t>(written));
-      } else if (written < 0 && errno == EINTR) {
-        continue;
-      } else {
-        break;
-      }
-    }
-  }
+  if (!Terminal) WriteAll(STDERR_FILENO, LocaleText(line, Utf8) + "\n");
 }
 
 void PosixConsole::Present() {

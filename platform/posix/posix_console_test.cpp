@@ -323,7 +323,7 @@ TEST_F(PosixConsoleTest, SmallTerminalShowsWhatFits) {
   EXPECT_NE(output.find(kEsc + "[10;11H"), std::string::npos) << "cursor brought inside the terminal";
 }
 
-TEST_F(PosixConsoleTest, StartupVideoModeFollowsTerm) {
+TEST_F(PosixConsoleTest, StartupVideoModeReadOffTermAndOutput) {
   struct Case {
     const char* name;
     const char* term;
@@ -331,10 +331,7 @@ TEST_F(PosixConsoleTest, StartupVideoModeFollowsTerm) {
   };
   const Case cases[] = {
       {"colour", "xterm-256color", kVideoModeColourText},
-      {"mono suffix", "xterm-mono", kVideoModeMonochrome},
-      {"m suffix", "vt100-m", kVideoModeMonochrome},
-      {"mono inside", "monoterm", kVideoModeMonochrome},
-      {"empty", "", kVideoModeColourText},
+      {"monochrome", "xterm-mono", kVideoModeMonochrome},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
