@@ -12,12 +12,6 @@ constexpr char kEscape = '\x1b';
 // Byte 0 shows as a blank on the PC screen, like the space.
 bool IsBlank(const Cell& cell) { return cell.Byte == ' ' || cell.Byte == 0; }
 
-// Blank cells look alike whatever their colour, since no background is ever set.
-bool LookAlike(const Cell& a, const Cell& b) {
-  if (IsBlank(a) && IsBlank(b)) return true;
-  return a == b;
-}
-
 void AppendNumber(std::string& out, int number) { out += std::to_string(number); }
 
 void AppendCsi(std::string& out, std::string_view body) {
@@ -53,7 +47,7 @@ int LastNonBlankColumn(const Screen& screen, int row, int columns) {
 
 bool RowDiffers(const Screen& sent, const Screen& now, int row, int columns) {
   for (int column = 1; column <= columns; ++column) {
-    if (!LookAlike(CellAt(sent, column, row), CellAt(now, column, row))) return true;
+    if (CellAt(sent, column, row) != CellAt(now, column, row)) return true;
   }
   return false;
 }
@@ -108,7 +102,8 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
     const int last = LastNonBlankColumn(now, row, columns);
     for (int column = 1; column <= last; ++column) {
       const Cell& cell = CellAt(now, column, row);
-      if (!IsBlank(cell) && cell.Colour != colour_sent) {
+      // Blanks get their colour too, so the terminal's cells hold the model's colours.
+      if (cell.Colour != colour_sent) {
         colour_sent = cell.Colour;
         out += kEscape;
         out += '[';

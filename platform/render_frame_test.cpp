@@ -138,15 +138,18 @@ struct FakeTerminal {
   std::vector<std::string> Faults;
 };
 
-// Expects the terminal to show the screen cell for cell where it has room, colours included.
+// Expects the terminal to show the screen cell for cell where it has room, and the cells up to
+// the row's last non-blank one in the model's colours.
 void ExpectShows(FakeTerminal& terminal, const Screen& screen) {
   EXPECT_EQ(terminal.Faults, std::vector<std::string>{});
   for (int row = 1; row <= std::min(terminal.Rows, kScreenRows); ++row) {
+    int last = kScreenColumns;
+    while (last > 0 && (CellAt(screen, last, row).Byte == ' ' || CellAt(screen, last, row).Byte == 0)) --last;
     for (int column = 1; column <= std::min(terminal.Columns, kScreenColumns); ++column) {
       const Cell& cell = CellAt(screen, column, row);
       const char32_t glyph = Cp437ToUnicode(cell.Byte);
       ASSERT_EQ(terminal.At(terminal.Glyphs, column, row), glyph) << "column " << column << " row " << row;
-      if (glyph != U' ') {
+      if (column <= last) {
         ASSERT_EQ(terminal.At(terminal.Sgr, column, row), AnsiForeground(cell.Colour))
             << "column " << column << " row " << row;
       }
@@ -186,7 +189,7 @@ TEST(RenderFrame, DrawsOnlyTheRowsThatChanged) {
   Screen now = sent;
   Put(now, 24, 7, "2", 15);
   const std::string frame = RenderFrame(sent, now, RenderOptions{});
-  EXPECT_EQ(frame, kEsc + "[7;1H " + kEsc + "[97mScanning Line Number: 2" + kEsc + "[K" + kEsc + "[7;25H");
+  EXPECT_EQ(frame, kEsc + "[7;1H" + kEsc + "[39m " + kEsc + "[97mScanning Line Number: 2" + kEsc + "[K" + kEsc + "[7;25H");
 }
 
 TEST(RenderFrame, UnchangedScreenOnlyPlacesTheCursor) {
@@ -197,23 +200,24 @@ TEST(RenderFrame, UnchangedScreenOnlyPlacesTheCursor) {
   EXPECT_EQ(RenderFrame(sent, now, RenderOptions{}), kEsc + "[9;5H");
 }
 
-TEST(RenderFrame, ColourChangesOnlyWhereTheColourOfVisibleTextChanges) {
+TEST(RenderFrame, ColourChangesOnlyWhereTheColourChanges) {
   Screen now = Blank();
   Put(now, 1, 2, "AB", 11);
-  Put(now, 3, 2, " ", 9);  // a blank needs no colour of its own
+  Put(now, 3, 2, " ", 9);  // a blank carries its colour like any cell
   Put(now, 4, 2, "C", 13);
   Put(now, 5, 2, "D", 13);
   Put(now, 6, 2, "E", 0);
   const std::string frame = RenderFrame(Blank(), now, RenderOptions{});
-  EXPECT_EQ(frame, kEsc + "[2;1H" + kEsc + "[96mAB " + kEsc + "[95mCD" + kEsc + "[30mE" + kEsc + "[K" + kEsc + "[2;7H");
+  EXPECT_EQ(frame, kEsc + "[2;1H" + kEsc + "[96mAB" + kEsc + "[94m " + kEsc + "[95mCD" + kEsc + "[30mE" + kEsc + "[K" +
+                       kEsc + "[2;7H");
 }
 
-TEST(RenderFrame, BlankCellsOfAnotherColourAreNoChange) {
-  Screen sent = Blank();
+TEST(RenderFrame, MessageWithALeadingBlankIsColouredFromItsFirstCell) {
   Screen now = Blank();
-  Put(now, 1, 3, "     ", 12);
-  MoveCursor(now, 1, 1);
-  EXPECT_EQ(RenderFrame(sent, now, RenderOptions{}), kEsc + "[1;1H");
+  Put(now, 1, 1, " \xFE Sorry", 13);
+  MoveCursor(now, 1, 2);
+  EXPECT_EQ(RenderFrame(Blank(), now, RenderOptions{}),
+            kEsc + "[1;1H" + kEsc + "[95m \u25A0 Sorry" + kEsc + "[K" + kEsc + "[2;1H");
 }
 
 TEST(RenderFrame, EraseFollowsTheLastNonBlankCellUnlessTheRowIsFull) {
@@ -225,8 +229,8 @@ TEST(RenderFrame, EraseFollowsTheLastNonBlankCellUnlessTheRowIsFull) {
   };
   const Case cases[] = {
       {"text with blanks after it", 1, "abc", kEsc + "[5;1H" + kEsc + "[39mabc" + kEsc + "[K"},
-      {"text ending in column 79", 77, "xyz", kEsc + "[5;1H" + std::string(76, ' ') + kEsc + "[39mxyz" + kEsc + "[K"},
-      {"text ending in column 80", 78, "xyz", kEsc + "[5;1H" + std::string(77, ' ') + kEsc + "[39mxyz"},
+      {"text ending in column 79", 77, "xyz", kEsc + "[5;1H" + kEsc + "[39m" + std::string(76, ' ') + "xyz" + kEsc + "[K"},
+      {"text ending in column 80", 78, "xyz", kEsc + "[5;1H" + kEsc + "[39m" + std::string(77, ' ') + "xyz"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
