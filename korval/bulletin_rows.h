@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/colour_scheme.h"
+
+// The rows every bulletin screen is made of. Each builder returns one row without its line end,
+// either plain (code page 437 text only) or ANSI (the same screen with colour switches). Inside
+// the frame every row shows 79 columns as long as every figure fits in 4 characters.
+
+// Which of the two files a row is built for. The ANSI form takes its switches from `Colours`; a
+// role whose sequence is empty switches nothing.
+struct RowForm {
+  bool Ansi = false;
+  const ColourScheme* Colours = nullptr;
+};
+
+inline RowForm PlainForm() { return RowForm{}; }
+inline RowForm AnsiForm(const ColourScheme& colours) { return RowForm{true, &colours}; }
+
+// The role's colour sequence in the ANSI form; nothing in the plain form.
+std::string_view Switch(const RowForm& form, ColourRole role);
+// A fixed escape sequence that only the ANSI form carries.
+std::string_view Fixed(const RowForm& form, std::string_view sequence);
+
+// Code page 437 glyphs of the frame.
+constexpr std::string_view kDoubleTopLeft = "\xD5";     // top-left, double horizontal
+constexpr std::string_view kDoubleTopRight = "\xB8";
+constexpr std::string_view kDoubleLeftTee = "\xC6";     // double horizontal leaving a single vertical
+constexpr std::string_view kDoubleRightTee = "\xB5";
+constexpr std::string_view kDoubleBottomLeft = "\xD4";
+constexpr std::string_view kDoubleBottomRight = "\xBE";
+constexpr std::string_view kDoubleHorizontal = "\xCD";
+constexpr std::string_view kVertical = "\xB3";
+constexpr std::string_view kHorizontal = "\xC4";
+constexpr std::string_view kTopLeft = "\xDA";
+constexpr std::string_view kTopRight = "\xBF";
+constexpr std::string_view kBottomLeft = "\xC0";
+constexpr std::string_view kBottomRight = "\xD9";
+constexpr std::string_view kLeftTee = "\xC3";
+constexpr std::string_view kRightTee = "\xB4";
+constexpr std::string_view kSquare = "\xFE";  // the small square of titles and notices
+
+// "KORVAL v2.6" in the title rows is bright blue by one of these, whatever the colour scheme.
+constexpr std::string_view kBrightBlue = "\x1b[1;34m";
+constexpr std::string_view kResetBrightBlue = "\x1b[0;1;34m";
+
+// The footer row's text, the same in every bulletin and both files, shown in dark grey.
+constexpr std::string_view kFooterText =
+    "         KORVAL v2.6 statistics, counted from the BBS callers log          ";
+static_assert(kFooterText.size() == 75);
+
+std::string Repeated(std::string_view glyph, int count);
+inline std::string Blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
+
+// A figure in decimal, "-" in front when negative, right-aligned by blanks in 4 characters; a
+// longer figure is written whole and pushes the rest of its row right.
+std::string CountField(int64_t value);
+
+// How an inner-box row's outer edge and blank meet the switch to the inner boxes' colour. Both
+// show "│ " (opening) and " │" (closing); they differ only in which side of the switch the blank
+// stands on.
+enum class Opening { kA, kB };
+enum class Closing { kA, kB };
+
+// One figure of a statistics row: its label (written after the label colour switch, blanks at
+// its start included) and its value as written.
+struct StatField {
+  std::string Label;
+  std::string Value;
+};
+
+std::string LeadInLine();
+std::string TopRule(const RowForm& form);
+std::string HeaderRule();
+std::string BoxTop(const RowForm& form, Opening opening, Closing closing);
+std::string SiteRow(const RowForm& form, std::string_view site_name, std::string_view date_text);
+std::string BoxBottom(const RowForm& form, Opening opening, Closing closing);
+std::string BoxDivider(const RowForm& form, Opening opening, Closing closing);
+// `lead` blanks between the inner edge and the first label come before the first label switch.
+std::string StatisticsRow(const RowForm& form, Opening opening, int lead, const std::vector<StatField>& fields,
+                          Closing closing);
+std::string FooterRule();
+std::string FooterRow(const RowForm& form);
+std::string BottomRule();
+std::string TrailerLine(const RowForm& form);
+
+// A whole bulletin screen: the frame's first rows (lead-in, top rule, the title row, header rule
+// and the site box), the body rows, then the closing rows (footer rule, footer row, bottom rule,
+// trailer line).
+std::vector<std::string> FramedBulletin(const RowForm& form, std::string title_row, std::string_view site_name,
+                                        std::string_view date_text, std::vector<std::string> body_rows);
