@@ -39,7 +39,7 @@ TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {
       {"a CR alone ends a line", "one\rtwo\r\n", "one\r\ntwo\r\n"},
       {"a lone LF is an ordinary character", "one\ntwo\r\n", "one\ntwo\r\n"},
       {"an empty line inside is kept", "one\r\n\r\ntwo\r\n", "one\r\n\r\ntwo\r\n"},
-      {"Ctrl-Z ends the file", "one\r\n\x1aafter", "one\r\n"},
+      {"Ctrl-Z ends the file", "one\r\n\x1a" "after", "one\r\n"},
       {"a long line keeps its first 255 characters", long_line + "\r\nnext\r\n",
        long_line.substr(0, 255) + "\r\nnext\r\n"},
       {"control bytes and escapes pass through", "\x0c\x02\x03\r\n\x1b[0m\x10\r\n", "\x0c\x02\x03\r\n\x1b[0m\x10\r\n"},
@@ -76,15 +76,11 @@ TEST(MergeCombinedBulletin, WorksUnderAWorkNameAndReplacesAnOlderCombinedFile) {
     BulletinDisk d;
     d.State = FixtureAppendRunState(c.combined);
     PutWorkFiles(d, {{"1\r\n", "2\r\n", "3\r\n", "4\r\n"}}, {{"a\r\n", "b\r\n", "c\r\n", "d\r\n"}});
-    std::string plain_name = c.combined + ".BBS";
-    if (c.older != nullptr) {
-      d.Put(c.older, "an older combined bulletin, longer than the new one\r\n");
-      plain_name = c.older;
-    }
+    if (c.older != nullptr) d.Put(c.older, "an older combined bulletin, longer than the new one\r\n");
     ASSERT_EQ(Merge(d), 0);
-    EXPECT_EQ(d.Bulletins().size(), 2u) << d.BulletinNames();
-    ASSERT_TRUE(d.Has(plain_name)) << d.BulletinNames();
-    EXPECT_EQ(d.Content(plain_name), "1\r\n2\r\n3\r\n4\r\n");
+    // The older file, whatever the case of its name, is replaced by the one named as given.
+    EXPECT_EQ(d.BulletinNames(), c.combined + ".BBS " + c.combined + ".CLR ");
+    EXPECT_EQ(d.Content(c.combined + ".BBS"), "1\r\n2\r\n3\r\n4\r\n");
     EXPECT_EQ(d.Content(c.combined + ".CLR"), "a\r\nb\r\nc\r\nd\r\n");
   }
 }
