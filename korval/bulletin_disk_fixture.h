@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -101,4 +102,16 @@ inline void ExpectSameBytes(const std::string& actual, const std::string& expect
   ADD_FAILURE() << what << ": first difference at offset " << offset << " (sizes " << actual.size() << " and "
                 << expected.size() << "); actual \"" << around(actual) << "\", expected \"" << around(expected)
                 << "\"";
+}
+
+// Compares with a golden file. With KORVAL_UPDATE_GOLDEN set the golden file is rewritten
+// instead; a rewritten file must be checked again by hand and by the column-layout test.
+inline void ExpectGolden(const std::string& actual, const std::string& relative) {
+  if (std::getenv("KORVAL_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream out(std::string(KORVAL_SOURCE_DIR) + "/korval/testdata/golden/" + relative, std::ios::binary);
+    out << actual;
+    EXPECT_TRUE(out.good()) << "cannot rewrite " << relative;
+    return;
+  }
+  ExpectSameBytes(actual, ReadGoldenFile(relative), relative);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "korval/bulletin_disk_fixture.h"
 #include "korval/keyword_table.h"
 #include "platform/dos_error.h"
+#include "platform/posix/posix_file_system.h"
 
 namespace {
 
@@ -58,7 +62,7 @@ TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   for (const char* name : kNormalFiles) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(d.Has(name));
-    ExpectSameBytes(d.Content(name), ReadGoldenFile(std::string("normal/") + name), name);
+    ExpectGolden(d.Content(name), std::string("normal/") + name);
     EXPECT_EQ(d.Content(name).find('\x1b') == std::string::npos, std::string(name).find(".BBS") != std::string::npos)
         << "escape bytes only in the ANSI files";
   }
@@ -123,8 +127,8 @@ TEST(WriteBulletins, AppendRunLeavesOnlyTheCombinedGoldenFiles) {
     ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
 
     EXPECT_EQ(d.BulletinNames(), NamesOf({c.combined + ".BBS", c.combined + ".CLR", "NONE.BBS"}));
-    ExpectSameBytes(d.Content(c.combined + ".BBS"), ReadGoldenFile("append/COMBINED.BBS"), "plain");
-    ExpectSameBytes(d.Content(c.combined + ".CLR"), ReadGoldenFile("append/COMBINED.CLR"), "ansi");
+    ExpectGolden(d.Content(c.combined + ".BBS"), "append/COMBINED.BBS");
+    ExpectGolden(d.Content(c.combined + ".CLR"), "append/COMBINED.CLR");
     EXPECT_EQ(d.Content("NONE.BBS"), "kept");
     EXPECT_EQ(d.Disk.OpenFiles, 0);
   }
@@ -313,6 +317,41 @@ TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
             "BULLET1.BBS BULLET1.CLR Temp1.CLR Temp2.CLR Temp3.BBS Temp3.CLR Temp4.BBS Temp4.CLR ");
   ASSERT_EQ(d.Display.Reports.size(), 1u);
   EXPECT_EQ(d.Display.Reports[0], "I/O error 2 (file not found) opening C:\\BBS\\BULL\\Temp3.BBS");
+}
+
+TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
+  namespace fs = std::filesystem;
+  std::string root = (fs::temp_directory_path() / "korval-bulletins-XXXXXX").string();
+  ASSERT_NE(mkdtemp(root.data()), nullptr);
+  fs::create_directories(fs::path(root) / "BBS" / "BULL");
+  DriveMap drives;
+  drives.Roots['C' - 'A'] = root;
+  auto read = [&](const std::string& name) {
+    std::ifstream in(fs::path(root) / "BBS" / "BULL" / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto listing = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(root) / "BBS" / "BULL")) {
+      names.insert(entry.path().filename().string());
+    }
+    return NamesOf(names);
+  };
+  MemoryConsole display;
+  PosixFileSystem disk(drives);
+  RunState state = FixtureRunState();
+  WriteBulletins(display, disk, state);
+  EXPECT_EQ(listing(), "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
+  for (const char* name : kNormalFiles) ExpectSameBytes(read(name), ReadGoldenFile(std::string("normal/") + name), name);
+
+  for (const char* name : kNormalFiles) fs::remove(fs::path(root) / "BBS" / "BULL" / name);
+  state = FixtureAppendRunState("temp1");
+  WriteBulletins(display, disk, state);
+  EXPECT_EQ(listing(), "temp1.BBS temp1.CLR ");
+  ExpectSameBytes(read("temp1.BBS"), ReadGoldenFile("append/COMBINED.BBS"), "plain");
+  ExpectSameBytes(read("temp1.CLR"), ReadGoldenFile("append/COMBINED.CLR"), "ansi");
+  EXPECT_TRUE(display.Reports.empty());
+  fs::remove_all(root);
 }
 
 }  // namespace
