@@ -100,8 +100,7 @@ inline void ExpectSameBytes(const std::string& actual, const std::string& expect
     return shown;
   };
   ADD_FAILURE() << what << ": first difference at offset " << offset << " (sizes " << actual.size() << " and "
-                << expected.size() << "); actual \"" << around(actual) << "\", expected \"" << around(expected)
-                << "\"";
+                << expected.size() << "); actual \"" << around(actual) << "\", expected \"" << around(expected) << "\"";
 }
 
 // Compares with a golden file. With KORVAL_UPDATE_GOLDEN set the golden file is rewritten

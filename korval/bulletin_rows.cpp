@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr int kRuleWidth = 77;     // between the outer frame's corners
-constexpr int kInnerWidth = 73;    // between an inner box's corners
+constexpr int kRuleWidth = 77;   // between the outer frame's corners
+constexpr int kInnerWidth = 73;  // between an inner box's corners
 constexpr int kCountFieldWidth = 4;
 
 // The dark grey of the footer text is fixed; the scheme has no role for it.
@@ -55,7 +55,9 @@ std::string_view Switch(const RowForm& form, ColourRole role) {
   return form.Colours->Sequence(role);
 }
 
-std::string_view Fixed(const RowForm& form, std::string_view sequence) { return form.Ansi ? sequence : std::string_view{}; }
+std::string_view AnsiOnly(const RowForm& form, std::string_view sequence) {
+  return form.Ansi ? sequence : std::string_view{};
+}
 
 std::string Repeated(std::string_view glyph, int count) {
   std::string text;
@@ -131,7 +133,7 @@ std::string FooterRule() { return DoubleRule(kDoubleLeftTee, kDoubleRightTee); }
 std::string FooterRow(const RowForm& form) {
   std::string row(kVertical);
   row += ' ';
-  row += Fixed(form, kFooterGrey);
+  row += AnsiOnly(form, kFooterGrey);
   row += kFooterText;
   row += Switch(form, ExteriorBox);
   row += ' ';
@@ -143,7 +145,7 @@ std::string BottomRule() { return DoubleRule(kDoubleBottomLeft, kDoubleBottomRig
 
 std::string TrailerLine(const RowForm& form) {
   // The reset leaves the caller's terminal in its own colours once the screen is shown.
-  std::string row(Fixed(form, kResetAll));
+  std::string row(AnsiOnly(form, kResetAll));
   row += kTrailerByte;
   return row;
 }

@@ -24,12 +24,12 @@ inline RowForm AnsiForm(const ColourScheme& colours) { return RowForm{true, &col
 // The role's colour sequence in the ANSI form; nothing in the plain form.
 std::string_view Switch(const RowForm& form, ColourRole role);
 // A fixed escape sequence that only the ANSI form carries.
-std::string_view Fixed(const RowForm& form, std::string_view sequence);
+std::string_view AnsiOnly(const RowForm& form, std::string_view sequence);
 
 // Code page 437 glyphs of the frame.
-constexpr std::string_view kDoubleTopLeft = "\xD5";     // top-left, double horizontal
+constexpr std::string_view kDoubleTopLeft = "\xD5";  // top-left, double horizontal
 constexpr std::string_view kDoubleTopRight = "\xB8";
-constexpr std::string_view kDoubleLeftTee = "\xC6";     // double horizontal leaving a single vertical
+constexpr std::string_view kDoubleLeftTee = "\xC6";  // double horizontal leaving a single vertical
 constexpr std::string_view kDoubleRightTee = "\xB5";
 constexpr std::string_view kDoubleBottomLeft = "\xD4";
 constexpr std::string_view kDoubleBottomRight = "\xBE";
@@ -49,8 +49,7 @@ constexpr std::string_view kBrightBlue = "\x1b[1;34m";
 constexpr std::string_view kResetBrightBlue = "\x1b[0;1;34m";
 
 // The footer row's text, the same in every bulletin and both files, shown in dark grey.
-constexpr std::string_view kFooterText =
-    "         KORVAL v2.6 statistics, counted from the BBS callers log          ";
+constexpr std::string_view kFooterText = "         KORVAL v2.6 statistics, counted from the BBS callers log          ";
 static_assert(kFooterText.size() == 75);
 
 std::string Repeated(std::string_view glyph, int count);

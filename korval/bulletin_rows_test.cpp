@@ -100,9 +100,9 @@ TEST(BulletinRows, StatisticsRowPutsLeadBeforeTheFirstSwitchAndEachFieldInItsCol
   EXPECT_EQ(StatisticsRow(AnsiForm(scheme), Opening::kA, 1, fields, Closing::kA),
             Cp("│ ") + "<IB>" + Cp("│") + " <IT>Total Calls: <IV>  12<IT>   Local: <IV>12345<IB>" + Cp(" │") + "<EB>" +
                 Cp(" │"));
-  EXPECT_EQ(StatisticsRow(AnsiForm(scheme), Opening::kB, 0, {{" Door: ", std::string(1, '\0')}}, Closing::kB),
-            Cp("│") + "<IB> " + Cp("│") + "<IT> Door: <IV>" + std::string(1, '\0') + "<IB>" + Cp(" │") + " <EB>" +
-                Cp("│"));
+  EXPECT_EQ(
+      StatisticsRow(AnsiForm(scheme), Opening::kB, 0, {{" Door: ", std::string(1, '\0')}}, Closing::kB),
+      Cp("│") + "<IB> " + Cp("│") + "<IT> Door: <IV>" + std::string(1, '\0') + "<IB>" + Cp(" │") + " <EB>" + Cp("│"));
 }
 
 TEST(BulletinRows, EmptyRoleSwitchesNothing) {

@@ -28,8 +28,8 @@ TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {
   const std::string long_line(300, 'x');
   struct Case {
     const char* name;
-    std::string work;      // the content of Temp2 (Temp1, Temp3 and Temp4 hold one line each)
-    std::string copied;    // what it adds to the combined file
+    std::string work;    // the content of Temp2 (Temp1, Temp3 and Temp4 hold one line each)
+    std::string copied;  // what it adds to the combined file
   };
   const Case cases[] = {
       {"lines ended by CR LF are copied as they are", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
@@ -39,7 +39,7 @@ TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {
       {"a CR alone ends a line", "one\rtwo\r\n", "one\r\ntwo\r\n"},
       {"a lone LF is an ordinary character", "one\ntwo\r\n", "one\ntwo\r\n"},
       {"an empty line inside is kept", "one\r\n\r\ntwo\r\n", "one\r\n\r\ntwo\r\n"},
-      {"Ctrl-Z ends the file", "one\r\n\x1a" "after", "one\r\n"},
+      {"Ctrl-Z ends the file", std::string("one\r\n\x1a") + "after", "one\r\n"},
       {"a long line keeps its first 255 characters", long_line + "\r\nnext\r\n",
        long_line.substr(0, 255) + "\r\nnext\r\n"},
       {"control bytes and escapes pass through", "\x0c\x02\x03\r\n\x1b[0m\x10\r\n", "\x0c\x02\x03\r\n\x1b[0m\x10\r\n"},

@@ -9,8 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
 
-void RemovePlaceholderBulletins(Console& console, FileSystem& files, const RunConfig& config,
-                                const NodeInfo& node) {
+void RemovePlaceholderBulletins(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node) {
   if (config.AppendMode) return;
   bool placeholder_written = false;
   for (Bulletin bulletin : kAllBulletins) {

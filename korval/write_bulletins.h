@@ -43,6 +43,5 @@ void WriteBulletins(Console& console, FileSystem& files, const RunState& state);
 // Shows one of the two notices at its place on the console.
 void ShowBulletinNotice(Console& console, int colour, int row, std::string_view text);
 
-
 // The count field of the counter of a keyword, named by its text in the keyword table.
 std::string KeywordCountField(const StatTable& table, std::string_view keyword);

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kNormalFiles[] = {"MODEM.BBS", "MODEM.CLR",   "GENERAL.BBS", "GENERAL.CLR",
+const char* const kNormalFiles[] = {"MODEM.BBS",   "MODEM.CLR",   "GENERAL.BBS", "GENERAL.CLR",
                                     "MESSAGE.BBS", "MESSAGE.CLR", "DOORS.BBS",   "DOORS.CLR"};
 
 std::string WithoutEscapes(const std::string& line) {
@@ -177,9 +177,9 @@ TEST(WriteBulletins, PlaceholderNamesLeaveNoFilesBehind) {
 
 TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
   BulletinDisk d;
-  d.State.Stats.Counts[12] = 12345;        // "CALLER", the first figure of the modem bulletin
-  d.State.Stats.DoorTotal = 1234567;       // the first figure of the door bulletin
-  d.State.Stats.Counts[84] = -1000;        // "IMPROPER", the last figure of that row
+  d.State.Stats.Counts[12] = 12345;   // "CALLER", the first figure of the modem bulletin
+  d.State.Stats.DoorTotal = 1234567;  // the first figure of the door bulletin
+  d.State.Stats.Counts[84] = -1000;   // "IMPROPER", the last figure of that row
   ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
   const std::string v = "\xb3";
   for (const char* extension : {".BBS", ".CLR"}) {
@@ -313,8 +313,7 @@ TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
   EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
   EXPECT_EQ(d.Content("BULLET1.CLR"), "old ansi");
   EXPECT_FALSE(d.HasTemporaryFile());
-  EXPECT_EQ(d.BulletinNames(),
-            "BULLET1.BBS BULLET1.CLR Temp1.CLR Temp2.CLR Temp3.BBS Temp3.CLR Temp4.BBS Temp4.CLR ");
+  EXPECT_EQ(d.BulletinNames(), "BULLET1.BBS BULLET1.CLR Temp1.CLR Temp2.CLR Temp3.BBS Temp3.CLR Temp4.BBS Temp4.CLR ");
   ASSERT_EQ(d.Display.Reports.size(), 1u);
   EXPECT_EQ(d.Display.Reports[0], "I/O error 2 (file not found) opening C:\\BBS\\BULL\\Temp3.BBS");
 }
@@ -342,7 +341,9 @@ TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
   RunState state = FixtureRunState();
   WriteBulletins(display, disk, state);
   EXPECT_EQ(listing(), "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
-  for (const char* name : kNormalFiles) ExpectSameBytes(read(name), ReadGoldenFile(std::string("normal/") + name), name);
+  for (const char* name : kNormalFiles) {
+    ExpectSameBytes(read(name), ReadGoldenFile(std::string("normal/") + name), name);
+  }
 
   for (const char* name : kNormalFiles) fs::remove(fs::path(root) / "BBS" / "BULL" / name);
   state = FixtureAppendRunState("temp1");
