@@ -8,6 +8,7 @@
 #include "korval/read_run_config.h"
 #include "korval/run_control.h"
 #include "korval/scan_callers_log.h"
+#include "korval/write_bulletins.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
@@ -22,8 +23,7 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   ShowStartBanner(seams.Display);
   ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats);
   PickBusiestDoor(state.Stats);
-  // Bulletins: modem, general, message and door, then the combined bulletin and the removal
-  // of placeholder bulletins. (Not written yet.)
+  WriteBulletins(seams.Display, seams.Disk, state);
   RestoreCursor(seams.Display, state);
   EndRun(seams.Display);
 }

@@ -38,6 +38,10 @@ TEST(RunKorval, ValidFilesShowBannerAndScanAndEndOnRow12) {
 
   EXPECT_EQ(fixture.Row(7), " \xfe Please Hold... Scanning Line Number: 3");
   EXPECT_EQ(fixture.Row(8), " \xfe There Were 252 Calculations Made!");
+  EXPECT_EQ(fixture.Row(9), " \xfe Creating ASCII Bulletin..... (DONE!)");
+  EXPECT_EQ(fixture.Row(10), " \xfe Creating ANSI Bulletin...... (DONE!)");
+  EXPECT_EQ(CellAt(screen, 2, 9).Colour, 7);
+  EXPECT_EQ(CellAt(screen, 2, 10).Colour, 14);
   EXPECT_EQ(fixture.Row(11), "");
   EXPECT_EQ(screen.Column, 1);
   EXPECT_EQ(screen.Row, 12);
@@ -46,6 +50,37 @@ TEST(RunKorval, ValidFilesShowBannerAndScanAndEndOnRow12) {
   EXPECT_EQ(fixture.Display.Finishes, 1);
   EXPECT_TRUE(fixture.Sound.Tones.empty());
   EXPECT_EQ(fixture.Disk.Current, "/bbs");
+
+  std::vector<std::string> bulletins;
+  for (const auto& [path, content] : fixture.Disk.Files) {
+    if (path.starts_with("/bulletins/")) bulletins.push_back(path);
+  }
+  EXPECT_EQ(bulletins, (std::vector<std::string>{"/bulletins/DOORS.BBS", "/bulletins/DOORS.CLR", "/bulletins/GENERAL.BBS",
+                                                 "/bulletins/GENERAL.CLR", "/bulletins/MESSAGE.BBS", "/bulletins/MESSAGE.CLR",
+                                                 "/bulletins/MODEM.BBS", "/bulletins/MODEM.CLR"}));
+}
+
+TEST(RunKorval, AppendRunLeavesOnlyTheCombinedBulletin) {
+  KorvalFixture fixture;
+  fixture.Disk.Files.erase("/bbs/KORVAL.CFG");
+  fixture.Env.Arguments = {"/A", "Bullet1"};
+  EXPECT_EQ(fixture.Run(), 0);
+  std::vector<std::string> bulletins;
+  for (const auto& [path, content] : fixture.Disk.Files) {
+    if (path.starts_with("/bulletins/")) bulletins.push_back(path);
+  }
+  EXPECT_EQ(bulletins, (std::vector<std::string>{"/bulletins/Bullet1.BBS", "/bulletins/Bullet1.CLR"}));
+  EXPECT_EQ(fixture.Display.Model.Row, 12);
+}
+
+TEST(RunKorval, BulletinFailureReportStandsOnItsOwnLine) {
+  KorvalFixture fixture;
+  fixture.Disk.Files.erase("/bulletins");
+  fixture.Disk.Directories.erase("/bulletins");
+  EXPECT_EQ(fixture.Run(), 3);
+  EXPECT_EQ(fixture.Row(9), " \xfe Creating ASCII Bulletin..... (DONE!)");
+  EXPECT_EQ(fixture.Row(10), "I/O error 3 (path not found) creating /bulletins/MODEM.BBS");
+  EXPECT_EQ(fixture.Display.CursorLog.back(), CursorShape::kLines6To7);
 }
 
 TEST(RunKorval, CursorShapeFollowsTheStartupVideoMode) {

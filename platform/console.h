@@ -21,8 +21,8 @@ class Console {
   // The video mode found at start-up: 3 for 80x25 colour text, 7 for monochrome text, another
   // number for any other text mode. A mode that is not a text mode was already replaced by 3.
   virtual int StartupVideoMode() const = 0;
-  // Writes a one-line failure report and a line break at the cursor; a console that is not a
-  // terminal also puts the line on standard error.
+  // Writes a one-line failure report on a line of its own (see WriteOwnLine); a console that is
+  // not a terminal also puts the line on standard error.
   virtual void ReportFailure(std::string_view line) = 0;
   // Sends the last frame and leaves the terminal as it was found; called once on every way out.
   virtual void Finish() = 0;

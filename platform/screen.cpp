@@ -49,6 +49,12 @@ void WriteText(Screen& screen, std::string_view text) {
   }
 }
 
+void WriteOwnLine(Screen& screen, std::string_view text) {
+  if (screen.Column != 1) BreakLine(screen);
+  WriteText(screen, text);
+  BreakLine(screen);
+}
+
 const Cell& CellAt(const Screen& screen, int column, int row) {
   return screen.Cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
 }

@@ -45,6 +45,10 @@ void WriteText(Screen& screen, std::string_view text);
 // Moves the cursor to column 1 of the next row, scrolling at the bottom.
 void BreakLine(Screen& screen);
 
+// Writes a line of its own: a line break first unless the cursor is at column 1, then the text
+// and a line break. Failure reports use it so that they never run on from a progress notice.
+void WriteOwnLine(Screen& screen, std::string_view text);
+
 const Cell& CellAt(const Screen& screen, int column, int row);
 // The 80 bytes of a row.
 std::string RowText(const Screen& screen, int row);

@@ -43,8 +43,7 @@ void MemoryConsole::SetCursorShape(CursorShape shape) {
 }
 
 void MemoryConsole::ReportFailure(std::string_view line) {
-  WriteText(Model, line);
-  BreakLine(Model);
+  WriteOwnLine(Model, line);
   Reports.emplace_back(line);
 }
 

@@ -173,8 +173,7 @@ void PosixConsole::SetCursorShape(CursorShape shape) {
 }
 
 void PosixConsole::ReportFailure(std::string_view line) {
-  WriteText(Model, line);
-  BreakLine(Model);
+  WriteOwnLine(Model, line);
   NoteChange();
   if (!Terminal) WriteAll(STDERR_FILENO, LocaleText(line, Utf8) + "\n");
 }

@@ -29,7 +29,11 @@ check "banner row 6" "╘${rule}╛" "$(screen_row 6)"
 lines=$(tr -cd '\r' <"$BBS/SF/LOGS/CALLERS.LOG" | wc -c)
 check "row 7" " ■ Please Hold... Scanning Line Number: $lines" "$(screen_row 7)"
 check "row 8" " ■ There Were $((lines * 84)) Calculations Made!" "$(screen_row 8)"
+check "row 9" " ■ Creating ASCII Bulletin..... (DONE!)" "$(screen_row 9)"
+check "row 10" " ■ Creating ANSI Bulletin...... (DONE!)" "$(screen_row 10)"
 check "row 11 empty" "" "$(screen_row 11)"
+check "bulletins written" "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR" \
+  "$(ls "$BBS/SF/BULLETIN" | tr '\n' ' ' | sed 's/ $//')"
 check "cursor at column 1 of row 12, visible" "1 12 1" "$(cursor_state)"
 colours=$(screen_colours)
 check_contains "banner frame in yellow" $'\e[93m╒' "$(sed -n 1p <<<"$colours")"
