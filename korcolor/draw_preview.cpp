@@ -1,0 +1,141 @@
+#include "korcolor/draw_preview.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/console.h"
+
+namespace {
+
+// Code page 437 box-drawing bytes.
+constexpr char kDoubleTopLeft = '\xD5';
+constexpr char kDoubleTopRight = '\xB8';
+constexpr char kDoubleTeeLeft = '\xC6';
+constexpr char kDoubleTeeRight = '\xB5';
+constexpr char kDoubleBottomLeft = '\xD4';
+constexpr char kDoubleBottomRight = '\xBE';
+constexpr char kDoubleHorizontal = '\xCD';
+constexpr char kVertical = '\xB3';
+constexpr char kTopLeft = '\xDA';
+constexpr char kTopRight = '\xBF';
+constexpr char kBottomLeft = '\xC0';
+constexpr char kBottomRight = '\xD9';
+constexpr char kTeeLeft = '\xC3';
+constexpr char kTeeRight = '\xB4';
+constexpr char kHorizontal = '\xC4';
+
+constexpr int kProgramColour = 9;  // light blue
+constexpr int kFooterColour = 8;   // dark grey
+
+constexpr std::string_view kOuterLeft = "\xB3 ";
+constexpr std::string_view kOuterRight = " \xB3";
+constexpr std::string_view kInnerRight = " \xB3";
+
+struct Painter {
+  Console& Out;
+  const ColourChoice& Choice;
+
+  void Piece(int colour, std::string_view text) const {
+    Out.SetColour(colour);
+    Out.Write(text);
+  }
+  void Piece(ColourRole role, std::string_view text) const { Piece(Choice.Colour(role), text); }
+};
+
+std::string Rule(char left, char fill, int length, char right) {
+  std::string line(1, left);
+  line.append(static_cast<size_t>(length), fill);
+  line.push_back(right);
+  return line;
+}
+
+void EndRow(const Painter& paint) { paint.Out.LineBreak(); }
+
+// A full-width line of the outer double frame.
+void FrameRow(const Painter& paint, char left, char right) {
+  paint.Piece(ExteriorBox, Rule(left, kDoubleHorizontal, 77, right));
+  EndRow(paint);
+}
+
+// A line of an inner single-line box, inside the outer edges.
+void BoxRow(const Painter& paint, char left, char right) {
+  paint.Piece(ExteriorBox, kOuterLeft);
+  paint.Piece(InteriorBoxes, Rule(left, kHorizontal, 73, right));
+  paint.Piece(ExteriorBox, kOuterRight);
+  EndRow(paint);
+}
+
+// The sample figure right-aligned in 4 columns.
+std::string FigureField(int figure) {
+  std::string text = std::to_string(figure);
+  if (text.size() < 4) text.insert(0, 4 - text.size(), ' ');
+  return text;
+}
+
+// A row of labels, each followed by the sample figure.
+void FigureRow(const Painter& paint, std::string_view inner_left, std::initializer_list<std::string_view> labels) {
+  paint.Piece(ExteriorBox, kOuterLeft);
+  paint.Piece(InteriorBoxes, inner_left);
+  const std::string figure = FigureField(paint.Choice.SampleFigure);
+  for (std::string_view label : labels) {
+    paint.Piece(InteriorText, label);
+    paint.Piece(InteriorTotals, figure);
+  }
+  paint.Piece(InteriorBoxes, kInnerRight);
+  paint.Piece(ExteriorBox, kOuterRight);
+  EndRow(paint);
+}
+
+void TitleRow(const Painter& paint) {
+  paint.Piece(ExteriorBox, kOuterLeft);
+  paint.Piece(kProgramColour, "KORVAL v2.5 ");
+  paint.Piece(Header, "        -\xFE MODEM CONNECTION INFORMATION \xFE-         " "            ");
+  paint.Piece(ExteriorBox, kOuterRight);
+  EndRow(paint);
+}
+
+void SiteRow(const Painter& paint) {
+  paint.Piece(ExteriorBox, kOuterLeft);
+  paint.Piece(InteriorBoxes, "\xB3 ");
+  paint.Piece(BbsTitle, "BBS STATISTICS FOR: ");
+  paint.Piece(BbsName, paint.Choice.SiteName);
+  paint.Piece(Date, "             " + paint.Choice.Stamp.DateText);
+  paint.Piece(InteriorBoxes, kInnerRight);
+  paint.Piece(ExteriorBox, kOuterRight);
+  EndRow(paint);
+}
+
+void FooterRow(const Painter& paint) {
+  paint.Piece(ExteriorBox, kOuterLeft);
+  paint.Piece(kFooterColour, kPreviewFooter);
+  paint.Piece(ExteriorBox, kOuterRight);
+  EndRow(paint);
+}
+
+}  // namespace
+
+void DrawPreview(Console& console, const ColourChoice& choice) {
+  const Painter paint{console, choice};
+  console.Clear();
+  FrameRow(paint, kDoubleTopLeft, kDoubleTopRight);
+  TitleRow(paint);
+  FrameRow(paint, kDoubleTeeLeft, kDoubleTeeRight);
+  BoxRow(paint, kTopLeft, kTopRight);
+  SiteRow(paint);
+  BoxRow(paint, kBottomLeft, kBottomRight);
+  BoxRow(paint, kTopLeft, kTopRight);
+  FigureRow(paint, "\xB3", {" Total Calls: ", "   ANSI Logons: ", "   RIP Logons: ", "    Local: "});
+  BoxRow(paint, kTeeLeft, kTeeRight);
+  FigureRow(paint, "\xB3", {" Node1: ", "         Node2: ", "        Node3: ", "          Node4: "});
+  FigureRow(paint, "\xB3", {" Node5: ", "         Node6: ", "        Node7: ", "          Node8: "});
+  BoxRow(paint, kBottomLeft, kBottomRight);
+  BoxRow(paint, kTopLeft, kTopRight);
+  FigureRow(paint, "\xB3", {"  2400: ", "     4800: ", "    9600: ", "     12000: ", "    14400: "});
+  FigureRow(paint, "\xB3 ", {"16800: ", "    19200: ", "   21600: ", "     24000: ", "    28800: "});
+  BoxRow(paint, kTeeLeft, kTeeRight);
+  FigureRow(paint, "\xB3", {" Error Correction: ", "     New Callers: ", "     Dropped Carriers: "});
+  BoxRow(paint, kBottomLeft, kBottomRight);
+  FrameRow(paint, kDoubleTeeLeft, kDoubleTeeRight);
+  FooterRow(paint);
+  FrameRow(paint, kDoubleBottomLeft, kDoubleBottomRight);
+}

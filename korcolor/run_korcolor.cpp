@@ -1,0 +1,42 @@
+#include "korcolor/run_korcolor.h"
+
+#include "common/date_stamp.h"
+#include "common/site_name.h"
+#include "korcolor/colour_choice.h"
+#include "korcolor/draw_preview.h"
+#include "korcolor/select_colours.h"
+#include "korcolor/start_colour_file.h"
+#include "platform/console.h"
+#include "platform/replacement_file.h"
+#include "platform/run_stop.h"
+
+namespace {
+
+void RunKorcolor(Console& console, Keyboard& keyboard, FileSystem& files, Clock& clock, Environment& environment) {
+  ColourChoice choice;
+  // Destroyed before the run ends, so a stop leaves no temporary file behind.
+  ReplacementFile colour_file;
+  console.Clear();
+  choice.SiteName = ReadSiteName(environment);
+  StartColourFile(console, files, choice, colour_file);
+  BuildDateStamp(clock, '-', choice.Stamp);
+  DrawPreview(console, choice);
+  SelectColours(console, keyboard, choice, colour_file);
+}
+
+}  // namespace
+
+int RunKorcolorProgram(Console& console, Keyboard& keyboard, FileSystem& files, Clock& clock,
+                       Environment& environment) {
+  int exit_code = 0;
+  try {
+    RunKorcolor(console, keyboard, files, clock, environment);
+  } catch (const RunStop& stop) {
+    exit_code = stop.ExitCode;
+  } catch (...) {
+    console.Finish();
+    throw;
+  }
+  console.Finish();
+  return exit_code;
+}
