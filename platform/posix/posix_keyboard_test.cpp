@@ -1,0 +1,189 @@
+#include "platform/posix/posix_keyboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/memory/memory_clock.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/signal_flags.h"
+
+namespace {
+
+void WriteAll(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// A keyboard reading a pipe, with a console that draws on /dev/null.
+struct PipeKeyboard {
+  MemoryClock Clock;
+  int Null = open("/dev/null", O_WRONLY);
+  PosixConsole Console{Null, Clock};
+  int Pipe[2] = {-1, -1};
+  std::unique_ptr<PosixKeyboard> Keys;
+
+  PipeKeyboard() {
+    EXPECT_EQ(pipe(Pipe), 0);
+    Keys = std::make_unique<PosixKeyboard>(Pipe[0], Console);
+    ClearSignalFlags();
+  }
+  ~PipeKeyboard() {
+    Keys.reset();
+    Console.Finish();
+    close(Pipe[0]);
+    if (Pipe[1] >= 0) close(Pipe[1]);
+    close(Null);
+    ClearSignalFlags();
+  }
+  void CloseInput() {
+    close(Pipe[1]);
+    Pipe[1] = -1;
+  }
+  std::vector<int> Read(size_t count) {
+    std::vector<int> keys;
+    for (size_t i = 0; i < count; ++i) keys.push_back(Keys->ReadKey());
+    return keys;
+  }
+};
+
+TEST(PosixKeyboard, ReadsTypedKeysOneAtATime) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::vector<int> keys;
+  };
+  const std::vector<Case> cases = {
+      {"plain keys", "+-=a ", {'+', '-', '=', 'a', ' '}},
+      {"Enter as CR and as LF", "\r\n", {13, 13}},
+      {"arrows and function keys between the keys", "+\x1b[A-\x1bOP\x1b[15~\r", {'+', kKeyNoCharacter, '-', kKeyNoCharacter, kKeyNoCharacter, 13}},
+      {"keypad in application mode", "\x1bOk\x1bOm\x1bOM", {'+', '-', 13}},
+      {"Alt with a key", "\x1bx+", {kKeyNoCharacter, '+'}},
+      {"a lone Esc once nothing follows", "\x1b", {27}},
+      {"a UTF-8 letter", "\xc3\xa9", {0x82}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipeKeyboard keyboard;
+    WriteAll(keyboard.Pipe[1], c.bytes);
+    EXPECT_EQ(keyboard.Read(c.keys.size()), c.keys);
+  }
+}
+
+TEST(PosixKeyboard, EndOfInputIsABreak) {
+  PipeKeyboard keyboard;
+  WriteAll(keyboard.Pipe[1], "+\x1b[");
+  keyboard.CloseInput();
+  EXPECT_EQ(keyboard.Read(4), (std::vector<int>{'+', kKeyNoCharacter, kKeyBreak, kKeyBreak}));
+}
+
+TEST(PosixKeyboard, InterruptIsABreakThatTheConsoleDoesNotSeeAgain) {
+  PipeKeyboard keyboard;
+  ASSERT_EQ(raise(SIGINT), 0);  // noted by the console's signal flags
+  EXPECT_EQ(keyboard.Keys->ReadKey(), kKeyBreak);
+  EXPECT_EQ(PendingSignal(), 0);
+}
+
+TEST(PosixKeyboard, SignalWhileWaitingEndsTheWait) {
+  struct Case {
+    std::string name;
+    int signal_number;
+    int key;
+    int pending_after;
+  };
+  const std::vector<Case> cases = {
+      {"interrupt", SIGINT, kKeyBreak, 0},
+      {"termination is left to the console", SIGTERM, kKeyNoCharacter, SIGTERM},
+      {"hang-up is left to the console", SIGHUP, kKeyNoCharacter, SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipeKeyboard keyboard;
+    const pthread_t reader = pthread_self();
+    // Whether the signal comes before or during the wait, the read must end with it.
+    std::thread sender([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pthread_kill(reader, c.signal_number);
+    });
+    const int key = keyboard.Keys->ReadKey();
+    sender.join();
+    EXPECT_EQ(key, c.key);
+    EXPECT_EQ(PendingSignal(), c.pending_after);
+  }
+}
+
+TEST(PosixKeyboard, TerminalReadsKeysWithoutEchoUntilTheConsoleFinishes) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios started{};
+  ASSERT_EQ(tcgetattr(slave, &started), 0);
+  {
+    MemoryClock clock;
+    int null = open("/dev/null", O_WRONLY);
+    PosixConsole console(null, clock);
+    PosixKeyboard keyboard(slave, console);
+    termios reading{};
+    ASSERT_EQ(tcgetattr(slave, &reading), 0);
+    EXPECT_EQ(reading.c_lflag & ICANON, 0u);
+    EXPECT_EQ(reading.c_lflag & ECHO, 0u);
+    EXPECT_NE(reading.c_lflag & ISIG, 0u);
+    // The terminal turns the Enter key's CR into LF; it is still Enter. No line end is needed.
+    WriteAll(master, "+\r");
+    EXPECT_EQ(keyboard.ReadKey(), '+');
+    EXPECT_EQ(keyboard.ReadKey(), 13);
+    console.Finish();
+    termios finished{};
+    ASSERT_EQ(tcgetattr(slave, &finished), 0);
+    EXPECT_EQ(finished.c_lflag, started.c_lflag);
+    EXPECT_EQ(finished.c_iflag, started.c_iflag);
+    EXPECT_EQ(finished.c_cc[VMIN], started.c_cc[VMIN]);
+    close(null);
+  }
+  close(master);
+  close(slave);
+  ClearSignalFlags();
+}
+
+TEST(PosixKeyboard, ShowsTheConsoleBeforeItWaits) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  MemoryClock clock;  // never advances: only Present sends the frame
+  PosixConsole console(slave, clock);
+  PosixKeyboard keyboard(slave, console);
+  console.Write("READY");
+  bool shown = false;
+  std::thread terminal([&] {
+    std::string seen;
+    char buffer[4096];
+    pollfd output{master, POLLIN, 0};
+    while (seen.find("READY") == std::string::npos && poll(&output, 1, 5000) > 0) {
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      seen.append(buffer, static_cast<size_t>(got));
+    }
+    shown = seen.find("READY") != std::string::npos;
+    WriteAll(master, "+");
+  });
+  EXPECT_EQ(keyboard.ReadKey(), '+');
+  terminal.join();
+  EXPECT_TRUE(shown);
+  console.Finish();
+  close(master);
+  close(slave);
+  ClearSignalFlags();
+}
+
+}  // namespace
