@@ -105,4 +105,14 @@ check_contains "no terminal: prompt" "[EXTERIOR BOX]$prompt_suffix" "$(cat "$E2E
 check_colour_file "no terminal" "$work/STATCOL.CFG" "$previous"
 check_no_temporary_file "no terminal" "$work"
 
+# STATCOL.CFG that cannot be created (a directory holds the name): the one-line report, its DOS
+# error as exit code, and no preview drawn.
+work="$E2E_DIR/blocked"
+mkdir -p "$work/STATCOL.CFG"
+start_in_terminal -C "$work" -- "$KORCOLOR_BIN"
+wait_for_exit
+check "blocked: exit code" 5 "$EXIT_CODE"
+check "blocked: report" "I/O error 5 (access denied) creating STATCOL.CFG" "$(screen_row 1 | sed 's/ *$//')"
+check "blocked: nothing drawn" "" "$(screen_text | sed -n '2,25p' | tr -d ' \n')"
+
 e2e_finish
