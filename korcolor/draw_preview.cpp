@@ -15,7 +15,6 @@ constexpr char kDoubleTeeRight = '\xB5';
 constexpr char kDoubleBottomLeft = '\xD4';
 constexpr char kDoubleBottomRight = '\xBE';
 constexpr char kDoubleHorizontal = '\xCD';
-constexpr char kVertical = '\xB3';
 constexpr char kTopLeft = '\xDA';
 constexpr char kTopRight = '\xBF';
 constexpr char kBottomLeft = '\xC0';
