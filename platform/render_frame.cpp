@@ -45,9 +45,11 @@ int LastNonBlankColumn(const Screen& screen, int row, int columns) {
   return 0;
 }
 
-bool RowDiffers(const Screen& sent, const Screen& now, int row, int columns) {
+bool RowDiffers(const Screen& sent, const Screen& now, int row, int columns, bool no_colour) {
   for (int column = 1; column <= columns; ++column) {
-    if (CellAt(sent, column, row) != CellAt(now, column, row)) return true;
+    const Cell& before = CellAt(sent, column, row);
+    const Cell& after = CellAt(now, column, row);
+    if (no_colour ? before.Byte != after.Byte : before != after) return true;
   }
   return false;
 }
@@ -87,7 +89,7 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
   const int rows = std::clamp(options.Rows, 1, kScreenRows);
   std::string out;
   if (options.FirstFrame) {
-    AppendCsi(out, "0m");
+    if (!options.NoColour) AppendCsi(out, "0m");
     AppendCsi(out, "H");
     AppendCsi(out, "2J");
   }
@@ -97,13 +99,13 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
 
   int colour_sent = -1;  // the terminal's colour is unknown until this frame sets one
   for (int row = 1; row <= rows; ++row) {
-    if (!RowDiffers(sent, now, row, columns)) continue;
+    if (!RowDiffers(sent, now, row, columns, options.NoColour)) continue;
     AppendCursorPosition(out, 1, row);
     const int last = LastNonBlankColumn(now, row, columns);
     for (int column = 1; column <= last; ++column) {
       const Cell& cell = CellAt(now, column, row);
       // Blanks get their colour too, so the terminal's cells hold the model's colours.
-      if (cell.Colour != colour_sent) {
+      if (!options.NoColour && cell.Colour != colour_sent) {
         colour_sent = cell.Colour;
         out += kEscape;
         out += '[';
@@ -122,10 +124,10 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
   return out;
 }
 
-std::string TerminalRestoreText(CursorShape shown) {
+std::string TerminalRestoreText(CursorShape shown, bool no_colour) {
   std::string out;
   if (shown == CursorShape::kHidden) AppendCsi(out, "?25h");
-  AppendCsi(out, "0m");
+  if (!no_colour) AppendCsi(out, "0m");
   if (shown == CursorShape::kHidden) AppendCsi(out, "0 q");
   return out;
 }

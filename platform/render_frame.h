@@ -8,6 +8,7 @@
 struct RenderOptions {
   bool Utf8 = true;        // the locale shows UTF-8; otherwise ASCII stand-ins are drawn
   bool FirstFrame = false;  // the terminal is cleared first; `sent` must then be a blank Screen
+  bool NoColour = false;    // no SGR sequence at all: the terminal's own attributes are kept
   int Columns = kScreenColumns;  // the terminal's size: what lies beyond it is not drawn
   int Rows = kScreenRows;
 };
@@ -15,7 +16,8 @@ struct RenderOptions {
 // The ANSI/VT text that turns a terminal showing `sent` into one showing `now`: every row that
 // differs is drawn again from column 1 (colour changes as SGR, foreground only, ESC[K after its
 // last non-blank cell), the cursor shape is set when it changed, and the cursor ends at `now`'s
-// cursor. Cell bytes are drawn as their glyphs, so no cell ever sends a control byte.
+// cursor. Cell bytes are drawn as their glyphs, so no cell ever sends a control byte. Without
+// colours a row whose glyphs are unchanged is not drawn again.
 std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptions& options);
 
 // The SGR parameter of PC text colour 0 to 15: 30 to 36, 39 for light grey (the terminal's
@@ -23,8 +25,9 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
 int AnsiForeground(int pc_colour);
 
 // What a terminal needs on the way out after showing a cursor of shape `shown`: the cursor
-// made visible and its shape reset if it was left hidden, and the attributes reset.
-std::string TerminalRestoreText(CursorShape shown);
+// made visible and its shape reset if it was left hidden, and the attributes reset unless no
+// colour was ever sent.
+std::string TerminalRestoreText(CursorShape shown, bool no_colour);
 
 // The screen's rows as plain text lines ended by "\n", from row 1 to the last row holding a
 // non-blank cell, trailing blanks removed; glyphs in UTF-8 or as ASCII stand-ins. A blank

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -364,10 +365,45 @@ TEST(RenderFrame, SuccessiveFramesKeepTheTerminalEqualToTheModel) {
   }
 }
 
+TEST(RenderFrame, NoColourSendsNoSgrButTheSameTextPositionsAndCursor) {
+  Screen now = Blank();
+  Put(now, 1, 1, "Banner", 14);
+  Put(now, 2, 7, "\xFE Please Hold... ", 11);
+  Put(now, 41, 7, "1234", 15);
+  Put(now, 1, 9, " \xFE Sorry", 13);
+  MoveCursor(now, 1, 12);
+  now.Cursor = CursorShape::kHidden;
+  const std::string plain = RenderFrame(Blank(), now, RenderOptions{.FirstFrame = true, .NoColour = true});
+  EXPECT_EQ(plain, kEsc + "[H" + kEsc + "[2J" + kEsc + "[?25l" + kEsc + "[1;1HBanner" + kEsc + "[K" + kEsc +
+                       "[7;1H \u25A0 Please Hold..." + std::string(23, ' ') + "1234" + kEsc + "[K" + kEsc +
+                       "[9;1H \u25A0 Sorry" + kEsc + "[K" + kEsc + "[12;1H");
+  // The coloured frame less its SGR sequences, the reset included, is the same frame.
+  const std::string coloured = RenderFrame(Blank(), now, RenderOptions{.FirstFrame = true});
+  EXPECT_EQ(std::regex_replace(coloured, std::regex("\x1b\\[[0-9;]*m"), ""), plain);
+
+  Screen later = now;
+  later.Cursor = CursorShape::kLines6To7;
+  EXPECT_EQ(RenderFrame(now, later, RenderOptions{.NoColour = true}),
+            kEsc + "[?25h" + kEsc + "[0 q" + kEsc + "[12;1H");
+}
+
+TEST(RenderFrame, NoColourSkipsRowsWhereOnlyTheColourChanged) {
+  Screen sent = Blank();
+  Put(sent, 1, 3, "same text", 11);
+  Put(sent, 1, 4, "old text", 11);
+  Screen now = sent;
+  Put(now, 1, 3, "same text", 13);
+  Put(now, 1, 4, "new     ", 13);
+  MoveCursor(now, 1, 5);
+  EXPECT_EQ(RenderFrame(sent, now, RenderOptions{.NoColour = true}), kEsc + "[4;1Hnew" + kEsc + "[K" + kEsc + "[5;1H");
+}
+
 TEST(TerminalRestoreText, ShowsAHiddenCursorAndResetsAttributes) {
-  EXPECT_EQ(TerminalRestoreText(CursorShape::kHidden), kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q");
+  EXPECT_EQ(TerminalRestoreText(CursorShape::kHidden, false), kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q");
+  EXPECT_EQ(TerminalRestoreText(CursorShape::kHidden, true), kEsc + "[?25h" + kEsc + "[0 q");
   for (CursorShape shape : {CursorShape::kAsStarted, CursorShape::kLines6To7, CursorShape::kLines12To13}) {
-    EXPECT_EQ(TerminalRestoreText(shape), kEsc + "[0m");
+    EXPECT_EQ(TerminalRestoreText(shape, false), kEsc + "[0m");
+    EXPECT_EQ(TerminalRestoreText(shape, true), "") << "no colour sent, nothing to reset";
   }
 }
 

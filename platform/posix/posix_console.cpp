@@ -64,6 +64,12 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// NO_COLOR: set and not empty asks for no colour; an empty value counts as unset.
+bool NoColourAsked() {
+  const char* value = getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
 // Every cell of a screen the terminal is not known to show; no model cell looks like it.
 void ForgetShownCells(Screen& screen) { screen.Cells.fill(Cell{1, 0xFF}); }
 
@@ -73,12 +79,16 @@ PosixConsole::PosixConsole(int output_fd, Clock& clock) : OutputFd(output_fd), T
   InstallSignalFlags();
   Terminal = isatty(OutputFd) == 1;
   Utf8 = LocaleIsUtf8();
-  const char* term = getenv("TERM");
-  VideoMode = TerminalVideoMode(Terminal, term != nullptr ? term : "");
+  NoColour = NoColourAsked();
+  const char* term_variable = getenv("TERM");
+  const std::string_view term = term_variable != nullptr ? term_variable : "";
+  // A dumb terminal gets what a file gets; it still has a line discipline that echoes keys.
+  Drawing = Terminal && term != "dumb";
+  VideoMode = TerminalVideoMode(Drawing, term);
   if (!Terminal) return;
 
   winsize size{};
-  if (ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
+  if (Drawing && ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
     Columns = size.ws_col;
     Rows = size.ws_row;
   }
@@ -111,7 +121,7 @@ void PosixConsole::ActOnSignal() {
 }
 
 void PosixConsole::NoteChange() {
-  if (!Terminal || Finished) return;
+  if (!Drawing || Finished) return;
   const int64_t now = Time.MonotonicMilliseconds();
   if (!Unsent) {
     Unsent = true;
@@ -123,7 +133,9 @@ void PosixConsole::NoteChange() {
 std::string PosixConsole::TakeFrame() {
   Screen shown = Sent;
   if (FirstFrame) shown.Cells.fill(Cell{});
-  std::string frame = RenderFrame(shown, Model, RenderOptions{Utf8, FirstFrame, Columns, Rows});
+  const RenderOptions options{
+      .Utf8 = Utf8, .FirstFrame = FirstFrame, .NoColour = NoColour, .Columns = Columns, .Rows = Rows};
+  std::string frame = RenderFrame(shown, Model, options);
   Sent = Model;
   FirstFrame = false;
   Unsent = false;
@@ -175,26 +187,28 @@ void PosixConsole::SetCursorShape(CursorShape shape) {
 void PosixConsole::ReportFailure(std::string_view line) {
   WriteOwnLine(Model, line);
   NoteChange();
+  // Where no person watches the output, the report must reach one at once. On a dumb terminal
+  // the plain lines follow at once on the same screen: a copy on standard error would show twice.
   if (!Terminal) WriteAll(STDERR_FILENO, LocaleText(line, Utf8) + "\n");
 }
 
 void PosixConsole::Present() {
-  if (Terminal && !Finished && Unsent) SendFrame();
+  if (Drawing && !Finished && Unsent) SendFrame();
 }
 
 void PosixConsole::AddRestoreStep(std::function<void()> step) { RestoreSteps.push_back(std::move(step)); }
 
 void PosixConsole::RingBell() {
-  if (!Terminal || Finished) return;
+  if (!Drawing || Finished) return;
   Present();
   WriteOut("\a");
 }
 
 void PosixConsole::Finish() {
   if (Finished) return;
-  if (Terminal) {
+  if (Drawing) {
     std::string last = Unsent ? TakeFrame() : std::string();
-    last += TerminalRestoreText(Sent.Cursor);
+    last += TerminalRestoreText(Sent.Cursor, NoColour);
     WriteOut(last);
   } else {
     WriteOut(PlainScreenText(Model, Utf8));

@@ -14,8 +14,9 @@
 // The console on a POSIX terminal. The screen model is drawn on the terminal with ANSI/VT
 // sequences in whole frames, one write each: a frame goes out once 33 ms have passed since the
 // first change it carries, on Present(), and in Finish(). Code page 437 is drawn in UTF-8 when
-// the locale is UTF-8, else as ASCII stand-ins. When the output is not a terminal nothing is
-// drawn: Finish() writes the screen's rows as plain lines instead.
+// the locale is UTF-8, else as ASCII stand-ins. NO_COLOR set and not empty leaves out every
+// colour sequence. When the output is not a terminal, or TERM is "dumb" (a terminal that knows
+// no cursor addressing), nothing is drawn: Finish() writes the screen's rows as plain lines.
 // Interrupt, termination and hang-up are noted by signal flags; the next drawing call acts on
 // them: an interrupt writes "^C" and a line break and throws RunStop{255}, the others throw
 // RunStop{128 + signal}. ReportFailure, StartupVideoMode and Finish never throw.
@@ -44,7 +45,10 @@ class PosixConsole : public Console {
   // Adds a step that undoes a change to the terminal; Finish() runs the steps last added first.
   void AddRestoreStep(std::function<void()> step);
   bool IsTerminal() const { return Terminal; }
-  // Draws the changes not yet drawn and sounds the terminal's bell; nothing on another output.
+  // Whether frames are drawn: the output is a terminal that is not dumb.
+  bool DrawsOnTerminal() const { return Drawing; }
+  // Draws the changes not yet drawn and sounds the terminal's bell; nothing when no frame is
+  // drawn, as a dumb terminal may show the bell byte as text.
   void RingBell();
 
  private:
@@ -57,8 +61,10 @@ class PosixConsole : public Console {
 
   int OutputFd;
   Clock& Time;
-  bool Terminal = false;
+  bool Terminal = false;  // the output is a terminal
+  bool Drawing = false;   // ... and frames are drawn on it
   bool Utf8 = false;
+  bool NoColour = false;
   int VideoMode = kVideoModeColourText;
   int Columns = kScreenColumns;
   int Rows = kScreenRows;

@@ -28,12 +28,16 @@ namespace {
 
 const std::string kEsc = "\x1b";
 
-// Sets an environment variable for the life of the object.
+// Sets an environment variable, or unsets it for a null value, for the life of the object.
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, const char* value) : Name(name) {
     if (const char* old = getenv(name)) Old = old;
-    setenv(name, value, 1);
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
   }
   ~ScopedVariable() {
     if (Old) {
@@ -157,6 +161,7 @@ class PosixConsoleTest : public ::testing::Test {
 
   ScopedVariable Locale{"LC_ALL", "C.UTF-8"};
   ScopedVariable Term{"TERM", "xterm"};
+  ScopedVariable NoColor{"NO_COLOR", nullptr};
   MemoryClock Clock;
 };
 
@@ -340,10 +345,12 @@ TEST_F(PosixConsoleTest, StartupVideoModeReadOffTermAndOutput) {
     PosixConsole on_terminal(terminal.Slave, Clock);
     EXPECT_EQ(on_terminal.StartupVideoMode(), c.mode);
     EXPECT_TRUE(on_terminal.IsTerminal());
+    EXPECT_TRUE(on_terminal.DrawsOnTerminal());
     Pipe pipe;
     PosixConsole on_pipe(pipe.Write, Clock);
     EXPECT_EQ(on_pipe.StartupVideoMode(), kVideoModeColourText);
     EXPECT_FALSE(on_pipe.IsTerminal());
+    EXPECT_FALSE(on_pipe.DrawsOnTerminal());
   }
 }
 
@@ -364,6 +371,100 @@ TEST_F(PosixConsoleTest, PipeGetsNoEscapeByteOnlyPlainLinesAtFinish) {
   EXPECT_EQ(Drain(pipe.Read), "");
   console.Finish();
   EXPECT_EQ(Drain(pipe.Read), "\u25A0 Please Hold...\n\n \u2190[2J\u2022\n");
+}
+
+// What a run of the programs draws: colours, a hidden cursor, positions, a restored cursor.
+void DrawRun(PosixConsole& console) {
+  console.Clear();
+  console.SetCursorShape(CursorShape::kHidden);
+  console.SetColour(14);
+  console.Write("\xD5\xCD\xB8");
+  console.MoveTo(2, 7);
+  console.SetColour(11);
+  console.Write("\xFE Please Hold... ");
+  console.SetColour(15);
+  console.Write("42");
+  console.Present();
+  console.SetCursorShape(CursorShape::kLines6To7);
+  console.MoveTo(1, 12);
+}
+
+bool HasSgr(const std::string& output) {
+  for (size_t at = output.find(kEsc + "["); at != std::string::npos; at = output.find(kEsc + "[", at + 1)) {
+    size_t end = at + 2;
+    while (end < output.size() && ((output[end] >= '0' && output[end] <= '9') || output[end] == ';')) ++end;
+    if (end < output.size() && output[end] == 'm') return true;
+  }
+  return false;
+}
+
+TEST_F(PosixConsoleTest, NoColorSetAndNotEmptyLeavesOutEveryColourSequence) {
+  struct Case {
+    const char* name;
+    const char* no_color;
+    bool coloured;
+  };
+  const Case cases[] = {
+      {"unset", nullptr, true},
+      {"empty", "", true},
+      {"set", "1", false},
+      {"any word", "no thanks", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVariable no_color("NO_COLOR", c.no_color);
+    PseudoTerminal terminal;
+    PosixConsole console(terminal.Slave, Clock);
+    DrawRun(console);
+    console.Finish();
+    const std::string output = terminal.TakeOutput();
+    EXPECT_EQ(HasSgr(output), c.coloured) << output;
+    const std::string text_and_places =
+        c.coloured ? kEsc + "[7;1H" + kEsc + "[39m " + kEsc + "[96m\u25A0 Please Hold... " + kEsc + "[97m42"
+                   : kEsc + "[7;1H \u25A0 Please Hold... 42";
+    EXPECT_NE(output.find(text_and_places), std::string::npos) << output;
+    EXPECT_NE(output.find(kEsc + "[?25l"), std::string::npos) << "cursor hidden as before";
+    EXPECT_TRUE(output.ends_with(kEsc + "[?25h" + kEsc + "[0 q" + kEsc + "[12;1H" + (c.coloured ? kEsc + "[0m" : "")))
+        << output;
+  }
+}
+
+TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
+  ScopedVariable term("TERM", "dumb");
+  PseudoTerminal terminal;
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
+  CapturedStandardError errors;
+  PosixClock wall;
+  int64_t tone_took = 0;
+  {
+    PosixConsole console(terminal.Slave, Clock);
+    PosixSpeaker speaker(console);
+    EXPECT_TRUE(console.IsTerminal());
+    EXPECT_FALSE(console.DrawsOnTerminal());
+    EXPECT_EQ(console.StartupVideoMode(), kVideoModeColourText);
+    termios during{};
+    ASSERT_EQ(tcgetattr(terminal.Slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & ECHO, 0u) << "keys are not echoed on a dumb terminal either";
+
+    Clock.Step = 50;  // every frame would be due
+    DrawRun(console);
+    const int64_t start = wall.MonotonicMilliseconds();
+    speaker.Tone(900, 2000);
+    tone_took = wall.MonotonicMilliseconds() - start;
+    console.ReportFailure("I/O error 5 (access denied) creating X");
+    EXPECT_EQ(terminal.TakeOutput(), "") << "nothing before the end of the run";
+    console.Finish();
+  }
+  EXPECT_LT(tone_took, 1000) << "no bell, no wait";
+  // The terminal's own line discipline turns each line end into CR LF.
+  EXPECT_EQ(terminal.TakeOutput(),
+            "\u2552\u2550\u2555\r\n\r\n\r\n\r\n\r\n\r\n \u25A0 Please Hold... 42\r\n\r\n\r\n\r\n\r\n"
+            "I/O error 5 (access denied) creating X\r\n");
+  EXPECT_EQ(errors.Take(), "") << "the report is on the terminal already";
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
 TEST_F(PosixConsoleTest, PipeFailureReportGoesToStandardErrorAtOnce) {

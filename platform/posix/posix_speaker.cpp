@@ -6,7 +6,7 @@
 #include "platform/posix/signal_flags.h"
 
 void PosixSpeaker::Tone(int /*hertz*/, int milliseconds) {
-  if (!Output.IsTerminal()) return;
+  if (!Output.DrawsOnTerminal()) return;
   Output.RingBell();
   if (milliseconds <= 0) return;
   timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
