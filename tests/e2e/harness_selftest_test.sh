@@ -38,6 +38,12 @@ start_in_terminal -C "$E2E_DIR/missing" -- true
 wait_for_exit
 check "exit code for a missing directory" 126 "$EXIT_CODE"
 
+# The bytes a command sends the terminal, recorded from its first to its last (the terminal
+# turns a line feed into CR LF).
+start_in_terminal -o "$E2E_DIR/sent" -- bash -c 'printf "a\033[1mb\n"; printf "\a"'
+wait_for_exit
+check "recorded bytes" "$(printf 'a\033[1mb\r\n\a' | od -c)" "$(terminal_output "$E2E_DIR/sent" | od -c)"
+
 # Waiting with a condition.
 touch "$E2E_DIR/later"
 wait_for -t 5 test -e "$E2E_DIR/later" || fail "wait_for missed an existing file"

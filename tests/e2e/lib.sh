@@ -6,8 +6,10 @@
 # stays, untouched, until the script ends. Waits poll with a timeout; nothing sleeps for a
 # fixed time. Failures are counted and printed with what differed; call e2e_finish last.
 #
-#   start_in_terminal [-C dir] [-e NAME=VALUE]... [--] command [argument]...
+#   start_in_terminal [-C dir] [-e NAME=VALUE]... [-o file] [--] command [argument]...
+#                                      -o: every byte the command sends the terminal goes to file
 #   wait_for_exit [seconds]            sets EXIT_CODE
+#   terminal_output file               after wait_for_exit: the bytes recorded with -o
 #   wait_for_text text [seconds]       the screen shows the text
 #   wait_for [-t seconds] command...   the command succeeds
 #   screen_text, screen_colours, screen_row N, cursor_state ("column row visible", from 1)
@@ -15,6 +17,8 @@
 #   run_to_file [-C dir] [-e NAME=VALUE]... out err [--] command...   no terminal; sets EXIT_CODE
 #   check name expected actual, check_contains name needle text, check_file name expected_file
 #   check_no_escape name file, fail message, e2e_finish
+#   copy_sample_bbs name               a fresh copy of sample/ with its bulletin directory; sets
+#                                      BBS to its drive C: (needs KORVAL_SOURCE_DIR)
 
 set -u
 
@@ -97,15 +101,18 @@ check_no_escape() {
   fi
 }
 
-# Parses [-C dir] [-e NAME=VALUE]... into E2E_RUN_DIR and E2E_RUN_ENV; sets E2E_SHIFT.
+# Parses [-C dir] [-e NAME=VALUE]... [-o file] into E2E_RUN_DIR, E2E_RUN_ENV and E2E_RUN_RECORD;
+# sets E2E_SHIFT.
 e2e_parse_run_options() {
   E2E_RUN_DIR=$PWD
   E2E_RUN_ENV=()
+  E2E_RUN_RECORD=""
   E2E_SHIFT=0
   while [ $# -gt 0 ]; do
     case $1 in
       -C) E2E_RUN_DIR=$2; shift 2; E2E_SHIFT=$((E2E_SHIFT + 2)) ;;
       -e) E2E_RUN_ENV+=("$2"); shift 2; E2E_SHIFT=$((E2E_SHIFT + 2)) ;;
+      -o) E2E_RUN_RECORD=$2; shift 2; E2E_SHIFT=$((E2E_SHIFT + 2)) ;;
       *) break ;;
     esac
   done
@@ -122,6 +129,10 @@ start_in_terminal() {
   local script="$E2E_DIR/$E2E_TARGET.sh" variable
   {
     for variable in "${E2E_RUN_ENV[@]}"; do echo "export $(printf '%q' "$variable")"; done
+    if [ -n "$E2E_RUN_RECORD" ]; then
+      # The pane's own client command: the pipe is open before the command writes a byte.
+      printf 'tmux pipe-pane -O -t "$TMUX_PANE" %q\n' "cat > $(printf '%q' "$E2E_RUN_RECORD")"
+    fi
     # A trap, unlike an ignored signal, is not passed on to the command, and it keeps this
     # shell alive when the command dies of an interrupt.
     echo "trap : INT"
@@ -175,6 +186,20 @@ wait_for_exit() {
   EXIT_CODE=$(cat "$E2E_EXIT_FILE")
 }
 
+e2e_file_ends_with() { [ -e "$1" ] && [ "$(tail -c "${#2}" "$1")" == "$2" ]; }
+
+# The recording ends with the title change that marks the end of the command; the bytes before it
+# are what the command sent.
+terminal_output() {
+  local file=$1 ending
+  ending=$(printf '\033]2;%s-ended\033\\' "$E2E_TARGET")
+  if ! wait_for e2e_file_ends_with "$file" "$ending"; then
+    fail "$file never recorded the end of $E2E_TARGET"
+    return 1
+  fi
+  head -c "$(($(stat -c %s "$file") - ${#ending}))" "$file"
+}
+
 screen_text() { tmx capture-pane -p -t "$E2E_TARGET"; }
 screen_colours() { tmx capture-pane -p -e -t "$E2E_TARGET"; }
 screen_row() { screen_text | sed -n "${1}p"; }
@@ -195,6 +220,14 @@ run_to_file() {
   [ "${1-}" == "--" ] && shift
   EXIT_CODE=0
   (cd -- "$E2E_RUN_DIR" && exec env "${E2E_RUN_ENV[@]}" "$@" </dev/null >"$out" 2>"$err") || EXIT_CODE=$?
+}
+
+copy_sample_bbs() {
+  local name=$1
+  mkdir -p "$E2E_DIR/$name"
+  cp -r "${KORVAL_SOURCE_DIR:?}/sample/drive_c" "$E2E_DIR/$name/"
+  mkdir -p "$E2E_DIR/$name/drive_c/SF/BULLETIN"
+  BBS="$E2E_DIR/$name/drive_c"
 }
 
 e2e_finish() {
