@@ -4,21 +4,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
 
-# A fresh copy of the sample BBS: drive C: is $E2E_DIR/<name>/drive_c.
-new_bbs() {
-  local name=$1
-  mkdir -p "$E2E_DIR/$name"
-  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$E2E_DIR/$name/"
-  mkdir -p "$E2E_DIR/$name/drive_c/SF/BULLETIN"
-  BBS="$E2E_DIR/$name/drive_c"
-}
-
 bbs_env() { echo "-e KORVAL_DRIVE_C=$BBS -e SFPATH=C:\\SF -e KORVAL_SITENAME=The_Sample_Board"; }
 
 rule=$(printf '═%.0s' $(seq 45))
 
 # A complete run on a terminal.
-new_bbs normal
+copy_sample_bbs normal
 start_in_terminal -C "$BBS/KORVAL" $(bbs_env) -- "$KORVAL_BIN"
 wait_for_exit
 check "exit code of a complete run" 0 "$EXIT_CODE"
@@ -42,7 +33,7 @@ check_contains "scan label in light cyan" $'\e[96m■ Please Hold' "$(sed -n 7p 
 check_contains "calculations in light magenta" $'\e[95m■ There Were' "$(sed -n 8p <<<"$colours")"
 
 # The same run with its output in a file: plain lines, no escape byte.
-new_bbs to_file
+copy_sample_bbs to_file
 run_to_file -C "$BBS/KORVAL" $(bbs_env) "$E2E_DIR/out.txt" "$E2E_DIR/err.txt" -- "$KORVAL_BIN"
 check "exit code with output in a file" 0 "$EXIT_CODE"
 check_no_escape "output in a file" "$E2E_DIR/out.txt"
@@ -51,7 +42,7 @@ check "scan line in the file" " ■ Please Hold... Scanning Line Number: $lines"
 check "nothing on standard error" "" "$(cat "$E2E_DIR/err.txt")"
 
 # A missing STATCOL.CFG: the message on row 1 in light magenta, exit code 0, cursor visible.
-new_bbs no_colours
+copy_sample_bbs no_colours
 rm "$BBS/KORVAL/STATCOL.CFG"
 start_in_terminal -C "$BBS/KORVAL" $(bbs_env) -- "$KORVAL_BIN"
 wait_for_exit
@@ -61,7 +52,7 @@ check_contains "fatal stop in light magenta" $'\e[95m ■ Sorry' "$(screen_colou
 check "cursor visible after a fatal stop" "1 2 1" "$(cursor_state)"
 
 # SFPATH naming no directory: exit code 3, the report, no banner.
-new_bbs bad_sfpath
+copy_sample_bbs bad_sfpath
 start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\NOWHERE' -- "$KORVAL_BIN"
 wait_for_exit
 check "exit code for a missing host directory" 3 "$EXIT_CODE"
@@ -69,13 +60,13 @@ check "report of the missing directory" 'I/O error 3 (path not found) changing t
 check "cursor visible after an I/O failure" "1 2 1" "$(cursor_state)"
 
 # An unmapped drive letter: exit code 15.
-new_bbs unmapped
+copy_sample_bbs unmapped
 run_to_file -C "$BBS/KORVAL" -e 'SFPATH=Q:\SF' "$E2E_DIR/q.txt" "$E2E_DIR/q.err" -- "$KORVAL_BIN"
 check "exit code for an unmapped drive" 15 "$EXIT_CODE"
 check "report on standard error" 'I/O error 15 (invalid drive) changing to directory Q:\SF' "$(cat "$E2E_DIR/q.err")"
 
 # The help screen.
-new_bbs help
+copy_sample_bbs help
 start_in_terminal -C "$BBS/KORVAL" -- "$KORVAL_BIN" /h
 wait_for_exit
 check "exit code of the help screen" 0 "$EXIT_CODE"
