@@ -1,15 +1,12 @@
 #include "korval/scan_callers_log.h"
 
-#include <array>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "korval/keyword_table.h"
+#include "korval/callers_log_scan.h"
 #include "korval/node_info.h"
-#include "korval/run_config.h"
+#include "korval/run_control.h"
 #include "korval/stat_table.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
@@ -17,85 +14,53 @@
 
 namespace {
 
-constexpr size_t kBlockSize = 256 * 1024;
-constexpr char kCr = 13;
-constexpr char kLf = 10;
-constexpr char kCtrlZ = 26;
+constexpr int kProgressRow = 7;
+constexpr int kSearchesRow = 8;
+constexpr int kLineNumberColumn = 41;
 
-// Counts the keywords of one line's searched part (already upper-cased), each once.
-void CountLine(std::string_view window, StatTable& table) {
-  for (size_t k = 0; k < kKeywordTable.size(); ++k) {
-    if (window.find(kKeywordTable[k]) != std::string_view::npos) ++table.Counts[k + 1];
-  }
-}
-
-void ShowLineNumber(Console& console, int64_t line_count) {
-  console.MoveTo(41, 7);
-  console.Write(std::to_string(line_count));
+// The figure only grows, so each write covers the one before; it is written once per block.
+void ShowLineNumber(Console& console, int64_t lines, int64_t& shown) {
+  if (lines == shown) return;
+  console.MoveTo(kLineNumberColumn, kProgressRow);
+  console.Write(std::to_string(lines));
+  shown = lines;
 }
 
 }  // namespace
 
 void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
                     StatTable& table) {
-  const std::string path = node.LogDirectory + std::string(kCallersLogName);
+  std::string path = node.LogDirectory + std::string(kCallersLogName);
   std::unique_ptr<InputFile> log;
   if (int error = files.OpenForReading(path, log); error != kDosOk) StopOnIoError(console, error, "opening", path);
 
-  console.SetColour(11);
-  console.MoveTo(2, 7);
+  console.SetColour(kLightCyan);
+  console.MoveTo(2, kProgressRow);
   console.Write("\xfe Please Hold... Scanning Line Number: ");
-  console.SetColour(15);
+  console.SetColour(kWhite);
   table.LineCount = 0;
 
-  std::vector<char> block(kBlockSize);
-  std::string window;            // the searched part of the current line
-  bool in_line = false;          // a line has begun and its CR has not been read
-  bool skip_lf = false;          // the previous byte was a CR: an LF now belongs to the line end
-  bool ended = false;            // a Ctrl-Z was read
+  CallersLogScan scan = StartCallersLogScan(ChosenMatchPath());
   int64_t shown = 0;
-  while (!ended) {
+  while (!scan.Ended) {
     size_t got = 0;
-    if (int error = log->Read(block.data(), block.size(), got); error != kDosOk) {
+    if (int error = log->Read(BlockSpace(scan), BlockCapacity(scan), got); error != kDosOk) {
       StopOnIoError(console, error, "reading", path);
     }
     if (got == 0) break;
-    for (size_t i = 0; i < got; ++i) {
-      char c = block[i];
-      if (c == kCtrlZ) {
-        ended = true;
-        break;
-      }
-      if (skip_lf) {
-        skip_lf = false;
-        if (c == kLf) continue;
-      }
-      if (!in_line) {
-        in_line = true;
-        window.clear();
-        ++table.LineCount;
-      }
-      if (c == kCr) {
-        CountLine(window, table);
-        in_line = false;
-        skip_lf = true;
-      } else if (window.size() < static_cast<size_t>(kSearchedColumns)) {
-        window.push_back(AsciiUpper(c));
-      }
-    }
-    // The terminal is shown the line count once per block; it only grows and ends exact.
-    if (table.LineCount != shown) {
-      ShowLineNumber(console, table.LineCount);
-      shown = table.LineCount;
-    }
+    TakeBlock(scan, got);
+    ShowLineNumber(console, scan.Tally.Lines, shown);
   }
-  if (in_line) CountLine(window, table);
-  if (table.LineCount != shown) ShowLineNumber(console, table.LineCount);
+  EndCallersLogScan(scan);
+  ShowLineNumber(console, scan.Tally.Lines, shown);
   if (int error = log->Close(); error != kDosOk) StopOnIoError(console, error, "closing", path);
 
+  table.LineCount = scan.Tally.Lines;
+  for (int k = 1; k <= kKeywordCount; ++k) table.Counts[static_cast<size_t>(k)] += scan.Tally.Counts[static_cast<size_t>(k)];
   FinishStatTable(config, table);
-  console.MoveTo(2, 8);
-  console.SetColour(13);
+
+  console.MoveTo(2, kSearchesRow);
+  console.SetColour(kLightMagenta);
   console.Write("\xfe There Were " + std::to_string(table.LineCount * kKeywordCount) + " Calculations Made!");
   console.LineBreak();
 }
