@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The whole korval run on generated callers logs against `wc -l` on the same file, and its peak
+# memory. Prints the figures next to the targets; it fails only when korval does not run right.
+#
+#   bench/run_scan_benchmark.sh [--smoke] [--runs N] [--keep DIR]
+#
+# --smoke: tiny logs and two runs each, to check that the script works (CI). Without it: a 1 GiB
+# log, a 64 MiB log and a 64 MiB log without any CR, at least 5 runs each, warm cache.
+# Binaries: KORVAL_BIN, GENERATOR_BIN, SCAN_BENCHMARK_BIN, or the bench preset is built.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+unset SFPATH
+
+smoke=0
+runs=7
+keep=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --smoke) smoke=1 ;;
+    --runs) runs=$2; shift ;;
+    --keep) keep=$2; shift ;;
+    *) echo "usage: $0 [--smoke] [--runs N] [--keep DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+[ "$smoke" = 1 ] && runs=2
+[ "$runs" -lt 2 ] && runs=2
+
+if [ -z "${KORVAL_BIN:-}" ] || [ -z "${GENERATOR_BIN:-}" ]; then
+  (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench --target korval generate_callers_log scan_benchmark >/dev/null)
+  KORVAL_BIN=$root/build-bench/korval/korval
+  GENERATOR_BIN=$root/build-bench/bench/generate_callers_log
+  SCAN_BENCHMARK_BIN=${SCAN_BENCHMARK_BIN:-$root/build-bench/bench/scan_benchmark}
+fi
+
+KORVAL_BIN=$(realpath "$KORVAL_BIN")
+GENERATOR_BIN=$(realpath "$GENERATOR_BIN")
+[ -n "${SCAN_BENCHMARK_BIN:-}" ] && SCAN_BENCHMARK_BIN=$(realpath "$SCAN_BENCHMARK_BIN")
+
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[ -x /usr/bin/time ] || need+=(time)
+command -v script >/dev/null || need+=(bsdutils)
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+if [ -n "$keep" ]; then
+  work=$keep
+  mkdir -p "$work"
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+
+# One board directory per log: KORVAL.CFG, STATCOL.CFG and SFNODE.DAT in the start directory
+# (SFPATH unset), the log in C:\LOGS\ and the bulletins in C:\BULL\, drive C: being the board.
+make_board() {
+  local board=$1
+  mkdir -p "$board/LOGS" "$board/BULL"
+  printf 'Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n' >"$board/KORVAL.CFG"
+  printf '1\r\n14\r\n9\r\n15\r\n11\r\n13\r\n7\r\n12\r\n' >"$board/STATCOL.CFG"
+  local logs='C:\LOGS\' bulletins='C:\BULL\'
+  {
+    head -c 18 /dev/zero
+    printf "\\x$(printf %02x ${#logs})%s" "$logs"
+    head -c $((47 - 19 - ${#logs})) /dev/zero
+    printf "\\x$(printf %02x ${#bulletins})%s" "$bulletins"
+    head -c $((512 - 48 - ${#bulletins})) /dev/zero
+  } >"$board/SFNODE.DAT"
+}
+
+# name size generator-options
+if [ "$smoke" = 1 ]; then
+  logs=("big 1M" "mid 256K" "nocr 256K --lf")
+else
+  logs=("big 1G" "mid 64M" "nocr 64M --lf")
+fi
+for entry in "${logs[@]}"; do
+  read -r name size options <<<"$entry"
+  make_board "$work/$name"
+  if [ ! -s "$work/$name/LOGS/Callers.Log" ]; then
+    "$GENERATOR_BIN" "$size" --seed 1996 ${options:-} -o "$work/$name/LOGS/Callers.Log"
+  fi
+done
+
+run_korval() {  # board [env...]: one run with stdout to a file; checks the searches figure
+  local board=$1
+  shift
+  local out=$work/out.txt
+  (cd "$board" && env -u SFPATH KORVAL_DRIVE_C="$board" "$@" "$KORVAL_BIN" >"$out")
+  local lines
+  if [ "$(basename "$board")" = nocr ]; then lines=1; else lines=$(wc -l <"$board/LOGS/Callers.Log"); fi
+  if ! grep -q "There Were $((lines * 84)) Calculations Made!" "$out"; then
+    echo "korval did not count $lines lines in $board:" >&2
+    cat "$out" >&2
+    exit 1
+  fi
+}
+
+median() {  # csv command-index: hyperfine's median in seconds
+  awk -F, -v row=$(($2 + 2)) 'NR == row { print $4 }' "$1"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+verdict() {  # value limit
+  awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "within" : "MISSED" }'
+}
+
+echo "== whole process on the big log ($(stat -c %s "$work/big/LOGS/Callers.Log") bytes, $(wc -l <"$work/big/LOGS/Callers.Log") lines)"
+big=$work/big
+for path in "" portable avx2; do run_korval "$big" ${path:+KORVAL_MATCH_PATH=$path}; done
+export TERM=${TERM:-xterm-256color}
+[ "$TERM" = dumb ] && export TERM=xterm-256color
+hyperfine --shell=bash --warmup 2 --runs "$runs" --style basic --export-csv "$work/times.csv" \
+  -n "wc -l" "wc -l '$big/LOGS/Callers.Log' >'$work/wc.txt'" \
+  -n "korval" "cd '$big' && KORVAL_DRIVE_C='$big' '$KORVAL_BIN' >'$work/out.txt'" \
+  -n "korval on a terminal" "cd '$big' && KORVAL_DRIVE_C='$big' script -qfec '$KORVAL_BIN' /dev/null >/dev/null" \
+  -n "korval portable" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=portable '$KORVAL_BIN' >'$work/out.txt'" \
+  -n "korval avx2" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=avx2 '$KORVAL_BIN' >'$work/out.txt'" \
+  -n "wc -l on a terminal" "script -qfec \"wc -l '$big/LOGS/Callers.Log'\" /dev/null >/dev/null" >/dev/null
+wc_time=$(median "$work/times.csv" 0)
+size=$(stat -c %s "$big/LOGS/Callers.Log")
+echo
+printf '%-34s %10s %10s %8s  %s\n' "run" "median s" "GB/s" "x wc -l" "target"
+row() {  # label index limit
+  local t
+  t=$(median "$work/times.csv" "$2")
+  local r
+  r=$(ratio "$t" "$wc_time")
+  local target="-"
+  [ -n "$3" ] && target="at most ${3}x: $(verdict "$r" "$3")"
+  printf '%-34s %10.4f %10.2f %8s  %s\n' "$1" "$t" "$(awk -v s="$size" -v t="$t" 'BEGIN { print s / t / 1e9 }')" "$r" "$target"
+}
+row "wc -l" 0 ""
+row "korval, stdout to a file" 1 7
+row "korval, stdout on a terminal" 2 8
+row "korval, portable path" 3 20
+row "korval, avx2 path" 4 ""
+row "wc -l on a terminal (for scale)" 5 ""
+
+echo
+echo "== peak memory (at most 8 MiB, within 1 MiB across the logs)"
+peaks=()
+for name in big mid nocr; do
+  board=$work/$name
+  run_korval "$board"
+  kib=$( (cd "$board" && env -u SFPATH KORVAL_DRIVE_C="$board" /usr/bin/time -v "$KORVAL_BIN" >/dev/null) 2>&1 |
+    awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
+  peaks+=("$kib")
+  printf '%-6s %12s bytes  peak RSS %6d KiB\n' "$name" "$(stat -c %s "$board/LOGS/Callers.Log")" "$kib"
+done
+spread=$(printf '%s\n' "${peaks[@]}" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print hi - lo }')
+highest=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+echo "highest $highest KiB ($(verdict "$highest" 8192) 8192), spread $spread KiB ($(verdict "$spread" 1024) 1024)"
+
+if [ -n "${SCAN_BENCHMARK_BIN:-}" ] && [ -x "$SCAN_BENCHMARK_BIN" ]; then
+  echo
+  echo "== scanner alone, bytes per second per path"
+  if [ "$smoke" = 1 ]; then
+    "$SCAN_BENCHMARK_BIN" --benchmark_filter='ScanText' --benchmark_min_time=0.01
+  else
+    "$SCAN_BENCHMARK_BIN" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+  fi
+fi
