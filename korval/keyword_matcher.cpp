@@ -24,7 +24,7 @@ constexpr size_t kWindow = kSearchedColumns;
 // The shortest keywords ("ANSI", "RIP ") have four characters: a keyword starts at most here
 // before the end of the window.
 constexpr size_t kShortestKeyword = 4;
-constexpr size_t kLongestKeyword = 24;  // the compare below covers three 8-byte words
+constexpr size_t kLongestKeyword = 24;  // the compares cover 24 bytes (three 8-byte words)
 constexpr int kPrefixBits = 9;
 constexpr int kBuckets = 8;
 // The filter looks at this many bytes from each start position.
@@ -59,7 +59,7 @@ struct MatcherTables {
   std::array<PrefixEntry, 1 << kPrefixBits> Prefixes{};
   uint32_t Multiplier = 0;
   std::array<std::array<uint8_t, 256>, kMapCount> Maps{};
-  // Per byte position 0 to 2 of a keyword start, the buckets of keyword beginnings whose byte at
+  // Per byte position 0 to 3 of a keyword start, the buckets of keyword beginnings whose byte at
   // that position has the index's value (7 bits) or low and high nibble.
   alignas(64) uint8_t Bytes[kFilterBytes][128] = {};
   alignas(32) uint8_t LowNibbles[kFilterBytes][32] = {};
@@ -87,7 +87,7 @@ void AssignBuckets(MatcherTables& tables) {
   for (std::string_view keyword : kKeywordTable) starts.emplace_back(keyword.substr(0, kFilterBytes));
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  // Greedy: each beginning joins the bucket whose set of three-byte combinations grows least,
+  // Greedy: each beginning joins the bucket whose set of four-byte combinations grows least,
   // so that few other texts pass the filter.
   std::array<std::array<std::bitset<128>, kFilterBytes>, kBuckets> sets{};
   for (const std::string& start : starts) {
