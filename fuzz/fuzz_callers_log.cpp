@@ -1,0 +1,55 @@
+// The callers-log scan on any bytes, every matcher path and a block size taken from the input,
+// against a plain rule: split the log the DOS way, upper-case each line's first 79 characters and
+// look for each keyword with a plain search. Line and keyword counts must be equal.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "korval/callers_log_scan.h"
+#include "korval/keyword_matcher.h"
+#include "korval/keyword_table.h"
+#include "platform/ascii.h"
+
+namespace {
+
+KeywordTally PlainTally(std::string_view log) {
+  KeywordTally tally;
+  size_t i = 0;
+  auto take_line = [&tally](std::string window) {
+    ++tally.Lines;
+    for (size_t k = 0; k < kKeywordTable.size(); ++k) {
+      if (window.find(kKeywordTable[k]) != std::string::npos) ++tally.Counts[k + 1];
+    }
+  };
+  while (i < log.size() && log[i] != '\x1a') {
+    std::string window;
+    while (i < log.size() && log[i] != '\r' && log[i] != '\x1a') {
+      if (window.size() < 79) window.push_back(AsciiUpper(log[i]));
+      ++i;
+    }
+    take_line(window);
+    if (i < log.size() && log[i] == '\r') {
+      ++i;
+      if (i < log.size() && log[i] == '\n') ++i;
+    }
+  }
+  return tally;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const size_t block_size = 1 + data[0] % 97;
+  std::string_view log(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const KeywordTally expected = PlainTally(log);
+  for (MatchPath path : kMatchPaths) {
+    if (!MatchPathSupported(path)) continue;
+    for (size_t block : {block_size, kCallersLogBlockSize}) {
+      KeywordTally tally = ScanCallersLogText(log, path, block);
+      if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
+    }
+  }
+  return 0;
+}
