@@ -195,7 +195,7 @@ TEST(RunKorcolorProgram, FileThatCannotBeWrittenStopsTheRunBeforeAnythingIsDrawn
       {"a directory of that name in lower case", [](MemoryFileSystem& files) { files.AddDirectory("/statcol.cfg"); }, 5},
       {"too many open files",
        [](MemoryFileSystem& files) {
-         files.FailOperationNumber = 2;
+         files.FailOperationNumber = 3;  // after the leftover erasure and the probe for a directory
          files.FailError = 4;
        },
        4},
@@ -215,6 +215,39 @@ TEST(RunKorcolorProgram, FileThatCannotBeWrittenStopsTheRunBeforeAnythingIsDrawn
     EXPECT_EQ(run.Files.Files.count(kColourPath), 0u);
     EXPECT_TRUE(run.TemporaryFiles().empty());
     EXPECT_EQ(run.Console.Finishes, 1);
+  }
+}
+
+TEST(RunKorcolorProgram, TemporaryFileOfAKilledSessionIsErasedFirst) {
+  struct Case {
+    const char* name;
+    bool directory_in_the_way;  // STATCOL.CFG is a directory: the session stops at once
+    bool read_only_leftover;
+    int exit_code;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a complete session", false, false, 0, ""},
+      {"a session that stops before its own temporary file", true, false, 5,
+       "I/O error 5 (access denied) creating STATCOL.CFG"},
+      {"a leftover that cannot be erased", false, true, 5,
+       "I/O error 5 (access denied) erasing STATCOL.CFG.korval-tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorcolorRun run;
+    const std::string leftover = TemporaryPathFor(kColourPath);
+    run.Files.AddFile(leftover, "4\r\n9\r\n");
+    run.Files.AddFile("/OTHER.BBS.korval-tmp", "not the colour file's");
+    if (c.directory_in_the_way) run.Files.AddDirectory(kColourPath);
+    if (c.read_only_leftover) run.Files.ReadOnly.insert(leftover);
+    EXPECT_EQ(run.Run(std::vector<int>(8, kEnter)), c.exit_code);
+    if (*c.report) {
+      ASSERT_EQ(run.Console.Reports.size(), 1u);
+      EXPECT_EQ(run.Console.Reports[0], c.report);
+    }
+    EXPECT_EQ(run.Files.Files.count(leftover), c.read_only_leftover ? 1u : 0u);
+    EXPECT_EQ(run.Files.Files.count("/OTHER.BBS.korval-tmp"), 1u);
   }
 }
 

@@ -9,6 +9,11 @@
 #include "platform/run_stop.h"
 
 void StartColourFile(Console& console, FileSystem& files, ColourChoice& choice, ReplacementFile& colour_file) {
+  // A session that was killed could not remove its temporary file.
+  const std::string leftover = TemporaryPathFor(kColourFileName);
+  if (int error = files.Erase(leftover); error != kDosOk && error != kDosFileNotFound) {
+    StopOnIoError(console, error, "erasing", leftover);
+  }
   // DOS refuses to create a file over a directory of that name; the rename at the end would
   // find that out only after the sysop has chosen every colour.
   std::vector<std::string> names;

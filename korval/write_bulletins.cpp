@@ -4,6 +4,7 @@
 
 #include "korval/keyword_table.h"
 #include "korval/merge_combined_bulletin.h"
+#include "korval/remove_leftover_temporary_files.h"
 #include "korval/remove_placeholder_bulletins.h"
 #include "korval/run_state.h"
 #include "platform/console.h"
@@ -22,6 +23,7 @@ std::string KeywordCountField(const StatTable& table, std::string_view keyword) 
 }
 
 void WriteBulletins(Console& console, FileSystem& files, const RunState& state) {
+  RemoveLeftoverTemporaryFiles(console, files, state.Config, state.Node);
   WriteModemBulletin(console, files, state);
   WriteGeneralBulletin(console, files, state);
   WriteMessageBulletin(console, files, state);

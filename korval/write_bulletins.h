@@ -36,8 +36,9 @@ void WriteGeneralBulletin(Console& console, FileSystem& files, const RunState& s
 void WriteMessageBulletin(Console& console, FileSystem& files, const RunState& state);
 void WriteDoorBulletin(Console& console, FileSystem& files, const RunState& state);
 
-// The whole bulletin output of a run: the modem, general, message and door bulletins in that
-// order, then in an append run the combined bulletin, then the removal of placeholder files.
+// The whole bulletin output of a run: the removal of temporary files a killed run left, the
+// modem, general, message and door bulletins in that order, then in an append run the combined
+// bulletin, then the removal of placeholder files.
 void WriteBulletins(Console& console, FileSystem& files, const RunState& state);
 
 // Shows one of the two notices at its place on the console.
