@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "korcolor/run_korcolor.h"
+#include "platform/dos_error.h"
+#include "platform/memory/memory_clock.h"
+#include "platform/memory/memory_console.h"
+#include "platform/memory/memory_environment.h"
+#include "platform/memory/memory_file_system.h"
+#include "platform/memory/memory_keyboard.h"
+#include "platform/replacement_file.h"
+
+// Every file operation of a complete colour set-up made to fail in turn: the session stops with
+// that error, STATCOL.CFG keeps its previous content or gets the complete new one, and no
+// temporary file is left.
+
+namespace {
+
+constexpr int kEnter = 13;
+const std::string kColourPath = "/STATCOL.CFG";
+const std::string kPrevious = "4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n";
+const std::string kChosen = "1\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n";
+
+struct Session {
+  MemoryConsole Console;
+  MemoryKeyboard Keys;
+  MemoryFileSystem Files;
+  MemoryClock Clock;
+  MemoryEnvironment Environment;
+
+  Session() {
+    Files.AddFile(kColourPath, kPrevious);
+    Files.AddFile(TemporaryPathFor(kColourPath), "4\r\n9\r\n");  // a killed session's
+    Keys.Keys = {'+', kEnter, '-', '-', '-', '+', kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter};
+  }
+
+  int Run() { return RunKorcolorProgram(Console, Keys, Files, Clock, Environment); }
+};
+
+bool ScreenShowsRow(const Screen& screen, const std::string& text) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (TrimmedRowText(screen, row) == text) return true;
+  }
+  return false;
+}
+
+TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTheNewOne) {
+  Session baseline;
+  ASSERT_EQ(baseline.Run(), 0);
+  ASSERT_EQ(baseline.Files.Files.at(kColourPath), kChosen);
+  const std::vector<FileEvent> events = baseline.Files.Events;
+  ASSERT_GE(events.size(), 5u);  // erase, probe, create, write, close, rename
+  int stops = 0;
+  for (long n = 1; n <= static_cast<long>(events.size()); ++n) {
+    const FileEvent& failing = events[static_cast<size_t>(n - 1)];
+    SCOPED_TRACE("operation " + std::to_string(n) + " on " + failing.Path);
+    Session session;
+    const int error = 29 + static_cast<int>(n % 50);
+    session.Files.FailOperationNumber = n;
+    session.Files.FailError = error;
+    const int exit_code = session.Run();
+    const std::string& now = session.Files.Files.at(kColourPath);
+    if (failing.Operation == FileOperation::kList && failing.Path == kColourPath) {
+      // The probe for a directory named STATCOL.CFG: a failure there is the answer "no directory".
+      EXPECT_EQ(exit_code, 0);
+      EXPECT_EQ(now, kChosen);
+      EXPECT_TRUE(session.Console.Reports.empty());
+    } else {
+      ++stops;
+      EXPECT_EQ(exit_code, error);
+      EXPECT_TRUE(now == kPrevious || now == kChosen) << now;
+      EXPECT_EQ(session.Console.Reports.size(), 1u);
+      const std::string report = session.Console.Reports.empty() ? "" : session.Console.Reports[0];
+      EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
+      EXPECT_TRUE(ScreenShowsRow(session.Console.Model, report)) << report;
+      // Nothing runs after the failure but the removal of the session's own temporary file.
+      for (size_t i = static_cast<size_t>(n); i < session.Files.Events.size(); ++i) {
+        const FileEvent& later = session.Files.Events[i];
+        EXPECT_TRUE(later.Operation == FileOperation::kErase && later.Path.ends_with(kTemporarySuffix)) << later.Path;
+      }
+    }
+    // Only a failure at the erasure of the killed session's file can leave that file.
+    const bool leftover = session.Files.Files.count(TemporaryPathFor(kColourPath)) != 0;
+    EXPECT_EQ(leftover, failing.Operation == FileOperation::kErase && n == 1);
+    EXPECT_EQ(session.Files.Files.size(), leftover ? 2u : 1u);
+    EXPECT_EQ(session.Files.OpenFiles, 0);
+    EXPECT_EQ(session.Console.Finishes, 1);
+  }
+  std::printf("korcolor session: %zu operations failed in turn, %d stops with the injected error\n", events.size(),
+              stops);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "korval/korval_fixture.h"
+#include "korval/run_korval.h"
+#include "platform/dos_error.h"
+#include "platform/replacement_file.h"
+
+// Every file operation of a complete run made to fail in turn: the run must stop with that error
+// (or with the fatal stop where a missing file is a tested failure), and leave every bulletin
+// either as it was or complete, no temporary file, the report on the screen and the cursor back.
+
+namespace {
+
+const std::string kLeftover = "/bulletins/MODEM.CLR.korval-tmp";  // from a run that was killed
+
+struct RunKind {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string run_config;  // KORVAL.CFG
+};
+
+const RunKind kRunKinds[] = {
+    {"normal run", {}, "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
+    {"append run", {"/A", "Bullet1"}, "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
+    {"normal run with a placeholder", {}, "N\r\nMODEM\r\nGENERAL\r\nNONE\r\nDOORS\r\n"},
+};
+
+// A number no operation gives by itself, different for neighbouring operations.
+int InjectedError(long operation) { return 29 + static_cast<int>(operation % 50); }
+
+std::string CallersLog() {
+  std::string log;
+  const char* lines[] = {"Caller Ann Lee, 14400 BPS, node 1", "ANSI logon", "node 2 executed door c",
+                         "Uploaded file GAME.ZIP", "CALLER Bob, 2400 BPS, NODE 3, local log on"};
+  for (int i = 0; i < 40; ++i) {
+    log += lines[i % 5];
+    log += "\r\n";
+  }
+  return log;
+}
+
+void Arrange(KorvalFixture& fixture, const RunKind& kind) {
+  fixture.Disk.Files["/bbs/KORVAL.CFG"] = kind.run_config;
+  fixture.Env.Arguments = kind.arguments;
+  fixture.Disk.Files["/logs/Callers.Log"] = CallersLog();
+  for (const char* name : {"MODEM", "GENERAL", "MESSAGE", "DOORS", "Bullet1"}) {
+    for (const char* extension : {".BBS", ".CLR"}) {
+      fixture.Disk.AddFile(std::string("/bulletins/") + name + extension,
+                           std::string("previous ") + name + extension + "\r\n");
+    }
+  }
+  fixture.Disk.AddFile(kLeftover, "half a bulletin");
+  // Small reads give every file several reads that can fail.
+  fixture.Disk.ReadChunk = 61;
+}
+
+bool IsTemporary(const std::string& path) { return path.ends_with(kTemporarySuffix); }
+
+const char* OperationName(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpen: return "open";
+    case FileOperation::kRead: return "read";
+    case FileOperation::kCreate: return "create";
+    case FileOperation::kWrite: return "write";
+    case FileOperation::kClose: return "close";
+    case FileOperation::kRename: return "rename";
+    case FileOperation::kErase: return "erase";
+    case FileOperation::kChangeDirectory: return "change directory";
+    case FileOperation::kList: return "list";
+    case FileOperation::kCurrentDirectory: return "current directory";
+  }
+  return "?";
+}
+
+// What a run without a failure does, and the states a file may be left in.
+struct Baseline {
+  std::vector<FileEvent> Events;
+  std::map<std::string, std::string> Before;    // every file before the run
+  std::map<std::string, std::string> Complete;  // every file the run puts in place, as it was then
+  std::set<std::string> Erased;                 // the files the run erases
+  long LeftoverErasure = 0;                     // the number of the operation that erases kLeftover
+};
+
+Baseline RunWithoutFailure(const RunKind& kind) {
+  Baseline baseline;
+  KorvalFixture fixture;
+  Arrange(fixture, kind);
+  baseline.Before = fixture.Disk.Files;
+  EXPECT_EQ(fixture.Run(), 0);
+  baseline.Events = fixture.Disk.Events;
+  for (size_t i = 0; i < baseline.Events.size(); ++i) {
+    const FileEvent& event = baseline.Events[i];
+    if (event.Operation == FileOperation::kErase) {
+      baseline.Erased.insert(event.Path);
+      if (event.Path == kLeftover) baseline.LeftoverErasure = static_cast<long>(i + 1);
+    }
+    if (event.Operation != FileOperation::kRename) continue;
+    // The file as the rename left it: a run that fails at the next operation keeps it so.
+    KorvalFixture stopped;
+    Arrange(stopped, kind);
+    stopped.Disk.FailOperationNumber = static_cast<long>(i + 2);
+    stopped.Disk.FailError = kDosHardwareFailure;
+    stopped.Run();
+    baseline.Complete[event.Target] = stopped.Disk.Files.at(event.Target);
+  }
+  return baseline;
+}
+
+// The message of the fatal stop when the failing operation opens a file whose absence is a
+// tested failure; "" otherwise.
+std::string FatalStopMessage(const FileEvent& event) {
+  if (event.Operation != FileOperation::kOpen) return "";
+  if (event.Path == "/bbs/KORVAL.CFG") return " \xfe Sorry... KORVAL.CFG Was Not Found";
+  if (event.Path == "/bbs/STATCOL.CFG") return " \xfe Sorry... STATCOL.CFG File Was Not Found";
+  if (event.Path == "/host/SFNODE.DAT") return " \xfe Sorry... SFNODE.DAT Was Not Found";
+  return "";
+}
+
+bool ScreenShowsRow(const KorvalFixture& fixture, const std::string& text) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (fixture.Row(row) == text) return true;
+  }
+  return false;
+}
+
+std::string Describe(const std::map<std::string, std::string>& files, const std::string& path) {
+  auto it = files.find(path);
+  if (it == files.end()) return "(absent)";
+  return std::to_string(it->second.size()) + " bytes";
+}
+
+// Every file is as it was, complete as the run put it in place, or gone because the run erases
+// it; no temporary file is left but the killed run's one, and that only when the run stopped
+// before it came to erase it.
+void ExpectOldOrComplete(const KorvalFixture& fixture, const Baseline& baseline, long failing, int& mixed) {
+  std::set<std::string> paths;
+  for (const auto& [path, content] : baseline.Before) paths.insert(path);
+  for (const auto& [path, content] : baseline.Complete) paths.insert(path);
+  for (const auto& [path, content] : fixture.Disk.Files) paths.insert(path);
+  bool some_old = false;
+  bool some_new = false;
+  for (const std::string& path : paths) {
+    auto now = fixture.Disk.Files.find(path);
+    auto before = baseline.Before.find(path);
+    auto complete = baseline.Complete.find(path);
+    const bool present = now != fixture.Disk.Files.end();
+    if (IsTemporary(path)) {
+      const bool may_stay = path == kLeftover && failing <= baseline.LeftoverErasure;
+      EXPECT_TRUE(!present || (may_stay && now->second == before->second)) << "temporary file left: " << path;
+      continue;
+    }
+    const bool as_before = present ? before != baseline.Before.end() && now->second == before->second
+                                   : before == baseline.Before.end();
+    const bool as_complete = present && complete != baseline.Complete.end() && now->second == complete->second;
+    const bool erased = !present && baseline.Erased.count(path) != 0;
+    EXPECT_TRUE(as_before || as_complete || erased)
+        << path << " holds " << Describe(fixture.Disk.Files, path) << "; before " << Describe(baseline.Before, path)
+        << ", complete " << Describe(baseline.Complete, path);
+    if (path.starts_with("/bulletins/") && before != baseline.Before.end()) {
+      some_old = some_old || as_before;
+      some_new = some_new || (present && !as_before);
+    }
+  }
+  if (some_old && some_new) ++mixed;
+}
+
+TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrCompleteFiles) {
+  for (const RunKind& kind : kRunKinds) {
+    SCOPED_TRACE(kind.name);
+    const Baseline baseline = RunWithoutFailure(kind);
+    const long operations = static_cast<long>(baseline.Events.size());
+    ASSERT_GT(operations, 100);
+    std::map<std::string, int> injected_by_kind;
+    int fatal_stops = 0;
+    int io_stops = 0;
+    int mixed = 0;
+    for (long n = 1; n <= operations; ++n) {
+      const FileEvent& failing = baseline.Events[static_cast<size_t>(n - 1)];
+      SCOPED_TRACE("operation " + std::to_string(n) + ": " + OperationName(failing.Operation) + " " + failing.Path);
+      ++injected_by_kind[OperationName(failing.Operation)];
+      KorvalFixture fixture;
+      Arrange(fixture, kind);
+      const int error = InjectedError(n);
+      fixture.Disk.FailOperationNumber = n;
+      fixture.Disk.FailError = error;
+      const int exit_code = fixture.Run();
+
+      const std::string fatal_message = FatalStopMessage(failing);
+      if (!fatal_message.empty()) {
+        ++fatal_stops;
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_EQ(fixture.Row(1), fatal_message);
+        EXPECT_EQ(CellAt(fixture.Display.Model, 2, 1).Colour, 13);
+        EXPECT_EQ(fixture.Sound.Tones.size(), 1u);
+        EXPECT_TRUE(fixture.Display.Reports.empty());
+      } else {
+        ++io_stops;
+        EXPECT_EQ(exit_code, error);
+        EXPECT_EQ(fixture.Display.Reports.size(), 1u);
+        const std::string report = fixture.Display.Reports.empty() ? "" : fixture.Display.Reports[0];
+        EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
+        EXPECT_TRUE(ScreenShowsRow(fixture, report)) << report;
+        EXPECT_TRUE(fixture.Sound.Tones.empty());
+      }
+      // Nothing runs after the failure but the removal of the run's own temporary file.
+      for (size_t i = static_cast<size_t>(n); i < fixture.Disk.Events.size(); ++i) {
+        const FileEvent& later = fixture.Disk.Events[i];
+        EXPECT_TRUE(later.Operation == FileOperation::kErase && IsTemporary(later.Path))
+            << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
+      }
+      ExpectOldOrComplete(fixture, baseline, n, mixed);
+      if (failing.Operation == FileOperation::kCreate && failing.Path.starts_with("/bulletins/Bullet1.")) {
+        // The combined file could not be made: the work files of that form are all still there.
+        const std::string extension = failing.Path.substr(std::string("/bulletins/Bullet1").size(), 4);
+        for (int work = 1; work <= 4; ++work) {
+          EXPECT_EQ(fixture.Disk.Files.count("/bulletins/Temp" + std::to_string(work) + extension), 1u) << work;
+        }
+      }
+      EXPECT_EQ(fixture.Disk.OpenFiles, 0);
+      EXPECT_EQ(fixture.Display.Finishes, 1);
+      const std::vector<CursorShape>& cursor = fixture.Display.CursorLog;
+      if (!cursor.empty()) {
+        EXPECT_EQ(cursor.back(), CursorShape::kLines6To7);
+      }
+    }
+    std::string by_kind;
+    for (const auto& [operation, count] : injected_by_kind) by_kind += " " + operation + " " + std::to_string(count);
+    std::printf("%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d left old and new "
+                "bulletins side by side\n",
+                kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, mixed);
+  }
+}
+
+}  // namespace
