@@ -28,6 +28,16 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// DOS neither empties, replaces nor erases a read-only file. A file that grants no one write
+// permission stands for that attribute, whoever runs the program (root included); a file this
+// user may not write is protected too, though its directory would let a rename replace it.
+bool IsWriteProtected(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 // The names in a directory without "." and ".."; returns an errno value, 0 on success.
 int ReadEntries(const std::string& directory, std::vector<std::string>& names) {
   names.clear();
@@ -207,6 +217,7 @@ int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<Input
 int PosixFileSystem::Create(std::string_view path, std::unique_ptr<OutputFile>& file) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
+  if (IsWriteProtected(resolved.Path)) return kDosAccessDenied;
   int fd = -1;
   do {
     fd = open(resolved.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -221,7 +232,7 @@ int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   if (source.Error != kDosOk) return source.Error;
   ResolvedPath target = Resolve(to);
   if (target.Error != kDosOk) return target.Error;
-  if (IsDirectory(source.Path)) return kDosAccessDenied;
+  if (IsDirectory(source.Path) || IsWriteProtected(target.Path)) return kDosAccessDenied;
   if (rename(source.Path.c_str(), target.Path.c_str()) != 0) return DosErrorFromErrno(errno);
   // The existing file of that name, whatever its case, was replaced in one step; now it takes the
   // name as spelled.
@@ -233,6 +244,7 @@ int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
 int PosixFileSystem::Erase(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
+  if (IsWriteProtected(resolved.Path)) return kDosAccessDenied;
   if (unlink(resolved.Path.c_str()) != 0) return DosErrorFromErrno(errno);
   return kDosOk;
 }

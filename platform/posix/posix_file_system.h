@@ -9,7 +9,9 @@
 
 // The real disk: DOS paths resolved through the drive map (ResolveDosPath) onto POSIX calls.
 // Reads go straight into the caller's buffer; writes are buffered in 64 KiB and Close flushes,
-// syncs and closes, checking each step. Errors are errno values mapped to DOS numbers.
+// syncs and closes, checking each step. Errors are errno values mapped to DOS numbers. A file
+// without any write permission, or one this user may not write, is read-only as on DOS: Create,
+// Rename onto it and Erase refuse it with error 5.
 class PosixFileSystem : public FileSystem {
  public:
   // Drive roots that exist are taken in their canonical form, so they compare with getcwd.

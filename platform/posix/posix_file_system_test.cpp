@@ -217,6 +217,27 @@ TEST_F(PosixFileSystemTest, Errors) {
   EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
 }
 
+TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
+  // Root may write any file; the missing write permission still marks the file read-only.
+  PosixFileSystem disk(Drives());
+  const fs::path bulletin = drive_c_ / "Bull" / "MODEM.BBS";
+  WriteRealFile(bulletin, "kept");
+  WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS.korval-tmp", "new");
+  fs::permissions(bulletin, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::unique_ptr<OutputFile> file;
+  EXPECT_EQ(disk.Create("C:\\BULL\\modem.bbs", file), kDosAccessDenied);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(disk.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\Modem.Bbs"), kDosAccessDenied);
+  EXPECT_EQ(disk.Erase("C:\\BULL\\MODEM.BBS"), kDosAccessDenied);
+  EXPECT_EQ(ReadRealFile(bulletin), "kept");
+  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS", "MODEM.BBS.korval-tmp"}));
+
+  // Write permission for anyone lifts it.
+  fs::permissions(bulletin, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(disk.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\MODEM.BBS"), kDosOk);
+  EXPECT_EQ(ReadRealFile(bulletin), "new");
+}
+
 TEST_F(PosixFileSystemTest, FullDeviceFailsWithDiskWriteError) {
   PosixFileSystem disk(Drives());
   std::unique_ptr<OutputFile> file;
@@ -349,6 +370,45 @@ TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
   }
   EXPECT_EQ(ReadRealFile(drive_c_ / "BBS" / "SFNODE.DAT"), "node");
   EXPECT_FALSE(fs::exists(drive_c_ / "BBS" / "NEW.BBS"));
+}
+
+TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
+  const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(top_, readable);
+  fs::permissions(drive_c_, readable);
+  fs::permissions(drive_c_ / "Bull", fs::perms::all);  // anyone may add and remove names
+  WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS", "root's");
+  WriteRealFile(drive_c_ / "Bull" / "GENERAL.BBS", "root's");
+  const DriveMap drives = Drives();
+  struct Case {
+    const char* name;
+    std::function<int(FileSystem&)> operation;
+    int error;
+  };
+  const Case cases[] = {
+      {"replace it",
+       [](FileSystem& d) {
+         std::unique_ptr<OutputFile> file;
+         if (int error = d.Create("C:\\BULL\\MODEM.BBS.korval-tmp", file); error != kDosOk) return error;
+         if (int error = file->Close(); error != kDosOk) return error;
+         return d.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\MODEM.BBS");
+       },
+       kDosAccessDenied},
+      {"erase it", [](FileSystem& d) { return d.Erase("C:\\BULL\\GENERAL.BBS"); }, kDosAccessDenied},
+      {"erase a file of its own", [](FileSystem& d) { return d.Erase("C:\\BULL\\MODEM.BBS.korval-tmp"); }, kDosOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunUnprivileged([&] {
+                PosixFileSystem disk(drives);
+                return c.operation(disk);
+              }),
+              c.error);
+  }
+  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), "root's");
+  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"GENERAL.BBS", "MODEM.BBS"}));
 }
 
 }  // namespace
