@@ -1,0 +1,172 @@
+#!/bin/bash
+# korval on the real disk when the failures a sysop meets happen: a missing or unwritable bulletin
+# directory, read-only bulletins, a full disk, SFPATH naming a file. Each run must name the
+# failure in its exit code and report, leave every bulletin as it was or complete, and leave no
+# temporary file.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
+
+# Other users must reach the scratch directory and the program for the runs as nobody.
+chmod 755 "$E2E_DIR"
+mkdir -p "$E2E_DIR/bin"
+cp "$KORVAL_BIN" "$E2E_DIR/bin/korval"
+KORVAL="$E2E_DIR/bin/korval"
+AS_NOBODY=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+NAMES="DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR"
+
+# A fresh copy of the sample BBS with an empty bulletin directory; sets BBS and BULLETINS.
+new_bbs() {
+  mkdir -p "$E2E_DIR/$1"
+  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$E2E_DIR/$1/"
+  BBS="$E2E_DIR/$1/drive_c"
+  BULLETINS="$BBS/SF/BULLETIN"
+  mkdir -p "$BULLETINS"
+}
+
+# Puts a previous set of bulletins in place, one line each.
+put_previous() {
+  local name
+  for name in $NAMES; do printf 'previous %s\r\n' "$name" >"$BULLETINS/$name"; done
+}
+
+run_korval() {
+  run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' "$@"
+}
+
+# The complete bulletins of the sample, from a run that succeeds.
+new_bbs reference
+run_korval "$E2E_DIR/reference.out" "$E2E_DIR/reference.err" -- "$KORVAL"
+check "reference run" 0 "$EXIT_CODE"
+REFERENCE=$BULLETINS
+
+# Every bulletin of the set is its previous line, complete, or (where none was before) absent;
+# $2 lists the names that must be complete, every other name must be as before.
+check_bulletins() {
+  local what=$1 complete=" $2 " name state expected=""
+  local actual=""
+  for name in $NAMES; do
+    if [ ! -e "$BULLETINS/$name" ]; then
+      state=absent
+    elif cmp -s "$BULLETINS/$name" "$REFERENCE/$name"; then
+      state=complete
+    elif [ "$(cat "$BULLETINS/$name")" == "previous $name"$'\r' ]; then
+      state=previous
+    else
+      state=damaged
+    fi
+    actual+="$name $state"$'\n'
+    if [[ "$complete" == *" $name "* ]]; then expected+="$name complete"$'\n'; else expected+="$name ${3:-previous}"$'\n'; fi
+  done
+  check "$what: bulletins" "$expected" "$actual"
+}
+
+check_no_temporary_files() {
+  check "$1: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+}
+
+# The bulletin directory is missing: 3, before any file is made.
+new_bbs missing
+rmdir "$BULLETINS"
+run_korval "$E2E_DIR/missing.out" "$E2E_DIR/missing.err" -- "$KORVAL"
+check "missing bulletin directory: exit code" 3 "$EXIT_CODE"
+check "missing bulletin directory: report" 'I/O error 3 (path not found) creating C:\SF\BULLETIN\MODEM.BBS' \
+  "$(cat "$E2E_DIR/missing.err")"
+check "missing bulletin directory: nothing made" "LOGS SFNODE.DAT" "$(ls "$BBS/SF" | tr '\n' ' ' | sed 's/ $//')"
+
+# SFPATH names a file: 3, no banner.
+new_bbs sfpath_file
+run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF\SFNODE.DAT' \
+  "$E2E_DIR/sfpath.out" "$E2E_DIR/sfpath.err" -- "$KORVAL"
+check "SFPATH names a file: exit code" 3 "$EXIT_CODE"
+check "SFPATH names a file: report" 'I/O error 3 (path not found) changing to directory C:\SF\SFNODE.DAT' \
+  "$(cat "$E2E_DIR/sfpath.err")"
+check "SFPATH names a file: no banner" 0 "$(grep -c "KORVAL v2.6" "$E2E_DIR/sfpath.out")"
+
+# A bulletin directory the user may not write: 5, the previous bulletins untouched.
+new_bbs closed
+put_previous
+chmod -R a+rX "$E2E_DIR/closed"
+run_korval "$E2E_DIR/closed.out" "$E2E_DIR/closed.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+check "unwritable bulletin directory: exit code" 5 "$EXIT_CODE"
+check "unwritable bulletin directory: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS' \
+  "$(cat "$E2E_DIR/closed.err")"
+check_bulletins "unwritable bulletin directory" ""
+check_no_temporary_files "unwritable bulletin directory"
+
+# The same directory made the user's own: the run completes, so the set-up itself is sound.
+chown -R nobody:nogroup "$BULLETINS"
+run_korval "$E2E_DIR/own.out" "$E2E_DIR/own.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+check "own bulletin directory: exit code" 0 "$EXIT_CODE"
+check_bulletins "own bulletin directory" "$NAMES"
+
+# A read-only bulletin is protected as on DOS, even from root: the run stops with 5 when it comes
+# to replace it; the bulletins before it are complete, it and those after it are as they were.
+new_bbs read_only
+put_previous
+chmod 444 "$BULLETINS/GENERAL.BBS"
+run_korval "$E2E_DIR/read_only.out" "$E2E_DIR/read_only.err" -- "$KORVAL"
+check "read-only bulletin: exit code" 5 "$EXIT_CODE"
+check "read-only bulletin: report" 'I/O error 5 (access denied) replacing C:\SF\BULLETIN\GENERAL.BBS' \
+  "$(cat "$E2E_DIR/read_only.err")"
+check_bulletins "read-only bulletin" "MODEM.BBS MODEM.CLR"
+check_no_temporary_files "read-only bulletin"
+check "read-only bulletin: still read-only" "444" "$(stat -c %a "$BULLETINS/GENERAL.BBS")"
+
+# A bulletin of another user that this user may not write, in a directory that lets anyone rename:
+# POSIX would let the rename replace it; korval leaves it alone and stops with 5.
+new_bbs foreign
+put_previous
+chmod -R a+rX "$E2E_DIR/foreign"
+chmod 777 "$BULLETINS"
+run_korval "$E2E_DIR/foreign.out" "$E2E_DIR/foreign.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+check "bulletin of another user: exit code" 5 "$EXIT_CODE"
+check "bulletin of another user: report" 'I/O error 5 (access denied) replacing C:\SF\BULLETIN\MODEM.BBS' \
+  "$(cat "$E2E_DIR/foreign.err")"
+check_bulletins "bulletin of another user" ""
+check_no_temporary_files "bulletin of another user"
+check "bulletin of another user: owner" "root" "$(stat -c %U "$BULLETINS/MODEM.BBS")"
+
+# A full disk: the bulletin directory on a small tmpfs of its own, in a mount namespace of its own so
+# that nothing stays mounted. Every bulletin takes one 4 KiB page.
+#   full_disk NAME SIZE PREVIOUS   runs korval; the results land in $E2E_DIR/NAME.*
+full_disk() {
+  local name=$1 size=$2 previous=$3
+  new_bbs "$name"
+  [ "$previous" == yes ] && put_previous
+  mkdir -p "$E2E_DIR/$name.saved"
+  E2E_NAME=$name E2E_SIZE=$size BBS=$BBS KORVAL=$KORVAL E2E_DIR=$E2E_DIR unshare -m bash -c '
+    set -e
+    cp -a "$BBS/SF/BULLETIN/." "$E2E_DIR/$E2E_NAME.saved/"
+    mount -t tmpfs -o "size=$E2E_SIZE" tmpfs "$BBS/SF/BULLETIN"
+    cp -a "$E2E_DIR/$E2E_NAME.saved/." "$BBS/SF/BULLETIN/"
+    code=0
+    (cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH="C:\\SF" "$KORVAL" </dev/null >"$E2E_DIR/$E2E_NAME.out" \
+      2>"$E2E_DIR/$E2E_NAME.err") || code=$?
+    echo "$code" >"$E2E_DIR/$E2E_NAME.code"
+    rm -rf "$E2E_DIR/$E2E_NAME.saved"
+    cp -a "$BBS/SF/BULLETIN/." "$E2E_DIR/$E2E_NAME.saved/" 2>/dev/null || mkdir -p "$E2E_DIR/$E2E_NAME.saved"
+  ' 2>"$E2E_DIR/$name.mount" || return 1
+  # What the tmpfs held at the end stands in for the bulletin directory.
+  rm -rf "$BULLETINS"
+  mv "$E2E_DIR/$name.saved" "$BULLETINS"
+  EXIT_CODE=$(cat "$E2E_DIR/$name.code")
+}
+
+if full_disk full 32k yes; then
+  check "disk full of the previous set: exit code" 101 "$EXIT_CODE"
+  check "disk full of the previous set: report" 'I/O error 101 (disk write error) closing C:\SF\BULLETIN\MODEM.BBS' \
+    "$(cat "$E2E_DIR/full.err")"
+  check_bulletins "disk full of the previous set" ""
+  check_no_temporary_files "disk full of the previous set"
+  full_disk three_pages 12k no
+  check "disk with room for three: exit code" 101 "$EXIT_CODE"
+  check "disk with room for three: report" 'I/O error 101 (disk write error) closing C:\SF\BULLETIN\GENERAL.CLR' \
+    "$(cat "$E2E_DIR/three_pages.err")"
+  check_bulletins "disk with room for three" "MODEM.BBS MODEM.CLR GENERAL.BBS" absent
+  check_no_temporary_files "disk with room for three"
+else
+  echo "skipped the full-disk runs: no tmpfs can be mounted here ($(cat "$E2E_DIR/full.mount"))"
+fi
+
+e2e_finish
