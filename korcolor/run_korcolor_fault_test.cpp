@@ -12,6 +12,7 @@
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/memory_keyboard.h"
 #include "platform/replacement_file.h"
+#include "platform/run_stop.h"
 
 // Every file operation of a complete colour set-up made to fail in turn: the session stops with
 // that error, STATCOL.CFG keeps its previous content or gets the complete new one, and no
@@ -91,6 +92,28 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
   }
   std::printf("korcolor session: %zu operations failed in turn, %d stops with the injected error\n", events.size(),
               stops);
+}
+
+TEST(RunKorcolorProgram, CtrlBreakAtEveryConsoleCallKeepsTheOldColourFile) {
+  Session counted;
+  ASSERT_EQ(counted.Run(), 0);
+  const long calls = counted.Console.Calls;
+  ASSERT_GT(calls, 100);
+  for (long n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("Ctrl-Break before console call " + std::to_string(n));
+    Session session;
+    session.Console.BreakBeforeCall = n;
+    EXPECT_EQ(session.Run(), kExitBreak);
+    EXPECT_EQ(session.Files.Files.at(kColourPath), kPrevious);
+    bool came_to_the_leftover = false;
+    for (const FileEvent& event : session.Files.Events) {
+      came_to_the_leftover = came_to_the_leftover || event.Operation == FileOperation::kErase;
+    }
+    EXPECT_EQ(session.Files.Files.size(), came_to_the_leftover ? 1u : 2u);
+    EXPECT_EQ(session.Files.OpenFiles, 0);
+    EXPECT_EQ(session.Console.Finishes, 1);
+  }
+  std::printf("korcolor session: Ctrl-Break before each of %ld console calls\n", calls);
 }
 
 }  // namespace

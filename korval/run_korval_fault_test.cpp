@@ -10,6 +10,7 @@
 #include "korval/run_korval.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
+#include "platform/run_stop.h"
 
 // Every file operation of a complete run made to fail in turn: the run must stop with that error
 // (or with the fatal stop where a missing file is a tested failure), and leave every bulletin
@@ -234,6 +235,40 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     std::printf("%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d left old and new "
                 "bulletins side by side\n",
                 kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, mixed);
+  }
+}
+
+TEST(RunKorvalProgram, CtrlBreakAtEveryConsoleCallLeavesOldOrCompleteFiles) {
+  for (const RunKind& kind : kRunKinds) {
+    SCOPED_TRACE(kind.name);
+    const Baseline baseline = RunWithoutFailure(kind);
+    KorvalFixture counted;
+    Arrange(counted, kind);
+    ASSERT_EQ(counted.Run(), 0);
+    const long calls = counted.Display.Calls;
+    int mixed = 0;
+    for (long n = 1; n <= calls; ++n) {
+      SCOPED_TRACE("Ctrl-Break before console call " + std::to_string(n));
+      KorvalFixture fixture;
+      Arrange(fixture, kind);
+      fixture.Display.BreakBeforeCall = n;
+      EXPECT_EQ(fixture.Run(), kExitBreak);
+      const Screen& screen = fixture.Display.Model;
+      EXPECT_EQ(screen.Column, 1);
+      const std::string row = fixture.Row(screen.Row - 1);
+      EXPECT_TRUE(row.ends_with("^C")) << row;
+      EXPECT_TRUE(fixture.Display.Reports.empty());
+      // No operation failed: the killed run's file may stay only if the run never came to it.
+      ExpectOldOrComplete(fixture, baseline, fixture.Disk.Operations + 1, mixed);
+      EXPECT_EQ(fixture.Disk.OpenFiles, 0);
+      EXPECT_EQ(fixture.Display.Finishes, 1);
+      const std::vector<CursorShape>& cursor = fixture.Display.CursorLog;
+      if (!cursor.empty()) {
+        EXPECT_EQ(cursor.back(), CursorShape::kLines6To7);
+      }
+    }
+    std::printf("%s: Ctrl-Break before each of %ld console calls; %d left old and new bulletins side by side\n",
+                kind.name, calls, mixed);
   }
 }
 
