@@ -75,6 +75,11 @@ DriveMap DriveMapFromEnvironment(Environment& environment) {
 ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& current, const DriveMap& drives,
                             const DirectoryLister& list) {
   ResolvedPath resolved;
+  // A DOS name ends at its first NUL, and so does a POSIX one: the file meant is not the one reached.
+  if (dos_path.find('\0') != std::string_view::npos) {
+    resolved.Error = kDosPathNotFound;
+    return resolved;
+  }
   std::string_view rest = dos_path;
   std::string path;
   // ".." stops at this directory: the root of the drive the path lies on, else the POSIX root.

@@ -30,7 +30,8 @@ struct ResolvedPath {
 // root of the drive `current` lies in (POSIX "/" outside every drive), a leading "/" is POSIX "/";
 // "." and ".." work as usual, but ".." never climbs above the root of the drive the path lies on.
 // Each existing name is matched ignoring ASCII case, an exact match first; a name that matches
-// nothing is kept as spelled. Error 3 when a directory on the way cannot be listed.
+// nothing is kept as spelled. Error 3 when a directory on the way cannot be listed, and for a path
+// holding a NUL byte (which both systems would cut short there).
 ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& current, const DriveMap& drives,
                             const DirectoryLister& list);
 

@@ -92,6 +92,15 @@ TEST(ResolveDosPath, Cases) {
   }
 }
 
+TEST(ResolveDosPath, NulByteNamesNoPath) {
+  using namespace std::string_literals;
+  DriveMap drives = TestDrives();
+  for (std::string dos_path : {"C:\\BBS\\MOD\0EM.BBS"s, "C:\\BBS\0"s, "\0"s, "C:\\BBS\\SFNODE.DAT\0.korval-tmp"s}) {
+    SCOPED_TRACE(dos_path.size());
+    EXPECT_EQ(ResolveDosPath(dos_path, "/", drives, ListTree).Error, kDosPathNotFound);
+  }
+}
+
 TEST(SpelledPath, Cases) {
   struct Case {
     const char* name;
