@@ -106,11 +106,11 @@ kill_runs() {
     "$with_leftovers left a temporary file"
 }
 
-# A log that takes a while to scan (doubled until a run takes a fifth of a second, up to 16 times),
+# A log that takes a while to scan (doubled until a run takes a fifth of a second, up to 8 times),
 # and the sample's short log, which leaves the bulletin writing most of the run.
 generate_log 400000 >"$E2E_DIR/large.log"
 new_bbs timing "$E2E_DIR/large.log"
-for _ in 1 2 3 4; do
+for _ in 1 2 3; do
   [ "$(fastest_run)" -ge 200000 ] && break
   cat "$E2E_DIR/large.log" "$E2E_DIR/large.log" >"$E2E_DIR/larger.log"
   mv "$E2E_DIR/larger.log" "$E2E_DIR/large.log"

@@ -1,0 +1,100 @@
+#!/bin/bash
+# The programs on input no host would write, on the real disk and in a real terminal: a callers log
+# of one 100 MiB line (in little memory), a log of random bytes, KORVAL.CFG lines of 100,000
+# characters, and an escape sequence in the site name, which must neither reach a plain bulletin
+# nor drive the terminal.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${KORCOLOR_BIN:?}"
+
+new_bbs() {
+  mkdir -p "$E2E_DIR/$1"
+  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$E2E_DIR/$1/"
+  BBS="$E2E_DIR/$1/drive_c"
+  BULLETINS="$BBS/SF/BULLETIN"
+  mkdir -p "$BULLETINS"
+}
+
+# The colour sequence in force at the first occurrence of $2 in row $1 of the coloured screen: the
+# last one before it, on that row or above (tmux writes a sequence only where colours change).
+colour_before() {
+  local screen row
+  screen=$(screen_colours)
+  row=$(sed -n "${1}p" <<<"$screen")
+  { head -n "$(($1 - 1))" <<<"$screen"; printf '%s' "${row%%"$2"*}"; } |
+    grep -oE $'\e\\[[0-9;]*m' | tail -n 1 | cat -v
+}
+
+run_korval() {
+  run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' "$@"
+}
+
+# One line of 100 MiB: its first 79 characters are searched, the rest is skipped, and the run
+# stays within 64 MiB of address space.
+new_bbs long_line
+{
+  printf 'CALLER at 2400 BPS '
+  head -c 1000 /dev/zero | tr '\0' 'a'
+  printf 'NODE 1'
+  head -c $((100 * 1024 * 1024)) /dev/zero | tr '\0' 'b'
+} >"$BBS/SF/LOGS/CALLERS.LOG"
+run_korval "$E2E_DIR/long.out" "$E2E_DIR/long.err" -- bash -c 'ulimit -v 65536 && exec "$0"' "$KORVAL_BIN"
+check "100 MiB line: exit code" 0 "$EXIT_CODE"
+check "100 MiB line: one line" " ■ Please Hold... Scanning Line Number: 1" "$(sed -n 7p "$E2E_DIR/long.out")"
+check_contains "100 MiB line: the caller at its start counted" "Total Calls:    1" "$(cat "$BULLETINS/MODEM.BBS")"
+check_contains "100 MiB line: the node past column 79 not counted" "Node1:    0" "$(cat "$BULLETINS/MODEM.BBS")"
+if [ -x /usr/bin/time ]; then
+  new_bbs long_line_measured
+  ln -f "$E2E_DIR/long_line/drive_c/SF/LOGS/CALLERS.LOG" "$BBS/SF/LOGS/CALLERS.LOG"
+  run_korval "$E2E_DIR/rss.out" "$E2E_DIR/rss.err" -- /usr/bin/time -f '%M' "$KORVAL_BIN"
+  echo "largest resident size over the 100 MiB line: $(tail -n 1 "$E2E_DIR/rss.err") KiB"
+fi
+
+# Random bytes, NULs and Ctrl-Z included: the run ends normally and writes every bulletin.
+new_bbs random
+head -c $((4 * 1024 * 1024)) /dev/urandom >"$BBS/SF/LOGS/CALLERS.LOG"
+run_korval "$E2E_DIR/random.out" "$E2E_DIR/random.err" -- "$KORVAL_BIN"
+check "random log: exit code" 0 "$EXIT_CODE"
+check "random log: bulletins" 8 "$(ls "$BULLETINS" | grep -c -E '\.(BBS|CLR)$')"
+
+# KORVAL.CFG lines of 100,000 characters: the names keep their first 255, which is longer than
+# a file name may be here, so the first bulletin cannot be created.
+new_bbs long_names
+{
+  printf 'N%099999d\r\n' 0
+  for _ in 1 2 3 4; do head -c 100000 /dev/zero | tr '\0' 'M'; printf '\r\n'; done
+} >"$BBS/KORVAL/KORVAL.CFG"
+run_korval "$E2E_DIR/names.out" "$E2E_DIR/names.err" -- "$KORVAL_BIN"
+check "100,000-character names: exit code" 3 "$EXIT_CODE"
+check "100,000-character names: report" \
+  "I/O error 3 (path not found) creating C:\\SF\\BULLETIN\\$(printf 'M%.0s' $(seq 255)).BBS" "$(cat "$E2E_DIR/names.err")"
+check "100,000-character names: nothing written" "" "$(ls -A "$BULLETINS")"
+
+# An escape sequence, a bell and a tab in the site name: "?" in the bulletins, none in a plain one.
+new_bbs site_name
+site_name=$'Red\e[31mAlert\aBell\tTab'
+shown='Red?[31mAlert?Bell?Tab'
+run_korval -e "KORVAL_SITENAME=$site_name" "$E2E_DIR/site.out" "$E2E_DIR/site.err" -- "$KORVAL_BIN"
+check "escape in the site name: exit code" 0 "$EXIT_CODE"
+for bulletin in MODEM GENERAL MESSAGES DOORS; do
+  check_no_escape "escape in the site name: $bulletin.BBS" "$BULLETINS/$bulletin.BBS"
+  check_contains "escape in the site name: $bulletin.BBS" "BBS STATISTICS FOR:  $shown" "$(cat "$BULLETINS/$bulletin.BBS")"
+  check "escape in the site name: no red in $bulletin.CLR" 0 "$(grep -c $'\e\\[31m' "$BULLETINS/$bulletin.CLR")"
+done
+
+# The same name in korcolor's preview, in a terminal: shown as "?" glyphs, and the colours after it
+# are the preview's own.
+mkdir -p "$E2E_DIR/korcolor"
+start_in_terminal -C "$E2E_DIR/korcolor" -e "KORVAL_SITENAME=$site_name" -- "$KORCOLOR_BIN"
+wait_for_text "[EXTERIOR BOX]"
+check_contains "site name in the preview" "BBS STATISTICS FOR: $shown" "$(screen_row 5)"
+colours=$(screen_colours)
+check "no red anywhere on the screen" 0 "$(grep -c $'\e\\[31m' <<<"$colours")"
+check "the text after the escape in the preview's white" '^[[97m' "$(colour_before 5 'Alert?Bell')"
+check "the date after the site name in the preview's white" '^[[97m' "$(colour_before 5 "$(date +%m-%d-%y)")"
+send_keys C-c
+wait_for_exit
+check "korcolor after the preview: exit code" 255 "$EXIT_CODE"
+check "korcolor after the preview: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
+
+e2e_finish
