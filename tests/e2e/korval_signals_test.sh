@@ -5,23 +5,11 @@
 # terminated run leaves none, ends with 255 or 143 and gives the terminal back as it found it.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}"
+: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}" "${GENERATOR_BIN:?}"
 
 NAMES="DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR"
 KILL_RUNS=${KILL_RUNS:-60}
 SIGNAL_RUNS=${SIGNAL_RUNS:-12}
-
-# A callers log of $1 lines in the host's format, the same every time.
-generate_log() {
-  awk -v lines="$1" 'BEGIN {
-    srand(7)
-    n = split("Caller: TOM HARRIS at 16800 bps|New user application completed|RIP graphics selected|" \
-              "Downloaded FIDONEWS.TXT|Executed door H (Global War)|Left comment to sysop|" \
-              "ANSI graphics selected|Local log on|Uploaded GAME.ZIP|Caller: ANN LEE at 28800 bps", event, "|")
-    for (i = 0; i < lines; i++)
-      printf "12/%02d/96 %02d:%02d  Node %d  %s\r\n", 1 + i % 28, i % 24, i % 60, 1 + i % 8, event[1 + int(rand() * n)]
-  }'
-}
 
 # A copy of the sample BBS with the given callers log; sets BBS and BULLETINS.
 new_bbs() {
@@ -108,7 +96,7 @@ kill_runs() {
 
 # A log that takes a while to scan (doubled until a run takes a fifth of a second, up to 8 times),
 # and the sample's short log, which leaves the bulletin writing most of the run.
-generate_log 400000 >"$E2E_DIR/large.log"
+"$GENERATOR_BIN" 20M --seed 7 -o "$E2E_DIR/large.log"
 new_bbs timing "$E2E_DIR/large.log"
 for _ in 1 2 3; do
   [ "$(fastest_run)" -ge 200000 ] && break
