@@ -38,6 +38,21 @@ bool IsWriteProtected(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
+// The file that replaces another keeps who may read it: it takes the replaced file's permissions
+// and group, and its owner when root runs the program (the BBS may run as another user). What
+// cannot be carried over stays as created.
+void TakeOverAccess(const std::string& replaced, const std::string& replacement) {
+  struct stat status {};
+  if (stat(replaced.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  const uid_t owner = geteuid() == 0 ? status.st_uid : static_cast<uid_t>(-1);
+  if (chown(replacement.c_str(), owner, status.st_gid) != 0) {
+    // Another group than one's own cannot be given; the permissions still can.
+  }
+  if (chmod(replacement.c_str(), status.st_mode & 0777) != 0) {
+    // A file system without permissions keeps its own.
+  }
+}
+
 // The names in a directory without "." and ".."; returns an errno value, 0 on success.
 int ReadEntries(const std::string& directory, std::vector<std::string>& names) {
   names.clear();
@@ -233,6 +248,7 @@ int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   ResolvedPath target = Resolve(to);
   if (target.Error != kDosOk) return target.Error;
   if (IsDirectory(source.Path) || IsWriteProtected(target.Path)) return kDosAccessDenied;
+  TakeOverAccess(target.Path, source.Path);
   if (rename(source.Path.c_str(), target.Path.c_str()) != 0) return DosErrorFromErrno(errno);
   // The existing file of that name, whatever its case, was replaced in one step; now it takes the
   // name as spelled.

@@ -11,7 +11,8 @@
 // Reads go straight into the caller's buffer; writes are buffered in 64 KiB and Close flushes,
 // syncs and closes, checking each step. Errors are errno values mapped to DOS numbers. A file
 // without any write permission, or one this user may not write, is read-only as on DOS: Create,
-// Rename onto it and Erase refuse it with error 5.
+// Rename onto it and Erase refuse it with error 5. A file renamed over another takes over that
+// one's permissions and group (and owner, for root).
 class PosixFileSystem : public FileSystem {
  public:
   // Drive roots that exist are taken in their canonical form, so they compare with getcwd.

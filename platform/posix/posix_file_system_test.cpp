@@ -238,6 +238,36 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
   EXPECT_EQ(ReadRealFile(bulletin), "new");
 }
 
+TEST_F(PosixFileSystemTest, ReplacementTakesOverTheReplacedFilesAccess) {
+  PosixFileSystem disk(Drives());
+  const fs::path bulletin = drive_c_ / "Bull" / "MODEM.BBS";
+  const fs::path replacement = drive_c_ / "Bull" / "MODEM.BBS.korval-tmp";
+  WriteRealFile(bulletin, "old");
+  fs::permissions(bulletin, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(bulletin.c_str(), 65534, 65534), 0);
+  }
+  WriteRealFile(replacement, "new");
+  fs::permissions(replacement, fs::perms::all);
+  ASSERT_EQ(disk.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\MODEM.BBS"), kDosOk);
+  EXPECT_EQ(ReadRealFile(bulletin), "new");
+  struct stat status {};
+  ASSERT_EQ(stat(bulletin.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  if (root) {
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
+
+  // A new file keeps the access it was created with.
+  WriteRealFile(replacement, "first");
+  fs::permissions(replacement, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(disk.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\GENERAL.BBS"), kDosOk);
+  ASSERT_EQ(stat((drive_c_ / "Bull" / "GENERAL.BBS").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
 TEST_F(PosixFileSystemTest, FullDeviceFailsWithDiskWriteError) {
   PosixFileSystem disk(Drives());
   std::unique_ptr<OutputFile> file;

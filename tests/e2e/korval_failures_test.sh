@@ -100,6 +100,16 @@ run_korval "$E2E_DIR/own.out" "$E2E_DIR/own.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "own bulletin directory: exit code" 0 "$EXIT_CODE"
 check_bulletins "own bulletin directory" "$NAMES"
 
+# A run as root over that user's bulletins leaves them the user's, with their permissions, so the
+# user's next run may replace them again.
+chmod 640 "$BULLETINS"/*
+run_korval "$E2E_DIR/root_over.out" "$E2E_DIR/root_over.err" -- "$KORVAL"
+check "root over the user's bulletins: exit code" 0 "$EXIT_CODE"
+check "root over the user's bulletins: owner and permissions" "$(for _ in $NAMES; do echo "nobody 640"; done)" \
+  "$(for name in $NAMES; do stat -c '%U %a' "$BULLETINS/$name"; done)"
+run_korval "$E2E_DIR/own_again.out" "$E2E_DIR/own_again.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+check "the user's run after root's: exit code" 0 "$EXIT_CODE"
+
 # A read-only bulletin is protected as on DOS, even from root: the run stops with 5 when it comes
 # to replace it; the bulletins before it are complete, it and those after it are as they were.
 new_bbs read_only
