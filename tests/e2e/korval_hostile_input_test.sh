@@ -29,8 +29,9 @@ run_korval() {
   run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' "$@"
 }
 
-# One line of 100 MiB: its first 79 characters are searched, the rest is skipped, and the run
-# stays within 64 MiB of address space.
+# One line of 100 MiB: its first 79 characters are searched, the rest is skipped, and the run stays
+# below 64 MiB of memory: measured where GNU time is at hand, else held to that much address space
+# (which a sanitizer's shadow memory alone exceeds).
 new_bbs long_line
 {
   printf 'CALLER at 2400 BPS '
@@ -38,17 +39,21 @@ new_bbs long_line
   printf 'NODE 1'
   head -c $((100 * 1024 * 1024)) /dev/zero | tr '\0' 'b'
 } >"$BBS/SF/LOGS/CALLERS.LOG"
-run_korval "$E2E_DIR/long.out" "$E2E_DIR/long.err" -- bash -c 'ulimit -v 65536 && exec "$0"' "$KORVAL_BIN"
+if [ -x /usr/bin/time ]; then
+  run_korval "$E2E_DIR/long.out" "$E2E_DIR/long.err" -- /usr/bin/time -o "$E2E_DIR/long.rss" -f '%M' "$KORVAL_BIN"
+  rss=$(cat "$E2E_DIR/long.rss")
+  echo "largest resident size over the 100 MiB line: $rss KiB"
+  [ "$rss" -lt 65536 ] || fail "100 MiB line: $rss KiB resident"
+elif ldd "$KORVAL_BIN" 2>/dev/null | grep -q -E 'lib(a|ub|t)san'; then
+  echo "skipped the memory bound of the 100 MiB line: no GNU time, and a sanitized build"
+  run_korval "$E2E_DIR/long.out" "$E2E_DIR/long.err" -- "$KORVAL_BIN"
+else
+  run_korval "$E2E_DIR/long.out" "$E2E_DIR/long.err" -- bash -c 'ulimit -v 65536 && exec "$0"' "$KORVAL_BIN"
+fi
 check "100 MiB line: exit code" 0 "$EXIT_CODE"
 check "100 MiB line: one line" " ■ Please Hold... Scanning Line Number: 1" "$(sed -n 7p "$E2E_DIR/long.out")"
 check_contains "100 MiB line: the caller at its start counted" "Total Calls:    1" "$(cat "$BULLETINS/MODEM.BBS")"
 check_contains "100 MiB line: the node past column 79 not counted" "Node1:    0" "$(cat "$BULLETINS/MODEM.BBS")"
-if [ -x /usr/bin/time ]; then
-  new_bbs long_line_measured
-  ln -f "$E2E_DIR/long_line/drive_c/SF/LOGS/CALLERS.LOG" "$BBS/SF/LOGS/CALLERS.LOG"
-  run_korval "$E2E_DIR/rss.out" "$E2E_DIR/rss.err" -- /usr/bin/time -f '%M' "$KORVAL_BIN"
-  echo "largest resident size over the 100 MiB line: $(tail -n 1 "$E2E_DIR/rss.err") KiB"
-fi
 
 # Random bytes, NULs and Ctrl-Z included: the run ends normally and writes every bulletin.
 new_bbs random
