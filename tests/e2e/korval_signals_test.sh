@@ -3,6 +3,7 @@
 # of bulletins in place. After each run every bulletin is the previous one or the complete new one.
 # A killed run may leave its temporary file, which the next run removes; an interrupted or
 # terminated run leaves none, ends with 255 or 143 and gives the terminal back as it found it.
+# korcolor likewise, terminated and killed while it waits for a key.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}" "${GENERATOR_BIN:?}"
@@ -168,5 +169,37 @@ signal_runs() {
 }
 signal_runs INT 255
 signal_runs TERM 143
+
+# korcolor waiting for a key: terminated, it leaves the previous STATCOL.CFG, no temporary file and
+# the terminal as it was; killed, it leaves its temporary file, which its next session removes.
+if [ -n "${KORCOLOR_BIN-}" ]; then
+  previous_colours=$'4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n'
+  for signal in TERM KILL; do
+    work="$E2E_DIR/korcolor_$signal"
+    mkdir -p "$work"
+    printf '%s' "$previous_colours" >"$work/STATCOL.CFG"
+    start_in_terminal -C "$work" -- bash -c \
+      'stty -g >"$1.before"; "$2" "$3" 300000 "$4"; code=$?; stty -g >"$1.after"; exit $code' \
+      keeper "$work/../korcolor_$signal.stty" "$SIGNAL_AFTER_BIN" "$signal" "$KORCOLOR_BIN"
+    wait_for_exit
+    check "korcolor $signal: STATCOL.CFG" "${previous_colours}x" "$(cat "$work/STATCOL.CFG"; printf x)"
+    if [ "$signal" == TERM ]; then
+      check "korcolor TERM: exit code" 143 "$EXIT_CODE"
+      check "korcolor TERM: files" "STATCOL.CFG" "$(ls -A "$work")"
+      check "korcolor TERM: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
+      check "korcolor TERM: terminal settings" "$(cat "$E2E_DIR/korcolor_TERM.stty.before")" \
+        "$(cat "$E2E_DIR/korcolor_TERM.stty.after")"
+    else
+      check "korcolor KILL: exit code" 137 "$EXIT_CODE"
+      check "korcolor KILL: files" "STATCOL.CFG STATCOL.CFG.korval-tmp" "$(ls -A "$work" | tr '\n' ' ' | sed 's/ $//')"
+      start_in_terminal -C "$work" -- "$KORCOLOR_BIN"
+      wait_for_text "[EXTERIOR BOX]"
+      for _ in 1 2 3 4 5 6 7 8; do send_keys Enter; done
+      wait_for_exit
+      check "korcolor after a kill: exit code" 0 "$EXIT_CODE"
+      check "korcolor after a kill: files" "STATCOL.CFG" "$(ls -A "$work")"
+    fi
+  done
+fi
 
 e2e_finish
