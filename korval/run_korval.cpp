@@ -28,6 +28,22 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   EndRun(seams.Display);
 }
 
+namespace {
+
+// The cursor back and the console finished, on every way out.
+void LeaveConsole(KorvalSeams& seams, RunState& state) {
+  if (state.CursorHidden) {
+    try {
+      RestoreCursor(seams.Display, state);
+    } catch (const RunStop&) {
+      // A second Ctrl-Break while the cursor comes back changes nothing: the run has ended.
+    }
+  }
+  seams.Display.Finish();
+}
+
+}  // namespace
+
 int RunKorvalProgram(KorvalSeams& seams) {
   RunState state;
   int exit_code = 0;
@@ -38,14 +54,12 @@ int RunKorvalProgram(KorvalSeams& seams) {
   } catch (const std::bad_alloc&) {
     seams.Display.ReportFailure(IoErrorReport(kDosNotEnoughMemory, "running", ""));
     exit_code = kDosNotEnoughMemory;
+  } catch (...) {
+    // Caught here so that the files being written are removed on the way and the terminal is
+    // usable when the process ends on it.
+    LeaveConsole(seams, state);
+    throw;
   }
-  if (state.CursorHidden) {
-    try {
-      RestoreCursor(seams.Display, state);
-    } catch (const RunStop&) {
-      // A second Ctrl-Break while the cursor comes back changes nothing: the run has ended.
-    }
-  }
-  seams.Display.Finish();
+  LeaveConsole(seams, state);
   return exit_code;
 }

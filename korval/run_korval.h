@@ -8,5 +8,6 @@ void RunKorval(KorvalSeams& seams, RunState& state);
 
 // Runs KORVAL on fresh state and returns the exit code: 0 for a complete run, the help screen and
 // every tested failure, the DOS error number after an I/O failure, 255 after Ctrl-Break. The
-// cursor shape is restored on every stop and the console finished on every way out.
+// cursor shape is restored on every stop and the console finished on every way out, an
+// unexpected exception included, which is then passed on.
 int RunKorvalProgram(KorvalSeams& seams);

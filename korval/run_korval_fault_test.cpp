@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -236,6 +238,37 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
                 "bulletins side by side\n",
                 kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, mixed);
   }
+}
+
+// The memory disk, but the first rename throws, as no platform call should.
+class ThrowingRenameDisk : public FileSystem {
+ public:
+  explicit ThrowingRenameDisk(MemoryFileSystem& disk) : Disk(disk) {}
+  int CurrentDirectory(std::string& path) override { return Disk.CurrentDirectory(path); }
+  int ChangeDirectory(std::string_view path) override { return Disk.ChangeDirectory(path); }
+  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
+    return Disk.OpenForReading(path, file);
+  }
+  int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override { return Disk.Create(path, file); }
+  int Rename(std::string_view, std::string_view) override { throw std::runtime_error("unexpected"); }
+  int Erase(std::string_view path) override { return Disk.Erase(path); }
+  int ListDirectory(std::string_view directory, std::vector<std::string>& names) override {
+    return Disk.ListDirectory(directory, names);
+  }
+  MemoryFileSystem& Disk;
+};
+
+TEST(RunKorvalProgram, UnexpectedExceptionRemovesTheFileBeingWrittenAndFinishesTheConsole) {
+  KorvalFixture fixture;
+  Arrange(fixture, kRunKinds[0]);
+  ThrowingRenameDisk disk(fixture.Disk);
+  KorvalSeams seams{fixture.Display, fixture.Sound, disk, fixture.Time, fixture.Env};
+  EXPECT_THROW(RunKorvalProgram(seams), std::runtime_error);
+  EXPECT_EQ(fixture.Disk.Files.at("/bulletins/MODEM.BBS"), "previous MODEM.BBS\r\n");
+  EXPECT_EQ(fixture.Disk.Files.count("/bulletins/MODEM.BBS.korval-tmp"), 0u);
+  EXPECT_EQ(fixture.Disk.OpenFiles, 0);
+  EXPECT_EQ(fixture.Display.Finishes, 1);
+  EXPECT_EQ(fixture.Display.CursorLog.back(), CursorShape::kLines6To7);
 }
 
 TEST(RunKorvalProgram, CtrlBreakAtEveryConsoleCallLeavesOldOrCompleteFiles) {
