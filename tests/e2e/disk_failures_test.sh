@@ -1,11 +1,11 @@
 #!/bin/bash
-# korval on the real disk when the failures a sysop meets happen: a missing or unwritable bulletin
-# directory, read-only bulletins, a full disk, SFPATH naming a file. Each run must name the
-# failure in its exit code and report, leave every bulletin as it was or complete, and leave no
-# temporary file.
+# korval and korcolor on the real disk when the failures a sysop meets happen: a missing or
+# unwritable bulletin directory, read-only bulletins and colour file, a full disk, SFPATH naming a
+# file. Each run must name the failure in its exit code and report, leave every bulletin as it was
+# or complete, and leave no temporary file.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
+: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${KORCOLOR_BIN:?}"
 
 # Other users must reach the scratch directory and the program for the runs as nobody.
 chmod 755 "$E2E_DIR"
@@ -178,5 +178,22 @@ if full_disk full 32k yes; then
 else
   echo "skipped the full-disk runs: no tmpfs can be mounted here ($(cat "$E2E_DIR/full.mount"))"
 fi
+
+# A read-only STATCOL.CFG: korcolor cannot tell before the colours are chosen, so the session ends
+# with 5 when it comes to replace the file, which keeps its colours.
+work="$E2E_DIR/colours_read_only"
+mkdir -p "$work"
+printf '4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n' >"$work/STATCOL.CFG"
+chmod 444 "$work/STATCOL.CFG"
+cp "$work/STATCOL.CFG" "$E2E_DIR/colours_before"
+start_in_terminal -C "$work" -- "$KORCOLOR_BIN"
+wait_for_text "[EXTERIOR BOX]"
+for _ in 1 2 3 4 5 6 7 8; do send_keys Enter; done
+wait_for_exit
+check "read-only STATCOL.CFG: exit code" 5 "$EXIT_CODE"
+check_contains "read-only STATCOL.CFG: report" "I/O error 5 (access denied) replacing STATCOL.CFG" "$(screen_text)"
+check "read-only STATCOL.CFG: kept" "" "$(cmp "$work/STATCOL.CFG" "$E2E_DIR/colours_before" 2>&1)"
+check "read-only STATCOL.CFG: files" "STATCOL.CFG" "$(ls -A "$work")"
+check "read-only STATCOL.CFG: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
 
 e2e_finish
