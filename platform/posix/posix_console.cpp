@@ -48,6 +48,39 @@ void SetTerminalAttributes(int fd, const termios& settings) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// Unlike SetTerminalAttributes, lets the terminal stop a process that tries it from the background
+// (SIGTTOU) until the shell brings it to the foreground: a run continued in the background does
+// not take the terminal from the shell.
+void TakeTerminal(int fd, const termios& settings) {
+  while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
+  }
+}
+
+// Stops the process as the suspend key does by default; returns once it is continued.
+void StopUntilContinued() {
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction flag_only {};
+  sigaction(SIGTSTP, &stop, &flag_only);
+  sigset_t suspend;
+  sigset_t previous;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &suspend, &previous);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(SIGTSTP, &flag_only, nullptr);
+}
+
+// Runs one undo or redo step; one that fails must not keep the others from running.
+void RunStep(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+
 // Writes every byte, going on after an interrupted or partial write; false when the output fails.
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -99,7 +132,8 @@ PosixConsole::PosixConsole(int output_fd, Clock& clock) : OutputFd(output_fd), T
     termios quiet = started;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
     SetTerminalAttributes(OutputFd, quiet);
-    AddRestoreStep([fd = OutputFd, started] { SetTerminalAttributes(fd, started); });
+    AddRestoreStep([fd = OutputFd, started] { SetTerminalAttributes(fd, started); },
+                   [fd = OutputFd, quiet] { TakeTerminal(fd, quiet); });
   }
 }
 
@@ -108,7 +142,11 @@ PosixConsole::~PosixConsole() {
 }
 
 void PosixConsole::ActOnSignal() {
-  const int signal_number = PendingSignal();
+  int signal_number = PendingSignal();
+  while (signal_number == SIGTSTP) {
+    Suspend();
+    signal_number = PendingSignal();
+  }
   if (signal_number == 0) return;
   ClearSignalFlags();
   if (signal_number != SIGINT) throw RunStop{128 + signal_number};
@@ -143,6 +181,12 @@ std::string PosixConsole::TakeFrame() {
 }
 
 void PosixConsole::SendFrame() { WriteOut(TakeFrame()); }
+
+std::string PosixConsole::LeavingText() {
+  std::string text = Unsent ? TakeFrame() : std::string();
+  text += TerminalRestoreText(Sent.Cursor, NoColour);
+  return text;
+}
 
 void PosixConsole::WriteOut(std::string_view bytes) {
   // A terminal that hung up or a closed pipe: the run goes on without a screen.
@@ -196,7 +240,28 @@ void PosixConsole::Present() {
   if (Drawing && !Finished && Unsent) SendFrame();
 }
 
-void PosixConsole::AddRestoreStep(std::function<void()> step) { RestoreSteps.push_back(std::move(step)); }
+void PosixConsole::AddRestoreStep(std::function<void()> undo, std::function<void()> redo) {
+  RestoreSteps.push_back(RestoreStep{std::move(undo), std::move(redo)});
+}
+
+void PosixConsole::Suspend() {
+  ClearSuspendRequest();
+  const bool draws = Drawing && !Finished;
+  if (draws) WriteOut(LeavingText());
+  for (auto step = RestoreSteps.rbegin(); step != RestoreSteps.rend(); ++step) {
+    if (step->Redo) RunStep(step->Undo);
+  }
+  StopUntilContinued();
+  for (const RestoreStep& step : RestoreSteps) {
+    if (step.Redo) RunStep(step.Redo);
+  }
+  // Nothing to draw again before the first frame: that one clears the screen anyway.
+  if (!draws || FirstFrame) return;
+  // The restore text left the cursor visible in its default shape.
+  if (Sent.Cursor == CursorShape::kHidden) Sent.Cursor = CursorShape::kLines6To7;
+  FirstFrame = true;
+  SendFrame();
+}
 
 void PosixConsole::RingBell() {
   if (!Drawing || Finished) return;
@@ -206,21 +271,11 @@ void PosixConsole::RingBell() {
 
 void PosixConsole::Finish() {
   if (Finished) return;
-  if (Drawing) {
-    std::string last = Unsent ? TakeFrame() : std::string();
-    last += TerminalRestoreText(Sent.Cursor, NoColour);
-    WriteOut(last);
-  } else {
-    WriteOut(PlainScreenText(Model, Utf8));
-  }
+  WriteOut(Drawing ? LeavingText() : PlainScreenText(Model, Utf8));
   Finished = true;
   while (!RestoreSteps.empty()) {
-    std::function<void()> step = std::move(RestoreSteps.back());
+    const RestoreStep step = std::move(RestoreSteps.back());
     RestoreSteps.pop_back();
-    try {
-      step();
-    } catch (...) {
-      // One failed step must not keep the others from putting the terminal back.
-    }
+    RunStep(step.Undo);
   }
 }

@@ -19,7 +19,8 @@
 // no cursor addressing), nothing is drawn: Finish() writes the screen's rows as plain lines.
 // Interrupt, termination and hang-up are noted by signal flags; the next drawing call acts on
 // them: an interrupt writes "^C" and a line break and throws RunStop{255}, the others throw
-// RunStop{128 + signal}. ReportFailure, StartupVideoMode and Finish never throw.
+// RunStop{128 + signal}; the suspend key (Ctrl-Z) suspends the run (see Suspend) and the call goes
+// on. ReportFailure, StartupVideoMode and Finish never throw.
 class PosixConsole : public Console {
  public:
   // Installs the signal flags; on a terminal in the foreground, turns off the echo of typed keys
@@ -43,7 +44,13 @@ class PosixConsole : public Console {
   // Sends the changes not yet drawn at once; call it before waiting for a key.
   void Present();
   // Adds a step that undoes a change to the terminal; Finish() runs the steps last added first.
-  void AddRestoreStep(std::function<void()> step);
+  // A step given a redo is also undone, last added first, when the run is suspended, and redone,
+  // first added first, when it is continued.
+  void AddRestoreStep(std::function<void()> undo, std::function<void()> redo = {});
+  // Suspends the run: sends what Finish() would send, undoes the steps that can be redone and
+  // stops the process; once it is continued, redoes them and draws the whole screen again, as the
+  // shell drew on it meanwhile. The keyboard calls it for a suspend key that comes while it waits.
+  void Suspend();
   bool IsTerminal() const { return Terminal; }
   // Whether frames are drawn: the output is a terminal that is not dumb.
   bool DrawsOnTerminal() const { return Drawing; }
@@ -52,11 +59,18 @@ class PosixConsole : public Console {
   void RingBell();
 
  private:
+  struct RestoreStep {
+    std::function<void()> Undo;
+    std::function<void()> Redo;  // empty: the step is run by Finish() only
+  };
+
   void ActOnSignal();
   void NoteChange();
   // The frame that brings the terminal up to the model; the terminal is then taken to show it.
   std::string TakeFrame();
   void SendFrame();
+  // The changes not yet drawn and the text that leaves the terminal as it was found.
+  std::string LeavingText();
   void WriteOut(std::string_view bytes);
 
   int OutputFd;
@@ -75,5 +89,5 @@ class PosixConsole : public Console {
   int64_t FirstUnsentMilliseconds = 0;
   bool OutputFailed = false;
   bool Finished = false;
-  std::vector<std::function<void()>> RestoreSteps;
+  std::vector<RestoreStep> RestoreSteps;
 };

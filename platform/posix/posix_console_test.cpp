@@ -22,6 +22,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_speaker.h"
 #include "platform/posix/signal_flags.h"
+#include "platform/posix/test_child.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -550,6 +551,113 @@ TEST_F(PosixConsoleTest, InterruptOnTerminalRedrawsEveryRow) {
   }
   EXPECT_NE(output.find("Scanning Line Number: 7^C"), std::string::npos);
   EXPECT_NE(output.find(kEsc + "[2;1H" + kEsc + "[0m"), std::string::npos) << "cursor below the ^C";
+}
+
+// For a child process, where no check can report: writes every byte or gives up.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written <= 0 && errno != EINTR) return;
+    if (written > 0) bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// Waits up to ten seconds for a byte on the pipe; false when none came.
+bool AwaitByte(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&ready, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
+}
+
+TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFrame) {
+  PseudoTerminal terminal;
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
+  ASSERT_NE(before.c_lflag & ECHO, 0u);
+  Pipe continued;
+  Pipe go_on;
+  const int slave = terminal.Slave;
+  const pid_t child = StartTestChild([&] {
+    PosixConsole console(slave, Clock);
+    console.AddRestoreStep([&] { WriteAll(slave, "<at the end only>"); });
+    console.AddRestoreStep([&] { WriteAll(slave, "<undo>"); }, [&] { WriteAll(slave, "<redo>"); });
+    console.Clear();
+    console.SetCursorShape(CursorShape::kHidden);
+    console.SetColour(14);
+    console.Write("Scanning Line Number: 7");
+    console.Present();
+    raise(SIGTSTP);
+    console.Write("8");  // the suspend is made here, and the call goes on once continued
+    WriteAll(continued.Write, "c");
+    AwaitByte(go_on.Read);
+    console.Finish();
+    return PendingSignal() == 0 ? 0 : 1;
+  });
+  const std::string restore = kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q";
+
+  ASSERT_EQ(NextChildChange(child), "stopped by " + std::to_string(SIGTSTP));
+  const std::string suspended = terminal.TakeOutput();
+  EXPECT_NE(suspended.find("Scanning Line Number: 7"), std::string::npos) << suspended;
+  EXPECT_TRUE(suspended.ends_with(restore + "<undo>")) << suspended;
+  termios stopped{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &stopped), 0);
+  EXPECT_EQ(stopped.c_lflag, before.c_lflag) << "key echo back on while stopped";
+
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  ASSERT_TRUE(AwaitByte(continued.Read)) << "the child never went on";
+  termios again{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &again), 0);
+  EXPECT_EQ(again.c_lflag & ECHO, 0u) << "key echo off again";
+  // The shell drew on the terminal meanwhile: the screen is cleared and drawn whole, the cursor
+  // hidden again.
+  EXPECT_EQ(terminal.TakeOutput(), "<redo>" + kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + kEsc + "[?25l" + kEsc +
+                                       "[1;1H" + kEsc + "[93mScanning Line Number: 7" + kEsc + "[K" + kEsc + "[1;24H");
+
+  WriteAll(go_on.Write, "g");
+  EXPECT_EQ(NextChildChange(child), "exited with 0");
+  const std::string finished = terminal.TakeOutput();
+  EXPECT_NE(finished.find("8"), std::string::npos) << finished;
+  EXPECT_TRUE(finished.ends_with(restore + "<undo><at the end only>")) << finished;
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+TEST_F(PosixConsoleTest, AStopOfTheRunWinsOverASuspendAndAPipeJustStops) {
+  struct Case {
+    const char* name;
+    std::vector<int> signals;
+    bool stops;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"suspend alone", {SIGTSTP}, true, 0},
+      {"interrupt wins", {SIGTSTP, SIGINT}, false, 255},
+      {"termination wins", {SIGTSTP, SIGTERM}, false, 143},
+      {"hang-up wins", {SIGHUP, SIGTSTP}, false, 129},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipe pipe;
+    const pid_t child = StartTestChild([&] {
+      PosixConsole console(pipe.Write, Clock);
+      for (int signal_number : c.signals) raise(signal_number);
+      int code = 0;
+      try {
+        console.Write("x");
+      } catch (const RunStop& stop) {
+        code = stop.ExitCode;
+      }
+      // A stop forgets the suspend request with the rest.
+      return PendingSignal() == 0 ? code : 1;
+    });
+    if (c.stops) {
+      ASSERT_EQ(NextChildChange(child), "stopped by " + std::to_string(SIGTSTP));
+      EXPECT_EQ(Drain(pipe.Read), "") << "nothing to give back on a pipe";
+      ASSERT_EQ(kill(child, SIGCONT), 0);
+    }
+    EXPECT_EQ(NextChildChange(child), "exited with " + std::to_string(c.exit_code));
+  }
 }
 
 TEST_F(PosixConsoleTest, HandlersOnlyRaiseFlagsAndLetABlockedReadReturn) {

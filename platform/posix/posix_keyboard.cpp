@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <initializer_list>
 
 #include "platform/key_decoder.h"
 #include "platform/posix/posix_console.h"
@@ -33,7 +34,8 @@ PosixKeyboard::PosixKeyboard(int input_fd, PosixConsole& console) : InputFd(inpu
   keys.c_cc[VMIN] = 1;
   keys.c_cc[VTIME] = 0;
   SetAttributes(InputFd, keys);
-  Display.AddRestoreStep([fd = InputFd, started] { SetAttributes(fd, started); });
+  Display.AddRestoreStep([fd = InputFd, started] { SetAttributes(fd, started); },
+                         [fd = InputFd, keys] { SetAttributes(fd, keys); });
 }
 
 int PosixKeyboard::ReadKey() {
@@ -61,35 +63,37 @@ PosixKeyboard::Input PosixKeyboard::ReadMore(int timeout_milliseconds) {
   sigset_t signals;
   sigset_t previous;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &signals, &previous);
-  if (PendingSignal() != 0) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) sigaddset(&signals, signal_number);
+  for (;;) {
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    const int pending = PendingSignal();
+    if (pending != 0) {
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      if (pending != SIGTSTP) return Input::kInterrupted;
+      // A suspended wait goes on once the run is continued; the screen is drawn again by then.
+      Display.Suspend();
+      continue;
+    }
+    pollfd input{InputFd, POLLIN, 0};
+    timespec timeout{timeout_milliseconds / 1000, (timeout_milliseconds % 1000) * 1000000L};
+    const int ready = ppoll(&input, 1, timeout_milliseconds < 0 ? nullptr : &timeout, &previous);
+    const int wait_error = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return Input::kInterrupted;
-  }
-  pollfd input{InputFd, POLLIN, 0};
-  timespec timeout{timeout_milliseconds / 1000, (timeout_milliseconds % 1000) * 1000000L};
-  const int ready = ppoll(&input, 1, timeout_milliseconds < 0 ? nullptr : &timeout, &previous);
-  const int wait_error = errno;
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (ready == 0) return Input::kTimedOut;
-  if (ready < 0) {
-    if (wait_error == EINTR) return Input::kInterrupted;
-    Ended = true;
-    return Input::kEnded;
-  }
+    if (ready == 0) return Input::kTimedOut;
+    if (ready < 0 && wait_error == EINTR) continue;
+    if (ready < 0) break;
 
-  char buffer[256];
-  const ssize_t got = read(InputFd, buffer, sizeof buffer);
-  if (got > 0) {
-    Pending.append(buffer, static_cast<size_t>(got));
-    return Input::kArrived;
+    char buffer[256];
+    const ssize_t got = read(InputFd, buffer, sizeof buffer);
+    if (got > 0) {
+      Pending.append(buffer, static_cast<size_t>(got));
+      return Input::kArrived;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    // A descriptor set to non-blocking may have nothing after all.
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Input::kArrived;
+    break;
   }
-  if (got < 0 && errno == EINTR) return Input::kInterrupted;
-  // A descriptor set to non-blocking may have nothing after all.
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Input::kArrived;
   Ended = true;
   return Input::kEnded;
 }

@@ -13,9 +13,11 @@ constexpr int kEscapeSequenceMilliseconds = 50;
 
 // The keyboard of a POSIX terminal. On a terminal it turns off line editing and echo (the
 // interrupt key stays live: it is Ctrl-Break) and leaves the undoing to the console's restore
-// steps. Each read shows the console's last changes before it waits. An interrupt while waiting
-// gives kKeyBreak, another signal kKeyNoCharacter (the next console call acts on it); the end of
-// the input or a failed read gives kKeyBreak, as no key can come any more.
+// steps, which also give the terminal back while the run is suspended. Each read shows the
+// console's last changes before it waits. An interrupt while waiting gives kKeyBreak, the suspend
+// key suspends the run and the wait goes on once it is continued, another signal gives
+// kKeyNoCharacter (the next console call acts on it); the end of the input or a failed read gives
+// kKeyBreak, as no key can come any more.
 class PosixKeyboard : public Keyboard {
  public:
   PosixKeyboard(int input_fd, PosixConsole& console);
@@ -24,7 +26,8 @@ class PosixKeyboard : public Keyboard {
 
  private:
   enum class Input { kArrived, kTimedOut, kInterrupted, kEnded };
-  // Waits for input (timeout -1: for ever) and appends what arrived to Pending.
+  // Waits for input (timeout -1: for ever) and appends what arrived to Pending; a suspend while
+  // waiting is made here and the wait starts again.
   Input ReadMore(int timeout_milliseconds);
   int KeyAfterSignal();
 

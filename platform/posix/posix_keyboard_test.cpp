@@ -13,12 +13,14 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/memory/memory_clock.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/signal_flags.h"
+#include "platform/posix/test_child.h"
 
 namespace {
 
@@ -184,6 +186,60 @@ TEST(PosixKeyboard, ShowsTheConsoleBeforeItWaits) {
   close(master);
   close(slave);
   ClearSignalFlags();
+}
+
+
+// What the terminal was sent, read until `text` has come (up to ten seconds).
+std::string ReadUntil(int master, std::string_view text) {
+  std::string seen;
+  char buffer[4096];
+  pollfd output{master, POLLIN, 0};
+  while (seen.find(text) == std::string::npos && poll(&output, 1, 10000) > 0) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    seen.append(buffer, static_cast<size_t>(got));
+  }
+  return seen;
+}
+
+TEST(PosixKeyboard, SuspendWhileWaitingGivesTheTerminalBackAndTheWaitGoesOn) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios started{};
+  ASSERT_EQ(tcgetattr(slave, &started), 0);
+  const pid_t child = StartTestChild([&] {
+    MemoryClock clock;
+    PosixConsole console(slave, clock);
+    PosixKeyboard keyboard(slave, console);
+    console.SetCursorShape(CursorShape::kHidden);
+    console.Write("READY");
+    const int key = keyboard.ReadKey();
+    console.Finish();
+    return key == '+' ? 0 : key == kKeyNoCharacter ? 2 : key == kKeyBreak ? 3 : 4;
+  });
+  const std::string restore = "\x1b[?25h\x1b[0m\x1b[0 q";
+
+  EXPECT_NE(ReadUntil(master, "READY").find("READY"), std::string::npos) << "the wait never began";
+  ASSERT_EQ(kill(child, SIGTSTP), 0);
+  ASSERT_EQ(NextChildChange(child), "stopped by " + std::to_string(SIGTSTP));
+  EXPECT_TRUE(ReadUntil(master, restore).ends_with(restore));
+  termios stopped{};
+  ASSERT_EQ(tcgetattr(slave, &stopped), 0);
+  EXPECT_EQ(stopped.c_lflag, started.c_lflag) << "line editing and echo back while stopped";
+  EXPECT_EQ(stopped.c_cc[VMIN], started.c_cc[VMIN]);
+
+  ASSERT_EQ(kill(child, SIGCONT), 0);
+  const std::string redrawn = ReadUntil(master, "READY");
+  EXPECT_TRUE(redrawn.starts_with("\x1b[0m\x1b[H\x1b[2J\x1b[?25l")) << redrawn;
+  EXPECT_NE(redrawn.find("READY"), std::string::npos);
+  termios again{};
+  ASSERT_EQ(tcgetattr(slave, &again), 0);
+  EXPECT_EQ(again.c_lflag & (ICANON | ECHO), 0u) << "keys read one at a time, unechoed, again";
+  WriteAll(master, "+");
+  EXPECT_EQ(NextChildChange(child), "exited with 0") << "0: the wait went on and read the key";
+  close(master);
+  close(slave);
 }
 
 }  // namespace

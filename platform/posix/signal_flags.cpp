@@ -9,6 +9,7 @@ namespace {
 volatile sig_atomic_t interrupt_received = 0;
 volatile sig_atomic_t terminate_received = 0;
 volatile sig_atomic_t hang_up_received = 0;
+volatile sig_atomic_t suspend_received = 0;
 
 void NoteSignal(int signal_number) {
   switch (signal_number) {
@@ -20,6 +21,9 @@ void NoteSignal(int signal_number) {
       break;
     case SIGHUP:
       hang_up_received = 1;
+      break;
+    case SIGTSTP:
+      suspend_received = 1;
       break;
     default:
       break;
@@ -34,6 +38,12 @@ void InstallSignalFlags() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  // A program started with the suspend key ignored (by a launcher that cannot take a stopped
+  // job back) keeps it ignored.
+  struct sigaction suspend {};
+  if (sigaction(SIGTSTP, nullptr, &suspend) == 0 && suspend.sa_handler != SIG_IGN) {
+    sigaction(SIGTSTP, &action, nullptr);
+  }
 
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -45,6 +55,7 @@ int PendingSignal() {
   if (terminate_received) return SIGTERM;
   if (hang_up_received) return SIGHUP;
   if (interrupt_received) return SIGINT;
+  if (suspend_received) return SIGTSTP;
   return 0;
 }
 
@@ -52,4 +63,7 @@ void ClearSignalFlags() {
   interrupt_received = 0;
   terminate_received = 0;
   hang_up_received = 0;
+  suspend_received = 0;
 }
+
+void ClearSuspendRequest() { suspend_received = 0; }
