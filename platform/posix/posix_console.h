@@ -49,7 +49,9 @@ class PosixConsole : public Console {
   void AddRestoreStep(std::function<void()> undo, std::function<void()> redo = {});
   // Suspends the run: sends what Finish() would send, undoes the steps that can be redone and
   // stops the process; once it is continued, redoes them and draws the whole screen again, as the
-  // shell drew on it meanwhile. The keyboard calls it for a suspend key that comes while it waits.
+  // shell drew on it meanwhile. Where no frame is drawn (a file, a pipe, a dumb terminal) nothing
+  // is written: the process just stops, as the user asked. The keyboard calls it for a suspend key
+  // that comes while it waits.
   void Suspend();
   bool IsTerminal() const { return Terminal; }
   // Whether frames are drawn: the output is a terminal that is not dumb.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # korcolor in a real terminal (tmux, 80x25): saving the colours, the preview's colours while
-# choosing, and Ctrl-C leaving the previous STATCOL.CFG and the terminal as they were.
+# choosing, Ctrl-C leaving the previous STATCOL.CFG and the terminal as they were, and Ctrl-Z
+# giving the terminal back to the shell until fg.
 source "$(dirname "$0")/lib.sh"
 
 : "${KORCOLOR_BIN:?KORCOLOR_BIN must name the korcolor program}"
@@ -93,6 +94,36 @@ check "Ctrl-C: prompt row" "[BBS TITLE]$prompt_suffix" "$(screen_row 22 | sed 's
 check "Ctrl-C: a line of its own" "^C" "$(screen_row 23 | sed 's/ *$//')"
 check "Ctrl-C: cursor visible below it" "1 24 1" "$(cursor_state)"
 check "Ctrl-C: terminal settings" "$(cat "$E2E_DIR/stty.before")" "$(cat "$E2E_DIR/stty.after")"
+
+# Ctrl-Z while korcolor waits for a key: the shell gets the terminal as it was (its typed line
+# echoed, the settings of before), fg brings the preview back whole, and eight Enters save.
+work="$E2E_DIR/suspend"
+mkdir -p "$work"
+start_shell -C "$work" -e "KORVAL_SITENAME=Night Owl BBS" -e "KORCOLOR_BIN=$KORCOLOR_BIN"
+send_keys -l 'stty -g > stty.before; "$KORCOLOR_BIN"'; send_keys Enter
+wait_for_text "[EXTERIOR BOX]$prompt_suffix"
+preview=$(screen_colours)
+preview_cursor=$(cursor_state)
+send_keys C-z
+wait_for_text "$E2E_PROMPT"
+typed='stty -g > stty.stopped; echo "typed $((6 * 7))"'
+send_keys -l "$typed"; send_keys Enter
+wait_for_text "typed 42"
+check_contains "stopped: the typed line is echoed" "$E2E_PROMPT $typed" "$(screen_text)"
+check "stopped: terminal settings" "$(cat "$work/stty.before")" "$(cat "$work/stty.stopped" 2>&1)"
+check "stopped: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
+send_keys -l 'fg'; send_keys Enter
+shows_preview() { [ "$(screen_colours)" == "$preview" ] && [ "$(cursor_state)" == "$preview_cursor" ]; }
+if ! wait_for shows_preview; then
+  fail "fg: the preview was not drawn again as it was"
+  diff -u --label before --label after <(printf '%s\n' "$preview" | cat -v) <(screen_colours | cat -v) >&2
+fi
+for _ in 1 2 3 4 5 6 7 8; do send_keys Enter; done
+wait_for_text "$E2E_PROMPT"
+send_keys -l 'code=$?; stty -g > stty.after; echo "korcolor ended: $code"'; send_keys Enter
+wait_for_text "korcolor ended: 0"
+check_colour_file "after fg" "$work/STATCOL.CFG" '15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n'
+check "after fg: terminal settings at the end" "$(cat "$work/stty.before")" "$(cat "$work/stty.after")"
 
 # With no terminal no key can come: the run breaks off, and the output holds no escape byte.
 work="$E2E_DIR/plain"

@@ -8,6 +8,8 @@
 #
 #   start_in_terminal [-C dir] [-e NAME=VALUE]... [-o file] [--] command [argument]...
 #                                      -o: every byte the command sends the terminal goes to file
+#   start_shell [-C dir] [-e NAME=VALUE]...   an interactive shell with job control, for Ctrl-Z
+#                                      and fg: type into it with send_keys; its prompt is "$E2E_PROMPT "
 #   wait_for_exit [seconds]            sets EXIT_CODE
 #   terminal_output file               after wait_for_exit: the bytes recorded with -o
 #   wait_for_text text [seconds]       the screen shows the text
@@ -149,6 +151,14 @@ start_in_terminal() {
     echo "exec sleep 1000000"
   } >"$script"
   tmx new-session -d -s "$E2E_TARGET" -x 80 -y 25 "exec bash $(printf '%q' "$script")"
+}
+
+E2E_PROMPT="shell>"
+# dash rather than bash: bash puts back its own terminal settings when a job stops, which would
+# hide what the stopped program left.
+start_shell() {
+  start_in_terminal "$@" -e "PS1=$E2E_PROMPT " -e ENV= -- dash -i
+  wait_for_text "$E2E_PROMPT"
 }
 
 # Polls until the command succeeds; false after the timeout.

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The POSIX console in a real terminal and with its output in a file: frames, colours, cursor,
-# the way out after an interrupt or a termination request, and the plain lines of a file run.
+# the way out after an interrupt or a termination request, a suspend and fg, and the plain lines
+# of a file run.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 probe=${CONSOLE_PROBE_BIN:?CONSOLE_PROBE_BIN names the console probe}
 
@@ -44,6 +45,41 @@ wait_for_exit
 check "termination: exit code" 143 "$EXIT_CODE"
 [[ "$(screen_text)" == *"^C"* ]] && fail "termination wrote ^C"
 check "termination: cursor shown again" 1 "$(cursor_state | cut -d' ' -f3)"
+
+# Ctrl-Z during a run that hides the cursor: the shell gets the cursor shown and the settings of
+# before; fg draws the screen anew with the cursor hidden again, and the run goes on.
+mkdir -p "$E2E_DIR/suspend"
+start_shell -C "$E2E_DIR/suspend" -e "PROBE=$probe"
+send_keys -l 'stty -g > stty.before; "$PROBE" count'; send_keys Enter
+wait_for_text "Counting"
+cursor_hidden() { [ "$(cursor_state | cut -d' ' -f3)" == 0 ]; }
+wait_for cursor_hidden || fail "count: cursor never hidden"
+send_keys C-z
+wait_for_text "$E2E_PROMPT"
+send_keys -l 'stty -g > stty.stopped'; send_keys Enter
+wait_for test -s "$E2E_DIR/suspend/stty.stopped" || fail "stty never ran in the shell"
+check "stopped: terminal settings" "$(cat "$E2E_DIR/suspend/stty.before")" "$(cat "$E2E_DIR/suspend/stty.stopped")"
+check "stopped: cursor shown" 1 "$(cursor_state | cut -d' ' -f3)"
+send_keys -l 'fg'; send_keys Enter
+drawn_anew() {
+  cursor_hidden && [[ "$(screen_row 1)" == "Counting, process "* && "$(screen_row 1)" != *Stopped* ]] &&
+    [ -z "$(screen_text | sed -n '2,25p' | tr -d ' \n')" ]
+}
+if ! wait_for drawn_anew; then
+  fail "fg: the screen was not drawn anew with the cursor hidden"
+  show_screen
+fi
+count_now() { screen_row 1 | sed -n 's/^Counting, process [0-9]*: *\([0-9]*\).*/\1/p'; }
+counted=$(count_now)
+count_moved() { [ "$(count_now)" != "$counted" ]; }
+wait_for count_moved || fail "fg: the count did not go on from $counted"
+send_keys C-c
+wait_for_text "$E2E_PROMPT"
+send_keys -l 'code=$?; stty -g > stty.after; echo "probe ended: $code"'; send_keys Enter
+wait_for_text "probe ended: 255"
+check "after fg: terminal settings at the end" "$(cat "$E2E_DIR/suspend/stty.before")" \
+  "$(cat "$E2E_DIR/suspend/stty.after")"
+check "after fg: cursor shown at the end" 1 "$(cursor_state | cut -d' ' -f3)"
 
 start_in_terminal -- "$probe" tone
 wait_for_exit
