@@ -39,6 +39,15 @@ struct BulletinDisk {
     return 0;
   }
 
+  // Sets the four configured bulletin names, modem to door.
+  void NameBulletins(const std::string& modem, const std::string& general, const std::string& message,
+                     const std::string& door) {
+    State.Config.ModemBulletin = modem;
+    State.Config.GeneralBulletin = general;
+    State.Config.MessageBulletin = message;
+    State.Config.DoorBulletin = door;
+  }
+
   static std::string PathOf(const std::string& name) { return std::string(kFixtureBulletinFolder) + "/" + name; }
   void Put(const std::string& name, std::string content) { Disk.AddFile(PathOf(name), std::move(content)); }
   bool Has(const std::string& name) const { return Disk.Files.count(PathOf(name)) != 0; }

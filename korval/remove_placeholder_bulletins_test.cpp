@@ -38,10 +38,7 @@ TEST(RemovePlaceholderBulletins, ErasesThePlaceholderPairOnceWhenAnyNameIsNone) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
-    d.State.Config.ModemBulletin = c.modem;
-    d.State.Config.GeneralBulletin = c.general;
-    d.State.Config.MessageBulletin = c.message;
-    d.State.Config.DoorBulletin = c.door;
+    d.NameBulletins(c.modem, c.general, c.message, c.door);
     d.State.Config.AppendMode = c.append;
     d.Put("NONE.BBS", "placeholder");
     d.Put("NONE.CLR", "placeholder");

@@ -165,10 +165,7 @@ TEST(WriteBulletins, PlaceholderNamesLeaveNoFilesBehind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
-    d.State.Config.ModemBulletin = c.modem;
-    d.State.Config.GeneralBulletin = c.general;
-    d.State.Config.MessageBulletin = c.message;
-    d.State.Config.DoorBulletin = c.door;
+    d.NameBulletins(c.modem, c.general, c.message, c.door);
     ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
     EXPECT_EQ(d.BulletinNames(), c.files);
     EXPECT_TRUE(d.Display.Reports.empty());

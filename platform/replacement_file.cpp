@@ -9,17 +9,17 @@ std::string TemporaryPathFor(std::string_view target) {
 }
 
 ReplacementFile::~ReplacementFile() {
-  if (!Committed) AbandonReplacement(*this);
+  if (!Settled) AbandonReplacement(*this);
 }
 
 int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement) {
   replacement.Files = &files;
   replacement.Target = std::string(target);
   replacement.Temporary = TemporaryPathFor(target);
-  replacement.Committed = false;
+  replacement.Settled = false;
   int error = files.Create(replacement.Temporary, replacement.File);
   // No temporary file was made, so there is nothing to erase later.
-  if (error != kDosOk) replacement.Committed = true;
+  if (error != kDosOk) replacement.Settled = true;
   return error;
 }
 
@@ -41,13 +41,13 @@ int CommitReplacement(ReplacementFile& replacement, std::string& failed_operatio
     AbandonReplacement(replacement);
     return error;
   }
-  replacement.Committed = true;
+  replacement.Settled = true;
   return kDosOk;
 }
 
 void AbandonReplacement(ReplacementFile& replacement) {
-  if (replacement.Files == nullptr || replacement.Committed) return;
+  if (replacement.Files == nullptr || replacement.Settled) return;
   replacement.File.reset();
   replacement.Files->Erase(replacement.Temporary);
-  replacement.Committed = true;  // nothing is left to clean up
+  replacement.Settled = true;
 }

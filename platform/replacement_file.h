@@ -21,7 +21,7 @@ struct ReplacementFile {
   std::string Target;
   std::string Temporary;
   std::unique_ptr<OutputFile> File;
-  bool Committed = false;
+  bool Settled = false;  // renamed over the target, or abandoned: nothing left to clean up
 
   ReplacementFile() = default;
   ReplacementFile(const ReplacementFile&) = delete;
