@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "korval/korval_fixture.h"
+#include "korval/testing/korval_fixture.h"
 #include "korval/read_run_config.h"
 #include "platform/run_stop.h"
 

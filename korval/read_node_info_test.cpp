@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "korval/korval_fixture.h"
+#include "korval/testing/korval_fixture.h"
 #include "platform/run_stop.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "korval/korval_fixture.h"
+#include "korval/testing/korval_fixture.h"
 #include "platform/run_stop.h"
 
 namespace {

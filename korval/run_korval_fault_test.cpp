@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "korval/korval_fixture.h"
+#include "korval/testing/korval_fixture.h"
 #include "korval/run_korval.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/site_name.h"
-#include "korval/keyword_table.h"
-#include "korval/korval_fixture.h"
+#include "korval/scan/keyword_table.h"
+#include "korval/testing/korval_fixture.h"
 #include "korval/run_korval.h"
 #include "platform/ascii.h"
 #include "platform/replacement_file.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "korval/korval_fixture.h"
+#include "korval/testing/korval_fixture.h"
 
 namespace {
 

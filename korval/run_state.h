@@ -6,7 +6,7 @@
 #include "common/date_stamp.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
-#include "korval/stat_table.h"
+#include "korval/scan/stat_table.h"
 
 class Clock;
 class Console;

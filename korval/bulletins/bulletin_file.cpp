@@ -1,0 +1,60 @@
+#include "korval/bulletins/bulletin_file.h"
+
+#include <array>
+
+#include "korval/node_info.h"
+#include "korval/run_config.h"
+#include "platform/dos_error.h"
+#include "platform/replacement_file.h"
+#include "platform/run_stop.h"
+
+const std::string& ConfiguredName(const RunConfig& config, Bulletin bulletin) {
+  switch (bulletin) {
+    case Bulletin::kModem:
+      return config.ModemBulletin;
+    case Bulletin::kGeneral:
+      return config.GeneralBulletin;
+    case Bulletin::kMessage:
+      return config.MessageBulletin;
+    case Bulletin::kDoor:
+      break;
+  }
+  return config.DoorBulletin;
+}
+
+std::string_view WorkName(Bulletin bulletin) {
+  static constexpr std::array<std::string_view, kBulletinCount> kWorkNames = {"Temp1", "Temp2", "Temp3", "Temp4"};
+  return kWorkNames[static_cast<size_t>(bulletin)];
+}
+
+std::string_view BulletinBaseName(const RunConfig& config, Bulletin bulletin) {
+  if (config.AppendMode) return WorkName(bulletin);
+  return ConfiguredName(config, bulletin);
+}
+
+std::string BulletinPath(const NodeInfo& node, std::string_view base_name, std::string_view extension) {
+  std::string path = node.BulletinDirectory;
+  path += base_name;
+  path += extension;
+  return path;
+}
+
+void WriteBulletinFile(Console& console, FileSystem& files, const std::string& path,
+                       const std::vector<std::string>& rows) {
+  ReplacementFile replacement;
+  if (int error = BeginReplacement(files, path, replacement); error != kDosOk) {
+    StopOnIoError(console, error, "creating", path);
+  }
+  for (const std::string& row : rows) {
+    std::string line = row;
+    line += "\r\n";
+    if (int error = WriteReplacement(replacement, line); error != kDosOk) {
+      // The replacement's destructor removes the temporary file as the stop unwinds.
+      StopOnIoError(console, error, "writing", path);
+    }
+  }
+  std::string operation;
+  if (int error = CommitReplacement(replacement, operation); error != kDosOk) {
+    StopOnIoError(console, error, operation, path);
+  }
+}

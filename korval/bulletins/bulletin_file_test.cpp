@@ -1,0 +1,51 @@
+#include "korval/bulletins/bulletin_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korval/node_info.h"
+#include "korval/run_config.h"
+
+namespace {
+
+TEST(BulletinPath, JoinsDirectoryNameAndExtensionAsTheyAre) {
+  struct Case {
+    const char* name;
+    std::string directory;
+    std::string base;
+    std::string extension;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"directory with its separator", "C:\\BBS\\BULL\\", "MODEM", ".BBS", "C:\\BBS\\BULL\\MODEM.BBS"},
+      {"the starting directory", "", "Temp1", ".CLR", "Temp1.CLR"},
+      {"an empty name", "C:\\BULL\\", "", ".BBS", "C:\\BULL\\.BBS"},
+      {"a directory without separator is not mended", "C:\\BULL", "DOORS", ".CLR", "C:\\BULLDOORS.CLR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeInfo node;
+    node.BulletinDirectory = c.directory;
+    EXPECT_EQ(BulletinPath(node, c.base, c.extension), c.path);
+  }
+}
+
+TEST(BulletinBaseName, WorkNamesInAnAppendRunConfiguredNamesOtherwise) {
+  RunConfig config;
+  config.ModemBulletin = "MODEM";
+  config.GeneralBulletin = "";
+  config.MessageBulletin = "NONE";
+  config.DoorBulletin = "doors";
+  const std::string normal[] = {"MODEM", "", "NONE", "doors"};
+  const std::string work[] = {"Temp1", "Temp2", "Temp3", "Temp4"};
+  for (int i = 0; i < kBulletinCount; ++i) {
+    SCOPED_TRACE(i);
+    config.AppendMode = false;
+    EXPECT_EQ(BulletinBaseName(config, kAllBulletins[static_cast<size_t>(i)]), normal[i]);
+    config.AppendMode = true;
+    EXPECT_EQ(BulletinBaseName(config, kAllBulletins[static_cast<size_t>(i)]), work[i]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "korval/bulletins/merge_combined_bulletin.h"
+
+#include <memory>
+#include <string>
+
+#include "korval/bulletins/bulletin_file.h"
+#include "korval/node_info.h"
+#include "korval/run_config.h"
+#include "platform/dos_error.h"
+#include "platform/dos_text_reader.h"
+#include "platform/replacement_file.h"
+#include "platform/run_stop.h"
+
+namespace {
+
+// Appends every line of one work file to the combined file. The end test follows each copied
+// line, so an empty work file still adds one empty line, and a file whose last line ends in
+// CR LF adds no empty line after it.
+void CopyWorkFile(Console& console, FileSystem& files, const std::string& work_path, ReplacementFile& combined) {
+  std::unique_ptr<InputFile> input;
+  if (int error = files.OpenForReading(work_path, input); error != kDosOk) {
+    StopOnIoError(console, error, "opening", work_path);
+  }
+  // A lone LF is an ordinary character, as DOS reads a text file.
+  DosTextReader reader = MakeDosTextReader(*input, false);
+  std::string line;
+  bool at_end = false;
+  do {
+    if (int error = ReadDosLine(reader, kMergeLineLength, line); error != kDosOk) {
+      StopOnIoError(console, error, "reading", work_path);
+    }
+    line += "\r\n";
+    if (int error = WriteReplacement(combined, line); error != kDosOk) {
+      StopOnIoError(console, error, "writing", combined.Target);
+    }
+    if (int error = AtDosEnd(reader, at_end); error != kDosOk) {
+      StopOnIoError(console, error, "reading", work_path);
+    }
+  } while (!at_end);
+  if (int error = input->Close(); error != kDosOk) {
+    StopOnIoError(console, error, "closing", work_path);
+  }
+}
+
+void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
+                  std::string_view extension) {
+  const std::string combined_path = BulletinPath(node, config.CombinedBulletin, extension);
+  ReplacementFile combined;
+  if (int error = BeginReplacement(files, combined_path, combined); error != kDosOk) {
+    StopOnIoError(console, error, "creating", combined_path);
+  }
+  for (Bulletin bulletin : kAllBulletins) {
+    const std::string work_path = BulletinPath(node, WorkName(bulletin), extension);
+    CopyWorkFile(console, files, work_path, combined);
+    if (int error = files.Erase(work_path); error != kDosOk) {
+      StopOnIoError(console, error, "erasing", work_path);
+    }
+  }
+  std::string operation;
+  if (int error = CommitReplacement(combined, operation); error != kDosOk) {
+    StopOnIoError(console, error, operation, combined_path);
+  }
+}
+
+}  // namespace
+
+void MergeCombinedBulletin(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node) {
+  MergeOneForm(console, files, config, node, kPlainExtension);
+  MergeOneForm(console, files, config, node, kAnsiExtension);
+}

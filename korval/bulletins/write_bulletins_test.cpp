@@ -1,0 +1,355 @@
+#include "korval/bulletins/write_bulletins.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "korval/testing/bulletin_disk_fixture.h"
+#include "korval/scan/keyword_table.h"
+#include "platform/dos_error.h"
+#include "platform/posix/posix_file_system.h"
+
+namespace {
+
+const char* const kNormalFiles[] = {"MODEM.BBS",   "MODEM.CLR",   "GENERAL.BBS", "GENERAL.CLR",
+                                    "MESSAGE.BBS", "MESSAGE.CLR", "DOORS.BBS",   "DOORS.CLR"};
+
+std::string WithoutEscapes(const std::string& line) {
+  std::string visible;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b') {
+      i = line.find('m', i);
+      continue;
+    }
+    visible += line[i];
+  }
+  return visible;
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  EXPECT_EQ(start, bytes.size()) << "bytes after the last CR LF";
+  return lines;
+}
+
+// The names in the order the directory listing gives them.
+std::string NamesOf(std::set<std::string> names) {
+  std::string joined;
+  for (const std::string& name : names) joined += name + " ";
+  return joined;
+}
+
+std::string Erased(std::string text, const std::string& sequence) {
+  for (size_t at; (at = text.find(sequence)) != std::string::npos;) text.erase(at, sequence.size());
+  return text;
+}
+
+TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
+  BulletinDisk d;
+  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+
+  EXPECT_EQ(d.BulletinNames(),
+            "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
+  for (const char* name : kNormalFiles) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(d.Has(name));
+    ExpectGolden(d.Content(name), std::string("normal/") + name);
+    EXPECT_EQ(d.Content(name).find('\x1b') == std::string::npos, std::string(name).find(".BBS") != std::string::npos)
+        << "escape bytes only in the ANSI files";
+  }
+  // Each file is written in full and then takes its name, in the order of the run.
+  std::vector<std::string> created;
+  for (const FileEvent& event : d.Disk.Events) {
+    if (event.Operation == FileOperation::kCreate) created.push_back(event.Path);
+  }
+  ASSERT_EQ(created.size(), 8u);
+  for (size_t i = 0; i < created.size(); ++i) {
+    EXPECT_EQ(created[i], BulletinDisk::PathOf(kNormalFiles[i]) + std::string(kTemporarySuffix));
+  }
+  EXPECT_EQ(d.Disk.OpenFiles, 0);
+}
+
+TEST(WriteBulletins, ShowsTheTwoNoticesInTheirColours) {
+  BulletinDisk d;
+  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  const Screen& screen = d.Display.Model;
+  EXPECT_EQ(TrimmedRowText(screen, 9), " \xfe Creating ASCII Bulletin..... (DONE!)");
+  EXPECT_EQ(TrimmedRowText(screen, 10), " \xfe Creating ANSI Bulletin...... (DONE!)");
+  for (int column = 2; column <= 39; ++column) {
+    EXPECT_EQ(CellAt(screen, column, 9).Colour, 7) << column;
+    EXPECT_EQ(CellAt(screen, column, 10).Colour, 14) << column;
+  }
+  EXPECT_EQ(screen.Row, 10);
+  EXPECT_EQ(screen.Column, 40);
+  EXPECT_EQ(screen.Colour, 14);
+}
+
+TEST(WriteBulletins, ExistingFilesAreReplacedNeverAppendedTo) {
+  BulletinDisk d;
+  d.Put("MODEM.BBS", "an old modem bulletin\r\n");
+  d.Put("general.clr", "an old general bulletin in lower case\r\n");
+  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  ExpectSameBytes(d.Content("MODEM.BBS"), ReadGoldenFile("normal/MODEM.BBS"), "MODEM.BBS");
+  // The file whose name differs only in case is the one replaced; it takes the name as configured.
+  EXPECT_FALSE(d.Has("general.clr"));
+  ExpectSameBytes(d.Content("GENERAL.CLR"), ReadGoldenFile("normal/GENERAL.CLR"), "GENERAL.CLR");
+  EXPECT_EQ(d.Bulletins().size(), 8u);
+}
+
+TEST(WriteBulletins, AppendRunLeavesOnlyTheCombinedGoldenFiles) {
+  struct Case {
+    const char* name;
+    std::string combined;
+  };
+  const Case cases[] = {
+      {"a name of its own", "COMBINED"},
+      {"the first work name in lower case", "temp1"},
+      {"the last work name", "Temp4"},
+      {"a middle work name in upper case", "TEMP2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.State = FixtureAppendRunState(c.combined);
+    // Names from an earlier configuration play no part in an append run.
+    d.State.Config.ModemBulletin = "MODEM";
+    d.State.Config.GeneralBulletin = "NONE";
+    d.Put("NONE.BBS", "kept");
+    ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+
+    EXPECT_EQ(d.BulletinNames(), NamesOf({c.combined + ".BBS", c.combined + ".CLR", "NONE.BBS"}));
+    ExpectGolden(d.Content(c.combined + ".BBS"), "append/COMBINED.BBS");
+    ExpectGolden(d.Content(c.combined + ".CLR"), "append/COMBINED.CLR");
+    EXPECT_EQ(d.Content("NONE.BBS"), "kept");
+    EXPECT_EQ(d.Disk.OpenFiles, 0);
+  }
+}
+
+TEST(WriteBulletins, CombinedFilesAreTheFourBulletinsWhole) {
+  const std::string golden_names[] = {"MODEM", "GENERAL", "MESSAGE", "DOORS"};
+  for (const char* extension : {".BBS", ".CLR"}) {
+    SCOPED_TRACE(extension);
+    std::string joined;
+    for (const std::string& name : golden_names) joined += ReadGoldenFile("normal/" + name + extension);
+    ExpectSameBytes(ReadGoldenFile(std::string("append/COMBINED") + extension), joined, "combined");
+    EXPECT_EQ(joined.substr(0, 3), "\x0c\x02\x03");
+    EXPECT_EQ(joined.substr(joined.size() - 3), "\x10\r\n");
+  }
+}
+
+TEST(WriteBulletins, PlaceholderNamesLeaveNoFilesBehind) {
+  struct Case {
+    const char* name;
+    std::string modem, general, message, door;
+    std::string files;
+  };
+  const Case cases[] = {
+      {"no placeholder", "MODEM", "GENERAL", "MESSAGE", "DOORS",
+       "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR "},
+      {"general named NONE", "MODEM", "NONE", "MESSAGE", "DOORS",
+       "DOORS.BBS DOORS.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR "},
+      {"two named NONE", "NONE", "GENERAL", "MESSAGE", "NONE", "GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR "},
+      {"all named NONE", "NONE", "NONE", "NONE", "NONE", ""},
+      {"none in lower case is a name", "MODEM", "none", "MESSAGE", "DOORS",
+       "DOORS.BBS DOORS.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR none.BBS none.CLR "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.NameBulletins(c.modem, c.general, c.message, c.door);
+    ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+    EXPECT_EQ(d.BulletinNames(), c.files);
+    EXPECT_TRUE(d.Display.Reports.empty());
+  }
+}
+
+TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
+  BulletinDisk d;
+  d.State.Stats.Counts[12] = 12345;   // "CALLER", the first figure of the modem bulletin
+  d.State.Stats.DoorTotal = 1234567;  // the first figure of the door bulletin
+  d.State.Stats.Counts[84] = -1000;   // "IMPROPER", the last figure of that row
+  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  const std::string v = "\xb3";
+  for (const char* extension : {".BBS", ".CLR"}) {
+    SCOPED_TRACE(extension);
+    std::vector<std::string> modem = Lines(d.Content(std::string("MODEM") + extension));
+    std::vector<std::string> golden = Lines(ReadGoldenFile(std::string("normal/MODEM") + extension));
+    ASSERT_EQ(modem.size(), 23u);
+    std::string row9 = WithoutEscapes(modem[8]);
+    EXPECT_EQ(row9.size(), 80u);
+    EXPECT_EQ(row9.substr(17, 5), "12345");
+    EXPECT_EQ(row9.substr(38, 4), " 196") << "the next figure moves one column right";
+    EXPECT_EQ(row9.substr(76), " " + v + " " + v);
+    for (size_t i = 0; i < modem.size(); ++i) {
+      if (i == 8) continue;
+      EXPECT_EQ(modem[i], golden[i]) << "row " << i + 1;
+    }
+
+    std::vector<std::string> door = Lines(d.Content(std::string("DOORS") + extension));
+    std::string door9 = WithoutEscapes(door[8]);
+    EXPECT_EQ(door9.size(), 83u);
+    EXPECT_EQ(door9.substr(22, 7), "1234567");
+    EXPECT_EQ(door9[50], 'Z') << "the busiest door moves three columns right";
+    EXPECT_EQ(door9.substr(74, 5), "-1000");
+    EXPECT_EQ(door9.substr(79), " " + v + " " + v);
+  }
+}
+
+TEST(WriteBulletins, EmptyColourRoleWritesNothingAtItsSwitches) {
+  for (int role = 0; role < kColourRoleCount; ++role) {
+    SCOPED_TRACE(ColourRoleLabel(static_cast<ColourRole>(role)));
+    BulletinDisk d;
+    const std::string sequence = d.State.Colours.Sequences[static_cast<size_t>(role)];
+    d.State.Colours.Numbers[static_cast<size_t>(role)] = 0;
+    d.State.Colours.Sequences[static_cast<size_t>(role)].clear();
+    ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+    for (const char* name : kNormalFiles) {
+      SCOPED_TRACE(name);
+      const std::string golden = ReadGoldenFile(std::string("normal/") + name);
+      ExpectSameBytes(d.Content(name), Erased(golden, sequence), name);
+    }
+  }
+}
+
+// A failure of one file operation at one bulletin file: found by its place in the operation log
+// of a run that succeeds, then injected into a fresh run whose directory holds older files.
+TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
+  struct Step {
+    const char* name;
+    FileOperation operation;
+    int error;
+    const char* report;  // the operation as the report names it
+  };
+  const Step steps[] = {
+      {"create", FileOperation::kCreate, kDosPathNotFound, "creating"},
+      {"write", FileOperation::kWrite, kDosDiskWrite, "writing"},
+      {"close", FileOperation::kClose, kDosDiskWrite, "closing"},
+      {"rename", FileOperation::kRename, kDosAccessDenied, "replacing"},
+  };
+
+  BulletinDisk dry;
+  ASSERT_EQ(dry.Run([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), 0);
+  ASSERT_EQ(static_cast<long>(dry.Disk.Events.size()), dry.Disk.Operations) << "one logged event per operation";
+
+  for (size_t file = 0; file < std::size(kNormalFiles); ++file) {
+    const std::string name = kNormalFiles[file];
+    const std::string temporary = BulletinDisk::PathOf(name) + std::string(kTemporarySuffix);
+    size_t created = 0;
+    while (created < dry.Disk.Events.size() && !(dry.Disk.Events[created].Operation == FileOperation::kCreate &&
+                                                 dry.Disk.Events[created].Path == temporary)) {
+      ++created;
+    }
+    ASSERT_LT(created, dry.Disk.Events.size()) << name;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(name + " " + step.name);
+      size_t at = created;
+      while (at < dry.Disk.Events.size() && dry.Disk.Events[at].Operation != step.operation) ++at;
+      ASSERT_LT(at, dry.Disk.Events.size());
+
+      BulletinDisk d;
+      for (const char* old : kNormalFiles) d.Put(old, std::string("old ") + old);
+      d.Disk.FailOperationNumber = static_cast<long>(at) + 1;
+      d.Disk.FailError = step.error;
+      EXPECT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), step.error);
+
+      EXPECT_EQ(d.Content(name), "old " + name) << "the previous file stays";
+      EXPECT_FALSE(d.HasTemporaryFile());
+      EXPECT_EQ(d.Disk.OpenFiles, 0);
+      for (size_t other = 0; other < std::size(kNormalFiles); ++other) {
+        const std::string other_name = kNormalFiles[other];
+        if (other < file) {
+          ExpectSameBytes(d.Content(other_name), ReadGoldenFile("normal/" + other_name), other_name + " finished");
+        } else if (other > file) {
+          EXPECT_EQ(d.Content(other_name), "old " + other_name) << "not written after the stop";
+        }
+      }
+      EXPECT_EQ(d.Bulletins().size(), 8u);
+      const std::string report = "I/O error " + std::to_string(step.error) + " (" +
+                                 std::string(DosErrorName(step.error)) + ") " + step.report + " " +
+                                 kFixtureBulletinDirectory + name;
+      ASSERT_EQ(d.Display.Reports.size(), 1u);
+      EXPECT_EQ(d.Display.Reports[0], report);
+
+      // The ANSI notice comes only once the general plain file is complete.
+      const bool ansi_notice_due = file >= 3;
+      EXPECT_EQ(TrimmedRowText(d.Display.Model, 9).rfind(" \xfe Creating ASCII Bulletin..... (DONE!)", 0), 0u);
+      EXPECT_EQ(TrimmedRowText(d.Display.Model, 10).find("Creating ANSI Bulletin") != std::string::npos,
+                ansi_notice_due);
+    }
+  }
+}
+
+TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
+  BulletinDisk dry;
+  dry.State = FixtureAppendRunState("BULLET1");
+  ASSERT_EQ(dry.Run([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), 0);
+  // The opening of the third plain work file for the merge, made to fail as a missing file.
+  size_t at = 0;
+  while (at < dry.Disk.Events.size() && !(dry.Disk.Events[at].Operation == FileOperation::kOpen &&
+                                          dry.Disk.Events[at].Path == BulletinDisk::PathOf("Temp3.BBS"))) {
+    ++at;
+  }
+  ASSERT_LT(at, dry.Disk.Events.size());
+
+  BulletinDisk d;
+  d.State = FixtureAppendRunState("BULLET1");
+  d.Put("BULLET1.BBS", "old plain");
+  d.Put("BULLET1.CLR", "old ansi");
+  d.Disk.FailOperationNumber = static_cast<long>(at) + 1;
+  d.Disk.FailError = kDosFileNotFound;
+  EXPECT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kDosFileNotFound);
+  EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
+  EXPECT_EQ(d.Content("BULLET1.CLR"), "old ansi");
+  EXPECT_FALSE(d.HasTemporaryFile());
+  EXPECT_EQ(d.BulletinNames(), "BULLET1.BBS BULLET1.CLR Temp1.CLR Temp2.CLR Temp3.BBS Temp3.CLR Temp4.BBS Temp4.CLR ");
+  ASSERT_EQ(d.Display.Reports.size(), 1u);
+  EXPECT_EQ(d.Display.Reports[0], "I/O error 2 (file not found) opening C:\\BBS\\BULL\\Temp3.BBS");
+}
+
+TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
+  namespace fs = std::filesystem;
+  std::string root = (fs::temp_directory_path() / "korval-bulletins-XXXXXX").string();
+  ASSERT_NE(mkdtemp(root.data()), nullptr);
+  fs::create_directories(fs::path(root) / "BBS" / "BULL");
+  DriveMap drives;
+  drives.Roots['C' - 'A'] = root;
+  auto read = [&](const std::string& name) {
+    std::ifstream in(fs::path(root) / "BBS" / "BULL" / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto listing = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(root) / "BBS" / "BULL")) {
+      names.insert(entry.path().filename().string());
+    }
+    return NamesOf(names);
+  };
+  MemoryConsole display;
+  PosixFileSystem disk(drives);
+  RunState state = FixtureRunState();
+  WriteBulletins(display, disk, state);
+  EXPECT_EQ(listing(), "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
+  for (const char* name : kNormalFiles) {
+    ExpectSameBytes(read(name), ReadGoldenFile(std::string("normal/") + name), name);
+  }
+
+  for (const char* name : kNormalFiles) fs::remove(fs::path(root) / "BBS" / "BULL" / name);
+  state = FixtureAppendRunState("temp1");
+  WriteBulletins(display, disk, state);
+  EXPECT_EQ(listing(), "temp1.BBS temp1.CLR ");
+  ExpectSameBytes(read("temp1.BBS"), ReadGoldenFile("append/COMBINED.BBS"), "plain");
+  ExpectSameBytes(read("temp1.CLR"), ReadGoldenFile("append/COMBINED.CLR"), "ansi");
+  EXPECT_TRUE(display.Reports.empty());
+  fs::remove_all(root);
+}
+
+}  // namespace

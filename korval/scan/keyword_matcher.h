@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "korval/scan/stat_table.h"
+
+// How the keyword search runs: plain C++ that is right on every machine, or on the vector units
+// that the processor reports at run time. Every path finds exactly the same keywords.
+enum class MatchPath { kPortable, kAvx2, kAvx512 };
+constexpr std::array<MatchPath, 3> kMatchPaths = {MatchPath::kPortable, MatchPath::kAvx2, MatchPath::kAvx512};
+
+// "portable", "avx2" or "avx512".
+std::string_view MatchPathName(MatchPath path);
+// True when this processor (and its operating system) can run the path.
+bool MatchPathSupported(MatchPath path);
+// The fastest supported path, or the one KORVAL_MATCH_PATH names ("portable", "avx2", "avx512")
+// when this processor supports it: the slower paths can be run and measured on a fast machine.
+MatchPath ChosenMatchPath();
+
+// Bit k-1 (word (k-1)/64) stands for keyword number k.
+using KeywordSet = std::array<uint64_t, 2>;
+
+// Lines taken so far and, per keyword number, how many of them hold that keyword.
+struct KeywordTally {
+  int64_t Lines = 0;
+  std::array<int64_t, kKeywordCount + 1> Counts{};
+};
+
+// Bytes after the end of the text given to UpperCaseToEnd and TallyCompleteLines that they may
+// read; what stands there never changes a result.
+constexpr size_t kTextPadding = 256;
+
+// Upper-cases a to z in place, up to the first Ctrl-Z (byte 26); returns the offset of that
+// Ctrl-Z, or `length` when there is none. Bytes above 127 stay as they are.
+size_t UpperCaseToEnd(MatchPath path, char* text, size_t length);
+
+// Takes the lines of upper-cased text that starts at the start of a line: a line ends at a CR and
+// an LF directly after that CR belongs to its end. A line is taken only when at least one byte
+// follows its CR, so that the LF question is settled; each taken line raises Lines and the count
+// of every keyword in its first 79 characters. Returns the offset of the first line not taken.
+size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, KeywordTally& tally);
+
+// Takes one line, given without its line end (only its first 79 characters are searched).
+void TallyLine(MatchPath path, std::string_view line, KeywordTally& tally);
+
+// The keywords that occur in the first 79 characters of `line`, ignoring the case of a to z.
+KeywordSet FindKeywords(std::string_view line, MatchPath path);

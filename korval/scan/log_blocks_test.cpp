@@ -1,0 +1,204 @@
+#include "korval/scan/log_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korval/scan/keyword_table.h"
+#include "korval/scan/scan_callers_log.h"
+
+namespace {
+
+// The DOS reading rule byte by byte, and each line's first 79 characters searched keyword by
+// keyword.
+KeywordTally ReferenceScan(std::string_view log) {
+  KeywordTally tally;
+  size_t at = 0;
+  while (at < log.size() && log[at] != '\x1a') {
+    size_t start = at;
+    while (at < log.size() && log[at] != '\r' && log[at] != '\x1a') ++at;
+    std::string window(log.substr(start, std::min<size_t>(at - start, kSearchedColumns)));
+    for (char& c : window) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    ++tally.Lines;
+    for (size_t k = 0; k < kKeywordTable.size(); ++k) {
+      if (window.find(kKeywordTable[k]) != std::string::npos) ++tally.Counts[k + 1];
+    }
+    if (at == log.size() || log[at] != '\r') break;
+    ++at;
+    if (at < log.size() && log[at] == '\n') ++at;
+  }
+  return tally;
+}
+
+std::vector<MatchPath> SupportedPaths() {
+  std::vector<MatchPath> paths;
+  for (MatchPath path : kMatchPaths) {
+    if (MatchPathSupported(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+// The first keyword number whose count differs, 0 when all agree.
+int FirstDifference(const KeywordTally& a, const KeywordTally& b) {
+  for (int k = 1; k <= kKeywordCount; ++k) {
+    if (a.Counts[static_cast<size_t>(k)] != b.Counts[static_cast<size_t>(k)]) return k;
+  }
+  return 0;
+}
+
+void ExpectSameTally(const KeywordTally& found, const KeywordTally& expected) {
+  EXPECT_EQ(found.Lines, expected.Lines);
+  int k = FirstDifference(found, expected);
+  EXPECT_EQ(k, 0) << "keyword " << k << " \"" << (k > 0 ? kKeywordTable[static_cast<size_t>(k - 1)] : "")
+                  << "\": " << (k > 0 ? found.Counts[static_cast<size_t>(k)] : 0) << " instead of "
+                  << (k > 0 ? expected.Counts[static_cast<size_t>(k)] : 0);
+}
+
+TEST(ScanCallersLogText, LinesAndCountsAtEveryBlockSize) {
+  struct Case {
+    const char* name;
+    std::string log;
+    int64_t lines;
+    std::vector<std::pair<int, int64_t>> counts;  // keyword number, lines holding it
+  };
+  const std::string long_line = "NODE 2 " + std::string(100, 'x') + "ANSI";
+  const std::vector<Case> cases = {
+      {"empty log", "", 0, {}},
+      {"Ctrl-Z first", "\x1a" "CALLER\r\n", 0, {{12, 0}}},
+      {"one line with CR LF", "CALLER\r\n", 1, {{12, 1}}},
+      {"then an empty line", "CALLER\r\n\r\n", 2, {{12, 1}}},
+      {"last line without CR", "ANSI\r\nCALLER", 2, {{12, 1}, {14, 1}}},
+      {"a CR alone", "\r", 1, {}},
+      {"CR CR", "ANSI\r\r", 2, {{14, 1}}},
+      {"LF after CR LF starts a line", "ANSI\r\n\nRIP x", 2, {{14, 1}, {15, 1}}},
+      {"LF alone is a character", "NODE 1\nNODE 2\nNODE 3\n", 1, {{17, 1}, {18, 1}, {19, 1}}},
+      {"Ctrl-Z ends the log mid-way", "CALLER\r\n\x1a" "CALLER\r\nCALLER\r\n", 1, {{12, 1}}},
+      {"Ctrl-Z inside a line", "ANSI CAL\x1aLER\r\n", 1, {{12, 0}, {14, 1}}},
+      {"Ctrl-Z right after a CR", "ANSI\r\x1a\nANSI", 1, {{14, 1}}},
+      {"keyword twice on a line", "2400 BPS 2400 BPS\r\n2400 BPS\r\n", 2, {{2, 2}}},
+      {"lower case", "node 1 executed door a\r\n", 1, {{17, 1}, {60, 1}}},
+      {"three lines", "a\r\nb\r\nc\r\n", 3, {}},
+      {"keyword past column 79 of a long line", long_line + "\r\n" + long_line + "\r\nANSI\r\n", 3,
+       {{14, 1}, {18, 2}}},
+      {"door B at character 65 and 66",
+       std::string(64, ' ') + "EXECUTED DOOR B\r\n" + std::string(65, ' ') + "EXECUTED DOOR B\r\n", 2, {{61, 1}}},
+      {"NUL bytes", std::string("\0NODE 3\0\r\n\0\0\r\n", 13), 2, {{19, 1}}},
+      {"window of exactly 79 then CR", std::string(75, '-') + "ANSI\rRIP \r", 2, {{14, 1}, {15, 1}}},
+  };
+  for (MatchPath path : SupportedPaths()) {
+    for (const Case& c : cases) {
+      KeywordTally expected = ReferenceScan(c.log);
+      ASSERT_EQ(expected.Lines, c.lines) << c.name;
+      for (auto [k, count] : c.counts) ASSERT_EQ(expected.Counts[static_cast<size_t>(k)], count) << c.name;
+      for (size_t block = 1; block <= c.log.size() + 1; ++block) {
+        SCOPED_TRACE(std::string(MatchPathName(path)) + ", " + c.name + ", block " + std::to_string(block));
+        ExpectSameTally(ScanCallersLogText(c.log, path, block), expected);
+      }
+    }
+  }
+}
+
+// A log of lines of every shape: keywords anywhere, in any case, broken or whole, short and long
+// lines, empty lines, CR LF and CR endings, LF inside lines.
+std::string RandomLog(std::mt19937_64& random, size_t lines) {
+  static const std::string kNoise = std::string("abcdeiknoprstuwxyzABCDENOPRS0123456789 :-\\/.\x80\xe5\xfe\0\t\n", 49);
+  std::string log;
+  for (size_t n = 0; n < lines; ++n) {
+    size_t length = random() % 8 == 0 ? random() % 400 : random() % 90;
+    size_t end = log.size() + length;
+    while (log.size() < end) {
+      std::string piece;
+      if (random() % 2 == 0) {
+        std::string_view keyword = kKeywordTable[random() % kKeywordTable.size()];
+        piece = random() % 4 == 0 ? keyword.substr(0, 1 + random() % keyword.size()) : keyword;
+        for (char& c : piece) {
+          if (c >= 'A' && c <= 'Z' && random() % 3 == 0) c = static_cast<char>(c + 32);
+        }
+      } else {
+        for (size_t i = random() % 5; i > 0; --i) piece += kNoise[random() % kNoise.size()];
+      }
+      log += piece;
+    }
+    log += random() % 5 == 0 ? "\r" : "\r\n";
+  }
+  return log;
+}
+
+TEST(ScanCallersLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
+  std::mt19937_64 random(26);
+  for (int round = 0; round < 6; ++round) {
+    std::string log = RandomLog(random, 3000);
+    if (round == 1) log.pop_back();                            // last line without its LF
+    if (round == 2) log.resize(log.size() - 2);                // nor its CR
+    if (round == 3) log.insert(log.size() / 2, 1, '\x1a');     // Ctrl-Z half-way
+    if (round == 4) log += std::string(100000, 'x') + "ANSI";  // a long last line without CR
+    KeywordTally expected = ReferenceScan(log);
+    for (MatchPath path : SupportedPaths()) {
+      for (size_t block : {1u, 3u, 64u, 78u, 79u, 80u, 127u, 128u, 129u, 1000u, 65536u}) {
+        SCOPED_TRACE(std::string(MatchPathName(path)) + ", round " + std::to_string(round) + ", block " +
+                     std::to_string(block));
+        ExpectSameTally(ScanCallersLogText(log, path, block), expected);
+      }
+    }
+  }
+}
+
+TEST(ScanCallersLogText, LogWithoutCrIsOneLine) {
+  std::string log;
+  while (log.size() < 1000000) log += "Executed door a, NODE 1 caller\n";
+  for (MatchPath path : SupportedPaths()) {
+    SCOPED_TRACE(MatchPathName(path));
+    KeywordTally tally = ScanCallersLogText(log, path, 4096);
+    EXPECT_EQ(tally.Lines, 1);
+    EXPECT_EQ(tally.Counts[60], 1);
+    EXPECT_EQ(tally.Counts[17], 1);
+    EXPECT_EQ(tally.Counts[12], 1);
+  }
+}
+
+TEST(TakeBlock, KeepsNoMoreThanTheSearchedPartOfALine) {
+  const std::string log = "CALLER" + std::string(500, 'y') + "\r\nANSI\r\n";
+  for (size_t block_size = 1; block_size <= 100; ++block_size) {
+    SCOPED_TRACE(block_size);
+    CallersLogScan scan = StartCallersLogScan(ChosenMatchPath(), block_size);
+    size_t buffer_size = scan.Buffer.size();
+    for (size_t at = 0; at < log.size(); at += block_size) {
+      std::string block = log.substr(at, block_size);
+      std::copy(block.begin(), block.end(), BlockSpace(scan));
+      TakeBlock(scan, block.size());
+      ASSERT_LT(scan.Kept, static_cast<size_t>(kSearchedColumns));
+    }
+    EndCallersLogScan(scan);
+    EXPECT_EQ(scan.Buffer.size(), buffer_size);
+    EXPECT_EQ(scan.Tally.Lines, 2);
+    EXPECT_EQ(scan.Tally.Counts[12], 1);
+    EXPECT_EQ(scan.Tally.Counts[14], 1);
+  }
+}
+
+// Text after the end may hold anything: the block buffer keeps old bytes there.
+TEST(TallyCompleteLines, NeverLooksPastTheEnd) {
+  for (MatchPath path : SupportedPaths()) {
+    for (size_t length = 0; length <= 200; ++length) {
+      SCOPED_TRACE(std::string(MatchPathName(path)) + " length " + std::to_string(length));
+      std::string text = std::string(length, '-') + "\r\r\nANSI\r\n" + std::string(kTextPadding, '\r');
+      if (length > 6) text.replace(length - 6, 6, "CALLER");
+      KeywordTally tally;
+      EXPECT_EQ(TallyCompleteLines(path, text.data(), length, tally), 0u);
+      EXPECT_EQ(tally.Lines, 0);
+      text.insert(length, "\r");
+      EXPECT_EQ(TallyCompleteLines(path, text.data(), length + 1, tally), 0u);
+      EXPECT_EQ(TallyCompleteLines(path, text.data(), length + 2, tally), length + 1);
+      EXPECT_EQ(tally.Lines, 1);
+      EXPECT_EQ(tally.Counts[12], length > 6 && length <= kSearchedColumns ? 1 : 0);
+      EXPECT_EQ(tally.Counts[14], 0);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "korval/scan/scan_callers_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "korval/node_info.h"
+#include "korval/run_config.h"
+#include "korval/scan/stat_table.h"
+#include "platform/dos_error.h"
+#include "platform/memory/memory_console.h"
+#include "platform/memory/memory_file_system.h"
+#include "platform/run_stop.h"
+
+namespace {
+
+const std::string kLabel = "\xfe Please Hold... Scanning Line Number: ";
+
+struct ScanFixture {
+  MemoryConsole Display;
+  MemoryFileSystem Disk;
+  RunConfig Config;
+  NodeInfo Node{"/logs/", "/bulletins/"};
+  StatTable Table;
+
+  explicit ScanFixture(std::string log = "") {
+    Disk.AddFile("/logs/Callers.Log", std::move(log));
+    Disk.AddDirectory("/bbs");
+    Disk.Current = "/bbs";
+  }
+
+  // The exit code of the stop, or -1 when the scan ran to its end.
+  int Scan() {
+    try {
+      ScanCallersLog(Display, Disk, Config, Node, Table);
+    } catch (const RunStop& stop) {
+      return stop.ExitCode;
+    }
+    return -1;
+  }
+
+  std::string Row(int row) const { return TrimmedRowText(Display.Model, row); }
+};
+
+std::string Lines(const std::string& line, int count) {
+  std::string log;
+  for (int i = 0; i < count; ++i) log += line + "\r\n";
+  return log;
+}
+
+TEST(ScanCallersLog, ThreeLinesShowRowsSevenAndEight) {
+  ScanFixture fixture("Caller one at 2400 bps\r\nnode 1 executed door a\r\nANSI\r\n");
+  ASSERT_EQ(fixture.Scan(), -1);
+
+  EXPECT_EQ(fixture.Row(7), " " + kLabel + "3");
+  EXPECT_EQ(fixture.Row(8), " \xfe There Were 252 Calculations Made!");
+  const Screen& screen = fixture.Display.Model;
+  for (int column = 2; column <= 40; ++column) EXPECT_EQ(CellAt(screen, column, 7).Colour, 11) << column;
+  EXPECT_EQ(CellAt(screen, 40, 7).Byte, ' ');
+  EXPECT_EQ(CellAt(screen, 41, 7).Colour, 15);
+  for (int column = 2; column <= 36; ++column) EXPECT_EQ(CellAt(screen, column, 8).Colour, 13) << column;
+  EXPECT_EQ(screen.Column, 1);
+  EXPECT_EQ(screen.Row, 9);
+  EXPECT_EQ(screen.Colour, 13);
+
+  EXPECT_EQ(fixture.Table.LineCount, 3);
+  EXPECT_EQ(fixture.Table.Counts[2], 1);   // 2400 BPS
+  EXPECT_EQ(fixture.Table.Counts[12], 1);  // CALLER
+  EXPECT_EQ(fixture.Table.Counts[14], 1);  // ANSI
+  EXPECT_EQ(fixture.Table.Counts[17], 1);  // NODE 1
+  EXPECT_EQ(fixture.Table.Counts[60], 1);  // EXECUTED DOOR A
+  EXPECT_EQ(fixture.Table.DoorTotal, 1);
+  EXPECT_EQ(fixture.Disk.OpenFiles, 0);
+}
+
+TEST(ScanCallersLog, LogsWithoutLinesShowNoNumberAndNoSearches) {
+  struct Case {
+    const char* name;
+    std::string log;
+  };
+  const Case cases[] = {{"empty", ""}, {"Ctrl-Z first", "\x1a" "CALLER\r\nANSI\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanFixture fixture(c.log);
+    ASSERT_EQ(fixture.Scan(), -1);
+    EXPECT_EQ(RowText(fixture.Display.Model, 7).substr(0, 41), " " + kLabel + " ");
+    EXPECT_EQ(fixture.Row(8), " \xfe There Were 0 Calculations Made!");
+    EXPECT_EQ(fixture.Table.LineCount, 0);
+    for (int k = 1; k <= kKeywordCount; ++k) EXPECT_EQ(fixture.Table.Counts[static_cast<size_t>(k)], 0) << k;
+  }
+}
+
+TEST(ScanCallersLog, ReadsInSmallPiecesCountTheSame) {
+  std::string log = Lines("12/01/96 08:13  NODE 8  Caller: TOM at 16800 bps", 40) +
+                    Lines(std::string(64, ' ') + "EXECUTED DOOR B and more", 3) + "ANSI\r" + "\nRIP \r\n" +
+                    Lines("lower case: executed door k, requested e:\\cdrom", 5) + "last line without CR";
+  ScanFixture whole(log);
+  ASSERT_EQ(whole.Scan(), -1);
+  ASSERT_EQ(whole.Table.LineCount, 51);
+  for (size_t chunk : {1u, 2u, 13u, 78u, 79u, 80u, 81u, 1000u}) {
+    SCOPED_TRACE(chunk);
+    ScanFixture pieces(log);
+    pieces.Disk.ReadChunk = chunk;
+    ASSERT_EQ(pieces.Scan(), -1);
+    EXPECT_EQ(pieces.Table.LineCount, 51);
+    EXPECT_EQ(pieces.Table.Counts, whole.Table.Counts);
+    EXPECT_EQ(pieces.Row(7), " " + kLabel + "51");
+    EXPECT_EQ(pieces.Row(8), " \xfe There Were 4284 Calculations Made!");
+  }
+  EXPECT_EQ(whole.Table.Counts[61], 3);
+  EXPECT_EQ(whole.Table.Counts[69], 5);
+  EXPECT_EQ(whole.Table.Counts[31], 5);
+  EXPECT_EQ(whole.Table.Counts[15], 1);
+  EXPECT_EQ(whole.Table.CdRomRequests, 5);
+}
+
+TEST(ScanCallersLog, NumberIsWrittenPerBlockNotPerLine) {
+  ScanFixture one(Lines("CALLER", 1));
+  ASSERT_EQ(one.Scan(), -1);
+  ScanFixture many(Lines("CALLER", 5000));
+  ASSERT_EQ(many.Scan(), -1);
+  EXPECT_EQ(many.Display.Calls, one.Display.Calls);
+  EXPECT_EQ(many.Row(7), " " + kLabel + "5000");
+}
+
+TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
+  ScanFixture fixture("CALLER\r\nANSI\x1a" "CALLER\r\n" + std::string(600000, 'x'));
+  fixture.Disk.ReadChunk = 4096;
+  ASSERT_EQ(fixture.Scan(), -1);
+  EXPECT_EQ(fixture.Table.LineCount, 2);
+  EXPECT_EQ(fixture.Table.Counts[12], 1);
+  EXPECT_EQ(fixture.Table.Counts[14], 1);
+  long reads = 0;
+  for (const FileEvent& event : fixture.Disk.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
+  EXPECT_EQ(reads, 1);
+}
+
+TEST(ScanCallersLog, FinishesTheTableAfterTheScan) {
+  ScanFixture fixture(Lines("LOCAL LOG ON requested d:\\x", 4) + Lines("executed door z", 2));
+  fixture.Config.LocalLogons = "N";
+  ASSERT_EQ(fixture.Scan(), -1);
+  EXPECT_EQ(fixture.Table.Counts[1], 0);
+  EXPECT_EQ(fixture.Table.CdRomRequests, 4);
+  EXPECT_EQ(fixture.Table.DoorTotal, 2);
+  EXPECT_EQ(fixture.Table.BusiestDoor, '\0');  // picked later by the run sequence
+}
+
+TEST(ScanCallersLog, LogPathIsTheDirectoryTextFollowedByTheName) {
+  struct Case {
+    const char* name;
+    std::string log_directory;
+    std::string file;      // where the log is
+    int exit_code;         // -1: scanned
+    std::string report;    // the path the report names
+  };
+  const Case cases[] = {
+      {"directory with its slash", "/logs/", "/logs/Callers.Log", -1, ""},
+      {"current directory", "", "/bbs/CALLERS.LOG", -1, ""},
+      {"DOS separators", "\\logs\\", "/logs/callers.log", -1, ""},
+      {"no slash at the end", "/logs", "/logs/Callers.Log", 2, "/logsCallers.Log"},
+      {"missing directory", "/nothing/", "/logs/Callers.Log", 3, "/nothing/Callers.Log"},
+      {"missing file", "/logs/", "/logs/Other.Log", 2, "/logs/Callers.Log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanFixture fixture;
+    fixture.Disk.Files.clear();
+    fixture.Disk.AddFile(c.file, "CALLER\r\n");
+    fixture.Node.LogDirectory = c.log_directory;
+    ASSERT_EQ(fixture.Scan(), c.exit_code);
+    if (c.exit_code == -1) {
+      EXPECT_EQ(fixture.Table.Counts[12], 1);
+      EXPECT_TRUE(fixture.Display.Reports.empty());
+    } else {
+      ASSERT_EQ(fixture.Display.Reports.size(), 1u);
+      EXPECT_EQ(fixture.Display.Reports[0], IoErrorReport(c.exit_code, "opening", c.report));
+      EXPECT_EQ(fixture.Row(7), "");  // no label before the log is open
+      EXPECT_EQ(fixture.Row(8), "");
+    }
+  }
+}
+
+TEST(ScanCallersLog, ReadAndCloseFailuresStopWithTheirError) {
+  const std::string log = Lines("CALLER", 10);
+  ScanFixture clean(log);
+  clean.Disk.ReadChunk = 20;
+  ASSERT_EQ(clean.Scan(), -1);
+  const long last = clean.Disk.Operations;  // the close
+
+  struct Case {
+    const char* name;
+    long operation;
+    const char* verb;
+  };
+  const Case cases[] = {{"first read", 2, "reading"}, {"third read", 4, "reading"}, {"close", last, "closing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanFixture fixture(log);
+    fixture.Disk.ReadChunk = 20;
+    fixture.Disk.FailOperationNumber = c.operation;
+    fixture.Disk.FailError = kDosHardwareFailure;
+    ASSERT_EQ(fixture.Scan(), kDosHardwareFailure);
+    ASSERT_EQ(fixture.Display.Reports.size(), 1u);
+    EXPECT_EQ(fixture.Display.Reports[0], IoErrorReport(kDosHardwareFailure, c.verb, "/logs/Callers.Log"));
+    EXPECT_EQ(fixture.Row(8).find("Calculations"), std::string::npos);
+    EXPECT_EQ(fixture.Disk.OpenFiles, 0);
+  }
+}
+
+}  // namespace
