@@ -18,6 +18,10 @@ constexpr int kDosDiskWrite = 101;
 constexpr int kDosInvalidNumber = 106;
 constexpr int kDosWriteProtected = 150;
 constexpr int kDosHardwareFailure = 162;
+// Not a DOS number: a file call that may wait (a lock, a slow read) gave up because a signal asks
+// the run to end. The caller stops the run as for any failure; the stop carries the signal's exit
+// code, not this number, and reports nothing.
+constexpr int kDosInterrupted = -1;
 
 // Maps a POSIX errno value to its DOS error number; unknown values give kDosHardwareFailure.
 // ENOENT maps to "file not found"; callers that know a directory was meant use kDosPathNotFound.
