@@ -23,7 +23,9 @@ int DosErrorFromErrno(int errno_value) {
     case EEXIST:
     case ENOTEMPTY: return kDosFileExists;
     case ENOSPC:
+#ifdef EDQUOT  // not in mingw's errno.h
     case EDQUOT:
+#endif
     case EFBIG: return kDosDiskWrite;
     default: return kDosHardwareFailure;
   }
@@ -40,6 +42,7 @@ std::string_view DosErrorName(int dos_error) {
     case kDosNotEnoughMemory: return "not enough memory";
     case kDosInvalidDrive: return "invalid drive";
     case kDosNotSameDevice: return "not the same drive";
+    case kDosSharingViolation: return "sharing violation";
     case kDosFileExists: return "file exists";
     case kDosReadPastEnd: return "read beyond end of file";
     case kDosDiskWrite: return "disk write error";

@@ -32,7 +32,9 @@ TEST(DosErrorFromErrno, Table) {
       {"EEXIST", EEXIST, 80},
       {"ENOTEMPTY", ENOTEMPTY, 80},
       {"ENOSPC", ENOSPC, 101},
+#ifdef EDQUOT
       {"EDQUOT", EDQUOT, 101},
+#endif
       {"EFBIG", EFBIG, 101},
       {"EIO is no DOS error of its own", EIO, 162},
       {"EINVAL is no DOS error of its own", EINVAL, 162},
@@ -53,6 +55,7 @@ TEST(DosErrorName, NamesTheErrorsARunCanEndWith) {
       {3, "path not found"},
       {5, "access denied"},
       {15, "invalid drive"},
+      {32, "sharing violation"},
       {100, "read beyond end of file"},
       {101, "disk write error"},
       {106, "invalid numeric format"},

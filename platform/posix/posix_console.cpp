@@ -13,14 +13,13 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/frame_pacing.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/terminal_video_mode.h"
 #include "platform/render_frame.h"
 #include "platform/run_stop.h"
 
 namespace {
-
-constexpr int64_t kFrameMilliseconds = 33;
 
 bool LocaleIsUtf8() {
   setlocale(LC_CTYPE, "");
@@ -160,12 +159,7 @@ void PosixConsole::ActOnSignal() {
 
 void PosixConsole::NoteChange() {
   if (!Drawing || Finished) return;
-  const int64_t now = Time.MonotonicMilliseconds();
-  if (!Unsent) {
-    Unsent = true;
-    FirstUnsentMilliseconds = now;
-  }
-  if (now - FirstUnsentMilliseconds >= kFrameMilliseconds) SendFrame();
+  if (FrameDueAfterChange(Pacing, Time.MonotonicMilliseconds())) SendFrame();
 }
 
 std::string PosixConsole::TakeFrame() {
@@ -176,14 +170,14 @@ std::string PosixConsole::TakeFrame() {
   std::string frame = RenderFrame(shown, Model, options);
   Sent = Model;
   FirstFrame = false;
-  Unsent = false;
+  NoteFrameSent(Pacing);
   return frame;
 }
 
 void PosixConsole::SendFrame() { WriteOut(TakeFrame()); }
 
 std::string PosixConsole::LeavingText() {
-  std::string text = Unsent ? TakeFrame() : std::string();
+  std::string text = Pacing.Unsent ? TakeFrame() : std::string();
   text += TerminalRestoreText(Sent.Cursor, NoColour);
   return text;
 }
@@ -237,7 +231,7 @@ void PosixConsole::ReportFailure(std::string_view line) {
 }
 
 void PosixConsole::Present() {
-  if (Drawing && !Finished && Unsent) SendFrame();
+  if (Drawing && !Finished && Pacing.Unsent) SendFrame();
 }
 
 void PosixConsole::AddRestoreStep(std::function<void()> undo, std::function<void()> redo) {

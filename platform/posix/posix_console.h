@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/frame_pacing.h"
 
 // The console on a POSIX terminal. The screen model is drawn on the terminal with ANSI/VT
 // sequences in whole frames, one write each: a frame goes out once 33 ms have passed since the
@@ -87,8 +88,7 @@ class PosixConsole : public Console {
   Screen Model;
   Screen Sent;  // what the terminal shows
   bool FirstFrame = true;
-  bool Unsent = false;  // the model holds changes the terminal does not show yet
-  int64_t FirstUnsentMilliseconds = 0;
+  FramePacing Pacing;
   bool OutputFailed = false;
   bool Finished = false;
   std::vector<RestoreStep> RestoreSteps;

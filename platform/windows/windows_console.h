@@ -1,0 +1,68 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/frame_pacing.h"
+
+// The console in a Windows console window. The screen model is drawn in whole frames with the
+// console's cell calls, which every console host renders alike: each changed row as 80 cells of
+// glyph and PC colour (the window's background kept), then the cursor's place and shape. The
+// model, its pacing and the changed-row test are those of the POSIX console. The drawing stands
+// at the top left of the visible window, cut to the window if it is smaller than 80x25. When the
+// output is no console (a file, a pipe, the Task Scheduler), nothing is drawn: Finish() writes
+// the screen's rows as plain UTF-8 lines. Console events (platform/windows/console_events.h) are
+// acted on by the next drawing call: Ctrl-C and Ctrl-Break write "^C" and a line break and throw
+// RunStop{255}, a closed console or an ending session throws RunStop with its code.
+// ReportFailure, StartupVideoMode and Finish never throw.
+class WindowsConsole : public Console {
+ public:
+  WindowsConsole(HANDLE output, Clock& clock);
+  // Finishes the console if that has not been done.
+  ~WindowsConsole() override;
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+
+  void Clear() override;
+  void MoveTo(int column, int row) override;
+  void SetColour(int colour) override;
+  void Write(std::string_view text) override;
+  void LineBreak() override;
+  void SetCursorShape(CursorShape shape) override;
+  int StartupVideoMode() const override { return kVideoModeColourText; }
+  void ReportFailure(std::string_view line) override;
+  void Finish() override;
+
+  // Sends the changes not yet drawn at once; call it before waiting for a key or sounding a tone.
+  void Present();
+  // Whether frames are drawn: the output is a console.
+  bool DrawsOnConsole() const { return Drawing; }
+
+ private:
+  void ActOnEvent();
+  void NoteChange();
+  void SendFrame();
+  void ShowCursor();
+  // Writes bytes to the output that is no console.
+  void WriteOut(std::string_view bytes);
+
+  HANDLE Output;
+  Clock& Time;
+  bool Drawing = false;
+  CONSOLE_CURSOR_INFO StartedCursor{};
+  SHORT Left = 0;  // the visible window's top left in the screen buffer
+  SHORT Top = 0;
+  int Columns = kScreenColumns;
+  int Rows = kScreenRows;
+  WORD Background = 0;  // the window's background attribute bits, kept under every cell
+  WORD StartedAttributes = 7;
+  Screen Model;
+  Screen Sent;  // what the window shows
+  bool FirstFrame = true;
+  FramePacing Pacing;
+  bool OutputFailed = false;
+  bool Finished = false;
+};
