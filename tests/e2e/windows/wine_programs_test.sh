@@ -6,7 +6,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 : "${KORVAL_EXE:?}" "${KORCOLOR_EXE:?}" "${KORVAL_BIN:?}" "${KORCOLOR_BIN:?}" "${GENERATOR_BIN:?}"
-: "${KORVAL_SOURCE_DIR:?}" "${WINEPREFIX:?}"
+: "${KORVAL_SOURCE_DIR:?}" "${WINEPREFIX:?}" "${PLATFORM_TESTS_EXE:?}"
 WINE=${WINE:-wine}
 # A first start of wine in a new terminal may take a few seconds.
 WINE_TIMEOUT=${WINE_TIMEOUT:-60}
@@ -105,6 +105,16 @@ check_previous_kept() {
     check "$name: no temporary file left in $board" "" "$(find "$board" -name '*.korval-tmp')"
   done
 }
+
+# The console's own unit tests, which need a console: under ctest wine gives the test programs
+# none, so they run here in the terminal (their output in a file) and must all pass, none skipped.
+console_tests='ConsoleBuffer.*:WindowsKeyboard.ConsoleInputRecords*'
+start_in_terminal "${wine_env[@]}" -- bash -c '"$0" "$1" --gtest_filter="$2" >"$3" 2>&1' \
+  "$WINE" "$PLATFORM_TESTS_EXE" "$console_tests" "$E2E_DIR/console_tests.txt"
+wait_for_exit "$WINE_TIMEOUT"
+check "console unit tests: exit code" 0 "$EXIT_CODE"
+check_contains "console unit tests: all four ran and passed" "[  PASSED  ] 4 tests." "$(cat "$E2E_DIR/console_tests.txt")"
+if grep -q SKIPPED "$E2E_DIR/console_tests.txt"; then fail "console unit tests: some were skipped"; cat "$E2E_DIR/console_tests.txt" >&2; fi
 
 # A complete run: the banner, the progress rows and the eight bulletins.
 two_boards normal

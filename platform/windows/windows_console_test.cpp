@@ -1,0 +1,214 @@
+#include "platform/windows/windows_console.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/memory/memory_clock.h"
+#include "platform/run_stop.h"
+#include "platform/windows/console_events.h"
+
+namespace {
+
+// A pipe standing for output that is no console (a file, the Task Scheduler's log).
+struct OutputPipe {
+  HANDLE Read = nullptr;
+  HANDLE Write = nullptr;
+  OutputPipe() { CreatePipe(&Read, &Write, nullptr, 1 << 20); }
+  ~OutputPipe() {
+    if (Write != nullptr) CloseHandle(Write);
+    CloseHandle(Read);
+  }
+  std::string Drain() {
+    CloseHandle(Write);
+    Write = nullptr;
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(Read, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    return bytes;
+  }
+};
+
+// A console screen buffer of this process, drawn on without showing it; skipped where the system
+// gives the process no console.
+class ConsoleBuffer : public testing::Test {
+ protected:
+  void SetUp() override {
+    ClearConsoleEvents();
+    if (GetConsoleWindow() == nullptr && !AllocConsole() && GetLastError() != ERROR_ACCESS_DENIED) {
+      GTEST_SKIP() << "no console for this process";
+    }
+    Buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (Buffer == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console screen buffer";
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(Buffer, &info));
+    if (info.srWindow.Right - info.srWindow.Left + 1 < 80 || info.srWindow.Bottom - info.srWindow.Top + 1 < 25) {
+      SMALL_RECT window{0, 0, 79, 24};
+      SetConsoleScreenBufferSize(Buffer, COORD{80, 25});
+      SetConsoleWindowInfo(Buffer, TRUE, &window);
+    }
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(Buffer, &info));
+    Left = info.srWindow.Left;
+    Top = info.srWindow.Top;
+  }
+  void TearDown() override {
+    if (Buffer != nullptr && Buffer != INVALID_HANDLE_VALUE) CloseHandle(Buffer);
+    ClearConsoleEvents();
+  }
+
+  // The cells of a row (from 1) as the buffer holds them: glyphs and attributes.
+  std::vector<CHAR_INFO> Row(int row) {
+    std::vector<CHAR_INFO> cells(80);
+    SMALL_RECT area{Left, static_cast<SHORT>(Top + row - 1), static_cast<SHORT>(Left + 79),
+                    static_cast<SHORT>(Top + row - 1)};
+    EXPECT_TRUE(ReadConsoleOutputW(Buffer, cells.data(), COORD{80, 1}, COORD{0, 0}, &area));
+    return cells;
+  }
+  std::wstring RowText(int row) {
+    std::wstring text;
+    for (const CHAR_INFO& cell : Row(row)) text += cell.Char.UnicodeChar;
+    return text.substr(0, text.find_last_not_of(L' ') + 1);
+  }
+  // The cursor as "column row visible", from 1.
+  std::string Cursor() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(Buffer, &info);
+    CONSOLE_CURSOR_INFO cursor{};
+    GetConsoleCursorInfo(Buffer, &cursor);
+    return std::to_string(info.dwCursorPosition.X - Left + 1) + " " + std::to_string(info.dwCursorPosition.Y - Top + 1) +
+           " " + (cursor.bVisible ? "1" : "0");
+  }
+  // Puts a character straight into the buffer, as another program would.
+  void Scribble(int column, int row, wchar_t character) {
+    DWORD done = 0;
+    WriteConsoleOutputCharacterW(Buffer, &character, 1,
+                                 COORD{static_cast<SHORT>(Left + column - 1), static_cast<SHORT>(Top + row - 1)}, &done);
+  }
+
+  HANDLE Buffer = nullptr;
+  SHORT Left = 0;
+  SHORT Top = 0;
+  MemoryClock Time;
+};
+
+TEST_F(ConsoleBuffer, DrawsGlyphsAndColoursAsCellsWithTheCursorPlacedAndShaped) {
+  WindowsConsole console(Buffer, Time);
+  EXPECT_TRUE(console.DrawsOnConsole());
+  console.Clear();
+  console.SetCursorShape(CursorShape::kHidden);
+  console.MoveTo(3, 2);
+  console.SetColour(14);
+  console.Write("\xC9\xCD\xBB Hi");  // a double frame's corner and line in code page 437
+  console.SetColour(9);
+  console.Write("\x01");
+  console.Present();
+  EXPECT_EQ(RowText(2), L"  \u2554\u2550\u2557 Hi\u263A");
+  const std::vector<CHAR_INFO> row = Row(2);
+  EXPECT_EQ(row[0].Attributes & 0x0F, 7);
+  EXPECT_EQ(row[2].Attributes & 0x0F, 14);
+  EXPECT_EQ(row[7].Attributes & 0x0F, 14);
+  EXPECT_EQ(row[8].Attributes & 0x0F, 9);
+  EXPECT_EQ(RowText(1), L"");
+  EXPECT_EQ(Cursor(), "10 2 0");
+  console.SetCursorShape(CursorShape::kLines6To7);
+  console.Finish();
+  EXPECT_EQ(Cursor().back(), '1');
+}
+
+TEST_F(ConsoleBuffer, FramesArePacedAndOnlyChangedRowsAreDrawnAgain) {
+  Time.Step = 1;
+  WindowsConsole console(Buffer, Time);
+  console.Clear();
+  console.MoveTo(1, 3);
+  console.Write("three");
+  console.MoveTo(1, 5);
+  console.Write("five");
+  EXPECT_EQ(RowText(3), L"") << "a frame went out before its time";
+  Time.Milliseconds += kFrameMilliseconds;
+  console.Write("!");
+  EXPECT_EQ(RowText(3), L"three");
+  EXPECT_EQ(RowText(5), L"five!");
+  // Another program writes on rows 3 and 5; only row 3 changes in the model.
+  Scribble(1, 3, L'X');
+  Scribble(1, 5, L'X');
+  console.MoveTo(1, 3);
+  console.Write("THREE");
+  console.Present();
+  EXPECT_EQ(RowText(3), L"THREE");
+  EXPECT_EQ(RowText(5), L"Xive!");
+  console.Finish();
+}
+
+TEST_F(ConsoleBuffer, CtrlCWritesItsMarkAndStopsTheRun) {
+  WindowsConsole console(Buffer, Time);
+  console.Clear();
+  console.Write("Scanning");
+  NoteConsoleEvent(CTRL_C_EVENT);
+  try {
+    console.Write("more");
+    FAIL() << "no stop";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.ExitCode, kExitBreak);
+  }
+  EXPECT_EQ(PendingStopCode(), 0);
+  console.Finish();
+  EXPECT_EQ(RowText(1), L"Scanning^C");
+  EXPECT_EQ(Cursor(), "1 2 1");
+}
+
+TEST(WindowsConsole, WithoutAConsoleWritesPlainUtf8LinesAtTheEnd) {
+  ClearConsoleEvents();
+  OutputPipe out;
+  MemoryClock time;
+  {
+    WindowsConsole console(out.Write, time);
+    EXPECT_FALSE(console.DrawsOnConsole());
+    console.Clear();
+    console.SetColour(14);
+    console.Write("\xC9\xCD\xBB");
+    console.MoveTo(2, 3);
+    console.Write("\xFE ok");
+    console.Present();
+    console.Finish();
+  }
+  EXPECT_EQ(out.Drain(), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n\n \xE2\x96\xA0 ok\n");
+}
+
+TEST(WindowsConsole, EventsThatEndTheSessionStopWithTheirCodeAndNoMark) {
+  struct Case {
+    const char* name;
+    DWORD event;
+    int code;
+  };
+  const Case cases[] = {
+      {"console closed", CTRL_CLOSE_EVENT, kExitConsoleClosed},
+      {"logging off", CTRL_LOGOFF_EVENT, kExitSessionEnding},
+      {"shutting down", CTRL_SHUTDOWN_EVENT, kExitSessionEnding},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearConsoleEvents();
+    OutputPipe out;
+    MemoryClock time;
+    {
+      WindowsConsole console(out.Write, time);
+      console.Write("run");
+      NoteConsoleEvent(c.event);
+      try {
+        console.LineBreak();
+        ADD_FAILURE() << "no stop";
+      } catch (const RunStop& stop) {
+        EXPECT_EQ(stop.ExitCode, c.code);
+      }
+      console.Finish();
+    }
+    EXPECT_EQ(out.Drain(), "run\n");
+  }
+  ClearConsoleEvents();
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+#include "platform/windows/windows_file_system.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "platform/windows/windows_text.h"
+
+namespace {
+
+// A fresh directory under the temporary folder, current while the test runs and mapped to drive
+// K: in the file system under test.
+class WindowsFileSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    static int made = 0;
+    Root = std::wstring(temp) + L"korval-windows-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++made);
+    ASSERT_TRUE(CreateDirectoryW(Root.c_str(), nullptr));
+    wchar_t current[MAX_PATH + 1];
+    GetCurrentDirectoryW(MAX_PATH + 1, current);
+    Started = current;
+    ASSERT_TRUE(SetCurrentDirectoryW(Root.c_str()));
+    DriveMap drives;
+    drives.Roots['K' - 'A'] = Utf8FromWide(Root);
+    Disk = std::make_unique<WindowsFileSystem>(drives);
+  }
+
+  void TearDown() override {
+    SetCurrentDirectoryW(Started.c_str());
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Root, ignored)) {
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    std::filesystem::remove_all(Root, ignored);
+  }
+
+  std::wstring At(const std::wstring& name) const { return Root + L"\\" + name; }
+
+  void Put(const std::wstring& name, const std::string& bytes) {
+    const HANDLE file = CreateFileW(At(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+  }
+
+  std::string Get(const std::wstring& name) {
+    const HANDLE file = CreateFileW(At(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "(missing)";
+    std::string bytes;
+    char buffer[1 << 16];
+    for (DWORD got = 1; got != 0;) {
+      if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) break;
+      bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+  }
+
+  void MakeDirectory(const std::wstring& name) { ASSERT_TRUE(CreateDirectoryW(At(name).c_str(), nullptr)); }
+
+  // The names in the directory as Windows spells them, sorted, each followed by a blank.
+  std::string Names(const std::wstring& directory = L"") {
+    std::string names;
+    std::vector<std::string> listed;
+    EXPECT_EQ(Disk->ListDirectory(Utf8FromWide(directory.empty() ? Root : At(directory)), listed), 0);
+    for (const std::string& name : listed) names += Utf8FromWide(WidePath(name)) + " ";
+    return names;
+  }
+
+  int WriteFileNamed(std::string_view path, std::string_view bytes) {
+    std::unique_ptr<OutputFile> file;
+    if (int error = Disk->Create(path, file); error != kDosOk) return error;
+    if (int error = file->Write(bytes); error != kDosOk) return error;
+    return file->Close();
+  }
+
+  int ReadFileNamed(std::string_view path, std::string& bytes) {
+    std::unique_ptr<InputFile> file;
+    if (int error = Disk->OpenForReading(path, file); error != kDosOk) return error;
+    bytes.clear();
+    char buffer[7];
+    for (size_t got = 1; got != 0;) {
+      if (int error = file->Read(buffer, sizeof buffer, got); error != kDosOk) return error;
+      bytes.append(buffer, got);
+    }
+    return file->Close();
+  }
+
+  std::wstring Root;
+  std::wstring Started;
+  std::unique_ptr<WindowsFileSystem> Disk;
+};
+
+TEST_F(WindowsFileSystemTest, WritesAndReadsThroughTheMappedDriveIgnoringCase) {
+  MakeDirectory(L"BBS");
+  const std::string big(200 * 1024, 'x');
+  EXPECT_EQ(WriteFileNamed("K:\\BBS\\MODEM.BBS", "small\r\n"), 0);
+  EXPECT_EQ(WriteFileNamed("k:/bbs/BIG.BBS", big), 0);
+  EXPECT_EQ(Get(L"BBS\\MODEM.BBS"), "small\r\n");
+  EXPECT_TRUE(Get(L"BBS\\BIG.BBS") == big);
+  std::string read;
+  EXPECT_EQ(ReadFileNamed("K:\\bbs\\modem.bbs", read), 0);
+  EXPECT_EQ(read, "small\r\n");
+  EXPECT_EQ(ReadFileNamed("BBS\\Big.Bbs", read), 0);
+  EXPECT_EQ(read.size(), big.size());
+  EXPECT_TRUE(read == big);
+  // Creating an existing file empties it, and the file keeps its name as it is spelled.
+  EXPECT_EQ(WriteFileNamed("K:\\BBS\\modem.bbs", "new"), 0);
+  EXPECT_EQ(Names(L"BBS"), "BIG.BBS MODEM.BBS ");
+  EXPECT_EQ(Get(L"BBS\\MODEM.BBS"), "new");
+}
+
+TEST_F(WindowsFileSystemTest, RenameReplacesTheTargetAndKeepsItsSpelling) {
+  Put(L"modem.bbs", "old");
+  Put(L"modem.bbs.korval-tmp", "new");
+  EXPECT_EQ(Disk->Rename("MODEM.BBS.korval-tmp", "K:\\MODEM.BBS"), 0);
+  EXPECT_EQ(Names(), "modem.bbs ");
+  EXPECT_EQ(Get(L"modem.bbs"), "new");
+  // A new name is taken as spelled.
+  Put(L"x.korval-tmp", "fresh");
+  EXPECT_EQ(Disk->Rename("x.korval-tmp", "General.BBS"), 0);
+  EXPECT_EQ(Names(), "General.BBS modem.bbs ");
+}
+
+TEST_F(WindowsFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
+  Put(L"MODEM.BBS", "kept");
+  Put(L"MODEM.BBS.korval-tmp", "new");
+  ASSERT_TRUE(SetFileAttributesW(At(L"MODEM.BBS").c_str(), FILE_ATTRIBUTE_READONLY));
+  std::unique_ptr<OutputFile> file;
+  EXPECT_EQ(Disk->Create("MODEM.BBS", file), kDosAccessDenied);
+  EXPECT_EQ(Disk->Rename("MODEM.BBS.korval-tmp", "modem.bbs"), kDosAccessDenied);
+  EXPECT_EQ(Disk->Erase("K:\\Modem.Bbs"), kDosAccessDenied);
+  EXPECT_EQ(Get(L"MODEM.BBS"), "kept");
+  EXPECT_EQ(Get(L"MODEM.BBS.korval-tmp"), "new");
+  std::string read;
+  EXPECT_EQ(ReadFileNamed("MODEM.BBS", read), 0);
+  EXPECT_EQ(read, "kept");
+}
+
+TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
+  MakeDirectory(L"DIR");
+  Put(L"FILE.TXT", "x");
+  int free_drive = -1;
+  for (int drive = 'Z' - 'A'; drive >= 0 && free_drive < 0; --drive) {
+    const wchar_t root[] = {static_cast<wchar_t>(L'A' + drive), L':', L'\\', L'\0'};
+    if (drive != 'K' - 'A' && GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) free_drive = drive;
+  }
+  ASSERT_GE(free_drive, 0) << "every drive letter is in use";
+  const std::string no_drive = std::string(1, static_cast<char>('A' + free_drive)) + ":\\SF";
+  const std::string too_long = "K:\\" + std::string(300, 'n') + "\\FILE.TXT";
+  std::unique_ptr<InputFile> input;
+  std::unique_ptr<OutputFile> output;
+  std::vector<std::string> names;
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int error;
+  };
+  const Case cases[] = {
+      {"open a missing file", [&] { return Disk->OpenForReading("NONE.TXT", input); }, kDosFileNotFound},
+      {"open in a missing directory", [&] { return Disk->OpenForReading("NODIR\\X.TXT", input); }, kDosPathNotFound},
+      {"open a directory", [&] { return Disk->OpenForReading("DIR", input); }, kDosAccessDenied},
+      {"open a device", [&] { return Disk->OpenForReading("NUL", input); }, kDosAccessDenied},
+      {"open on a drive that is none", [&] { return Disk->OpenForReading(no_drive + "\\SFNODE.DAT", input); },
+       kDosInvalidDrive},
+      {"open an invalid name", [&] { return Disk->OpenForReading("A<B>.TXT", input); }, kDosPathNotFound},
+      {"open a name too long", [&] { return Disk->OpenForReading(too_long, input); }, kDosPathNotFound},
+      {"change to a missing directory", [&] { return Disk->ChangeDirectory("K:\\NODIR"); }, kDosPathNotFound},
+      {"change to a file", [&] { return Disk->ChangeDirectory("FILE.TXT"); }, kDosPathNotFound},
+      {"change to a drive that is none", [&] { return Disk->ChangeDirectory(no_drive); }, kDosInvalidDrive},
+      {"create in a missing directory", [&] { return Disk->Create("NODIR\\X.TXT", output); }, kDosPathNotFound},
+      {"create over a directory", [&] { return Disk->Create("DIR", output); }, kDosAccessDenied},
+      {"rename a missing file", [&] { return Disk->Rename("NONE.TXT", "NEW.TXT"); }, kDosFileNotFound},
+      {"rename a directory", [&] { return Disk->Rename("DIR", "NEW.TXT"); }, kDosAccessDenied},
+      {"rename over a directory", [&] { return Disk->Rename("FILE.TXT", "DIR"); }, kDosAccessDenied},
+      {"erase a missing file", [&] { return Disk->Erase("NONE.TXT"); }, kDosFileNotFound},
+      {"erase a directory", [&] { return Disk->Erase("DIR"); }, kDosAccessDenied},
+      {"list a missing directory", [&] { return Disk->ListDirectory("NODIR", names); }, kDosPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(), c.error);
+  }
+  EXPECT_EQ(Get(L"FILE.TXT"), "x");
+}
+
+TEST_F(WindowsFileSystemTest, FileHeldOpenByAnotherProgramIsASharingViolation) {
+  Put(L"LOCKED.BBS", "held");
+  const HANDLE held = CreateFileW(At(L"LOCKED.BBS").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Put(L"NEW.TMP", "new");
+  std::unique_ptr<InputFile> input;
+  std::unique_ptr<OutputFile> output;
+  EXPECT_EQ(Disk->OpenForReading("LOCKED.BBS", input), kDosSharingViolation);
+  EXPECT_EQ(Disk->Create("LOCKED.BBS", output), kDosSharingViolation);
+  EXPECT_EQ(Disk->Erase("LOCKED.BBS"), kDosSharingViolation);
+  CloseHandle(held);
+  EXPECT_EQ(Get(L"LOCKED.BBS"), "held");
+}
+
+TEST_F(WindowsFileSystemTest, LogIsReadWhileTheHostAppendsToIt) {
+  Put(L"CALLERS.LOG", "one\r\n");
+  std::unique_ptr<InputFile> input;
+  ASSERT_EQ(Disk->OpenForReading("CALLERS.LOG", input), 0);
+  const HANDLE host = CreateFileW(At(L"CALLERS.LOG").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(host, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(host, "two\r\n", 5, &written, nullptr));
+  CloseHandle(host);
+  char buffer[64];
+  size_t got = 0;
+  ASSERT_EQ(input->Read(buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "one\r\ntwo\r\n");
+  EXPECT_EQ(input->Close(), 0);
+}
+
+TEST_F(WindowsFileSystemTest, CurrentDirectoryComesBackAsADosPath) {
+  MakeDirectory(L"SF");
+  MakeDirectory(L"SF\\LOGS");
+  std::string current;
+  // Names match ignoring case; the current directory keeps the spelling it was given, as on Windows.
+  ASSERT_EQ(Disk->ChangeDirectory("K:\\sf\\Logs"), 0);
+  ASSERT_EQ(Disk->CurrentDirectory(current), 0);
+  EXPECT_EQ(current, "K:\\sf\\Logs");
+  EXPECT_EQ(Disk->ChangeDirectory("..\\..\\..\\.."), 0);
+  ASSERT_EQ(Disk->CurrentDirectory(current), 0);
+  EXPECT_EQ(current, "K:\\");
+  ASSERT_EQ(Disk->ChangeDirectory("\\SF"), 0);
+  ASSERT_EQ(Disk->CurrentDirectory(current), 0);
+  EXPECT_EQ(current, "K:\\SF");
+  // Outside the mapped drive the Windows path is the DOS path; either comes back.
+  ASSERT_EQ(Disk->ChangeDirectory(Utf8FromWide(Started)), 0);
+  std::string outside;
+  ASSERT_EQ(Disk->CurrentDirectory(outside), 0);
+  ASSERT_EQ(Disk->ChangeDirectory("K:\\SF\\LOGS"), 0);
+  ASSERT_EQ(Disk->ChangeDirectory(outside), 0);
+  wchar_t now[MAX_PATH + 1];
+  GetCurrentDirectoryW(MAX_PATH + 1, now);
+  EXPECT_EQ(CompareStringOrdinal(now, -1, Started.c_str(), -1, TRUE), CSTR_EQUAL);
+}
+
+TEST_F(WindowsFileSystemTest, NamesBeyondAsciiFromFilesAndFromTheEnvironment) {
+  // "\x8E" is code page 437's A with diaeresis, as KORVAL.CFG would hold it.
+  EXPECT_EQ(WriteFileNamed("\x8Erger.BBS", "cp437"), 0);
+  EXPECT_EQ(Get(L"\u00C4rger.BBS"), "cp437");
+  // A directory named beyond code page 437, as SFPATH would give it (UTF-8).
+  MakeDirectory(L"\u0141\u00F3d\u017A");
+  const std::string utf8 = Utf8FromWide(Root + L"\\\u0141\u00F3d\u017A");
+  ASSERT_EQ(Disk->ChangeDirectory(utf8), 0);
+  std::string current;
+  ASSERT_EQ(Disk->CurrentDirectory(current), 0);
+  EXPECT_EQ(current, "K:\\\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  ASSERT_EQ(Disk->ChangeDirectory(current), 0);
+  EXPECT_EQ(WriteFileNamed("NODE.DAT", "node"), 0);
+  EXPECT_EQ(Get(L"\u0141\u00F3d\u017A\\NODE.DAT"), "node");
+  // Listed names come back to the same files.
+  std::vector<std::string> names;
+  ASSERT_EQ(Disk->ListDirectory("K:\\", names), 0);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "\x8Erger.BBS");
+  EXPECT_EQ(names[1], "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  std::string read;
+  EXPECT_EQ(ReadFileNamed("K:\\" + names[0], read), 0);
+  EXPECT_EQ(read, "cp437");
+}
+
+}  // namespace
