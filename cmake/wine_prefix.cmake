@@ -5,10 +5,14 @@
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR OR NOT DEFINED ENV{WINEPREFIX})
   return()
 endif()
-if(NOT EXISTS $ENV{WINEPREFIX}/system.reg)
+# The registry files appear only once the wineserver saves them; the Windows folder at once.
+if(NOT EXISTS $ENV{WINEPREFIX}/drive_c/windows)
   message(STATUS "Making the wine prefix $ENV{WINEPREFIX}")
   find_program(KORVAL_WINEBOOT wineboot REQUIRED)
-  execute_process(COMMAND ${KORVAL_WINEBOOT} -i OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE wineboot_result)
+  # Files, not pipes: wine's helper services inherit them and outlive wineboot, and a pipe would
+  # keep this call waiting for them.
+  execute_process(COMMAND ${KORVAL_WINEBOOT} -i INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
+                  RESULT_VARIABLE wineboot_result)
   if(NOT wineboot_result EQUAL 0)
     message(FATAL_ERROR "wineboot -i failed (${wineboot_result}) for $ENV{WINEPREFIX}")
   endif()

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Every check the project has, as CI runs them: the fuzzers for a bounded time, the whole test
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole test suite of the
-# normal build. Usage: tools/check.sh [seconds per fuzzer, default 60].
+# normal build, then the Windows build's under wine. Usage: tools/check.sh [seconds per fuzzer,
+# default 60].
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 fuzz/run_fuzzers.sh "${1:-60}"
 cmake --workflow --preset sanitize
 cmake --workflow --preset default
+# The Windows programs under wine, compared with the native ones just built (tools/check_windows.sh).
+tools/check_windows.sh
