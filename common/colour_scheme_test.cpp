@@ -24,9 +24,9 @@ TEST(AnsiColourSequence, TableOfFifteen) {
 }
 
 TEST(ColourRoleLabel, PromptLabels) {
-  EXPECT_EQ(ColourRoleLabel(ExteriorBox), "[EXTERIOR BOX]");
-  EXPECT_EQ(ColourRoleLabel(InteriorBoxes), "[INTERIOR BOXS]");
-  EXPECT_EQ(ColourRoleLabel(InteriorTotals), "[INTERIOR TOTALS]");
+  EXPECT_EQ(ColourRoleLabel(ColourRole::ExteriorBox), "[EXTERIOR BOX]");
+  EXPECT_EQ(ColourRoleLabel(ColourRole::InteriorBoxes), "[INTERIOR BOXS]");
+  EXPECT_EQ(ColourRoleLabel(ColourRole::InteriorTotals), "[INTERIOR TOTALS]");
 }
 
 TEST(LoadColourFile, ReadingRules) {

@@ -52,15 +52,15 @@ void EndRow(const Painter& paint) { paint.Out.LineBreak(); }
 
 // A full-width line of the outer double frame.
 void FrameRow(const Painter& paint, char left, char right) {
-  paint.Piece(ExteriorBox, Rule(left, kDoubleHorizontal, 77, right));
+  paint.Piece(ColourRole::ExteriorBox, Rule(left, kDoubleHorizontal, 77, right));
   EndRow(paint);
 }
 
 // A line of an inner single-line box, inside the outer edges.
 void BoxRow(const Painter& paint, char left, char right) {
-  paint.Piece(ExteriorBox, kOuterLeft);
-  paint.Piece(InteriorBoxes, Rule(left, kHorizontal, 73, right));
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::ExteriorBox, kOuterLeft);
+  paint.Piece(ColourRole::InteriorBoxes, Rule(left, kHorizontal, 73, right));
+  paint.Piece(ColourRole::ExteriorBox, kOuterRight);
   EndRow(paint);
 }
 
@@ -73,41 +73,41 @@ std::string FigureField(int figure) {
 
 // A row of labels, each followed by the sample figure.
 void FigureRow(const Painter& paint, std::string_view inner_left, std::initializer_list<std::string_view> labels) {
-  paint.Piece(ExteriorBox, kOuterLeft);
-  paint.Piece(InteriorBoxes, inner_left);
+  paint.Piece(ColourRole::ExteriorBox, kOuterLeft);
+  paint.Piece(ColourRole::InteriorBoxes, inner_left);
   const std::string figure = FigureField(paint.Choice.SampleFigure);
   for (std::string_view label : labels) {
-    paint.Piece(InteriorText, label);
-    paint.Piece(InteriorTotals, figure);
+    paint.Piece(ColourRole::InteriorText, label);
+    paint.Piece(ColourRole::InteriorTotals, figure);
   }
-  paint.Piece(InteriorBoxes, kInnerRight);
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::InteriorBoxes, kInnerRight);
+  paint.Piece(ColourRole::ExteriorBox, kOuterRight);
   EndRow(paint);
 }
 
 void TitleRow(const Painter& paint) {
-  paint.Piece(ExteriorBox, kOuterLeft);
+  paint.Piece(ColourRole::ExteriorBox, kOuterLeft);
   paint.Piece(kProgramColour, "KORVAL v2.5 ");
-  paint.Piece(Header, "        -\xFE MODEM CONNECTION INFORMATION \xFE-         " "            ");
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::Header, "        -\xFE MODEM CONNECTION INFORMATION \xFE-         " "            ");
+  paint.Piece(ColourRole::ExteriorBox, kOuterRight);
   EndRow(paint);
 }
 
 void SiteRow(const Painter& paint) {
-  paint.Piece(ExteriorBox, kOuterLeft);
-  paint.Piece(InteriorBoxes, "\xB3 ");
-  paint.Piece(BbsTitle, "BBS STATISTICS FOR: ");
-  paint.Piece(BbsName, paint.Choice.SiteName);
-  paint.Piece(Date, "             " + paint.Choice.Stamp.DateText);
-  paint.Piece(InteriorBoxes, kInnerRight);
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::ExteriorBox, kOuterLeft);
+  paint.Piece(ColourRole::InteriorBoxes, "\xB3 ");
+  paint.Piece(ColourRole::BbsTitle, "BBS STATISTICS FOR: ");
+  paint.Piece(ColourRole::BbsName, paint.Choice.SiteName);
+  paint.Piece(ColourRole::Date, "             " + paint.Choice.Stamp.DateText);
+  paint.Piece(ColourRole::InteriorBoxes, kInnerRight);
+  paint.Piece(ColourRole::ExteriorBox, kOuterRight);
   EndRow(paint);
 }
 
 void FooterRow(const Painter& paint) {
-  paint.Piece(ExteriorBox, kOuterLeft);
+  paint.Piece(ColourRole::ExteriorBox, kOuterLeft);
   paint.Piece(kFooterColour, kPreviewFooter);
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::ExteriorBox, kOuterRight);
   EndRow(paint);
 }
 

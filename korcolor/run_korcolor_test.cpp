@@ -166,7 +166,7 @@ TEST(RunKorcolorProgram, BreakLeavesThePreviousFileAsItWas) {
       EXPECT_EQ(run.Files.Files.count(kColourPath), 0u);
     }
     EXPECT_TRUE(run.TemporaryFiles().empty());
-    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(BbsTitle));
+    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::BbsTitle));
     EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow + 1), "^C");
     EXPECT_EQ(run.Console.Finishes, 1);
   }

@@ -79,8 +79,8 @@ TEST(RolePrompt, HasTheLabelAndTheFixedLength) {
     EXPECT_EQ(prompt.size(), lengths[static_cast<size_t>(role)]);
     EXPECT_EQ(prompt.find(ColourRoleLabel(static_cast<ColourRole>(role))), 0u);
   }
-  EXPECT_EQ(RolePrompt(ExteriorBox), "[EXTERIOR BOX]  Press +/- To Change Color - Press \"ENTER\" When Correct");
-  EXPECT_EQ(RolePrompt(InteriorBoxes), "[INTERIOR BOXS]  Press +/- To Change Color - Press \"ENTER\" When Correct");
+  EXPECT_EQ(RolePrompt(ColourRole::ExteriorBox), "[EXTERIOR BOX]  Press +/- To Change Color - Press \"ENTER\" When Correct");
+  EXPECT_EQ(RolePrompt(ColourRole::InteriorBoxes), "[INTERIOR BOXS]  Press +/- To Change Color - Press \"ENTER\" When Correct");
 }
 
 TEST(SelectColours, KeysOfOneRoleGiveItsColour) {
@@ -105,21 +105,21 @@ TEST(SelectColours, KeysOfOneRoleGiveItsColour) {
     SCOPED_TRACE(c.name);
     Selection run(c.keys);
     EXPECT_EQ(run.ExitCode, kExitBreak);
-    EXPECT_EQ(run.Choice.RoleColours[ExteriorBox], c.colour);
-    for (int role = Header; role < kColourRoleCount; ++role) EXPECT_EQ(run.Choice.RoleColours[role], 15) << role;
+    EXPECT_EQ(run.Choice.Colour(ColourRole::ExteriorBox), c.colour);
+    for (size_t role = RoleIndex(ColourRole::Header); role < kColourRoleCount; ++role) EXPECT_EQ(run.Choice.RoleColours[role], 15) << role;
     // The last drawing shows the accepted colour; the next role's prompt waits below it.
     EXPECT_EQ(CellAt(run.Console.Model, 1, 1).Colour, c.colour);
-    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(Header));
+    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::Header));
   }
 }
 
 TEST(SelectColours, EachRoleStartsFromZeroAgain) {
   // Role 1 ends on 3; role 2's first "-" still gives 1, not 2.
   Selection run({'+', '+', '+', kEnter, '-', kEnter, kEnter});
-  EXPECT_EQ(run.Choice.RoleColours[ExteriorBox], 3);
-  EXPECT_EQ(run.Choice.RoleColours[Header], 1);
-  EXPECT_EQ(run.Choice.RoleColours[InteriorBoxes], 15);
-  EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(BbsTitle));
+  EXPECT_EQ(run.Choice.Colour(ColourRole::ExteriorBox), 3);
+  EXPECT_EQ(run.Choice.Colour(ColourRole::Header), 1);
+  EXPECT_EQ(run.Choice.Colour(ColourRole::InteriorBoxes), 15);
+  EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::BbsTitle));
 }
 
 TEST(SelectColours, OtherKeysOnlyWriteThePromptAgain) {
@@ -135,7 +135,7 @@ TEST(SelectColours, OtherKeysOnlyWriteThePromptAgain) {
       // Colour, position and prompt: no Clear, nothing of the preview.
       EXPECT_EQ(run.Keys.CallsAtRead[read] - run.Keys.CallsAtRead[read - 1], 3) << "read " << read;
     }
-    EXPECT_EQ(run.Choice.RoleColours[ExteriorBox], 1);
+    EXPECT_EQ(run.Choice.Colour(ColourRole::ExteriorBox), 1);
   }
 }
 
@@ -145,7 +145,7 @@ TEST(SelectColours, PromptStandsInWhiteOnRow22OfAFreshScreen) {
   for (size_t read = 0; read < run.Keys.Screens.size(); ++read) {
     SCOPED_TRACE(read);
     const Screen& screen = run.Keys.Screens[read];
-    const std::string prompt = RolePrompt(read < 3 ? ExteriorBox : Header);
+    const std::string prompt = RolePrompt(read < 3 ? ColourRole::ExteriorBox : ColourRole::Header);
     std::string expected_row = prompt;
     expected_row.resize(kScreenColumns, ' ');
     // After ExteriorBox's 70 characters, Header's 64 leave nothing behind them.
@@ -180,13 +180,13 @@ TEST(SelectColours, PreviewShowsAcceptedRolesInTheirColoursAndLaterOnesWhite) {
     EXPECT_EQ(CellAt(screen, spot.column, spot.row).Colour, spot.colour);
   }
   EXPECT_EQ(CellAt(screen, 21, 8).Byte, '0');
-  EXPECT_EQ(TrimmedRowText(screen, kPromptRow), RolePrompt(InteriorBoxes));
+  EXPECT_EQ(TrimmedRowText(screen, kPromptRow), RolePrompt(ColourRole::InteriorBoxes));
 }
 
 TEST(SelectColours, BreakWritesCaretCOnALineOfItsOwn) {
   Selection run({kEnter, kEnter, kEnter});
   EXPECT_EQ(run.ExitCode, kExitBreak);
-  EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(BbsTitle));
+  EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::BbsTitle));
   EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow + 1), "^C");
   EXPECT_EQ(run.Console.Model.Row, kPromptRow + 2);
   EXPECT_EQ(run.Console.Model.Column, 1);

@@ -17,9 +17,9 @@ std::string OpeningText(const RowForm& form, Opening opening) {
   std::string text(kVertical);
   if (opening == Opening::kA) {
     text += ' ';
-    text += Switch(form, InteriorBoxes);
+    text += Switch(form, ColourRole::InteriorBoxes);
   } else {
-    text += Switch(form, InteriorBoxes);
+    text += Switch(form, ColourRole::InteriorBoxes);
     text += ' ';
   }
   return text;
@@ -28,11 +28,11 @@ std::string OpeningText(const RowForm& form, Opening opening) {
 std::string ClosingText(const RowForm& form, Closing closing) {
   std::string text;
   if (closing == Closing::kA) {
-    text += Switch(form, ExteriorBox);
+    text += Switch(form, ColourRole::ExteriorBox);
     text += ' ';
   } else {
     text += ' ';
-    text += Switch(form, ExteriorBox);
+    text += Switch(form, ColourRole::ExteriorBox);
   }
   text += kVertical;
   return text;
@@ -74,7 +74,7 @@ std::string CountField(int64_t value) {
 std::string LeadInLine() { return std::string{kFormFeed, 2, 3}; }
 
 std::string TopRule(const RowForm& form) {
-  return std::string(Switch(form, ExteriorBox)) + DoubleRule(kDoubleTopLeft, kDoubleTopRight);
+  return std::string(Switch(form, ColourRole::ExteriorBox)) + DoubleRule(kDoubleTopLeft, kDoubleTopRight);
 }
 
 std::string HeaderRule() { return DoubleRule(kDoubleLeftTee, kDoubleRightTee); }
@@ -86,16 +86,16 @@ std::string BoxTop(const RowForm& form, Opening opening, Closing closing) {
 std::string SiteRow(const RowForm& form, std::string_view site_name, std::string_view date_text) {
   std::string row(kVertical);
   row += ' ';
-  row += Switch(form, InteriorBoxes);
+  row += Switch(form, ColourRole::InteriorBoxes);
   row += kVertical;
-  row += Switch(form, BbsTitle);
+  row += Switch(form, ColourRole::BbsTitle);
   row += " BBS STATISTICS FOR:  ";
-  row += Switch(form, BbsName);
+  row += Switch(form, ColourRole::BbsName);
   row += site_name;
   row += Switch(form, ColourRole::Date);
   row += Blanks(12);
   row += date_text;
-  row += Switch(form, InteriorBoxes);
+  row += Switch(form, ColourRole::InteriorBoxes);
   row += ' ';
   row += kVertical;
   row += ClosingText(form, Closing::kA);
@@ -116,12 +116,12 @@ std::string StatisticsRow(const RowForm& form, Opening opening, int lead, const 
   row += kVertical;
   row += Blanks(lead);
   for (const StatField& field : fields) {
-    row += Switch(form, InteriorText);
+    row += Switch(form, ColourRole::InteriorText);
     row += field.Label;
-    row += Switch(form, InteriorTotals);
+    row += Switch(form, ColourRole::InteriorTotals);
     row += field.Value;
   }
-  row += Switch(form, InteriorBoxes);
+  row += Switch(form, ColourRole::InteriorBoxes);
   row += ' ';
   row += kVertical;
   row += ClosingText(form, closing);
@@ -135,7 +135,7 @@ std::string FooterRow(const RowForm& form) {
   row += ' ';
   row += AnsiOnly(form, kFooterGrey);
   row += kFooterText;
-  row += Switch(form, ExteriorBox);
+  row += Switch(form, ColourRole::ExteriorBox);
   row += ' ';
   row += kVertical;
   return row;

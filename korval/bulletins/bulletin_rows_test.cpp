@@ -107,8 +107,8 @@ TEST(BulletinRows, StatisticsRowPutsLeadBeforeTheFirstSwitchAndEachFieldInItsCol
 
 TEST(BulletinRows, EmptyRoleSwitchesNothing) {
   ColourScheme scheme = LetterScheme();
-  scheme.Sequences[InteriorBoxes].clear();
-  scheme.Sequences[ExteriorBox].clear();
+  scheme.Sequences[RoleIndex(ColourRole::InteriorBoxes)].clear();
+  scheme.Sequences[RoleIndex(ColourRole::ExteriorBox)].clear();
   EXPECT_EQ(BoxTop(AnsiForm(scheme), Opening::kA, Closing::kA), BoxTop(PlainForm(), Opening::kA, Closing::kA));
   EXPECT_EQ(StatisticsRow(AnsiForm(scheme), Opening::kB, 2, {{"A: ", "   1"}}, Closing::kA),
             Cp("│ │  ") + "<IT>A: <IV>   1" + Cp(" │ │"));

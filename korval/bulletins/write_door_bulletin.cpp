@@ -16,9 +16,9 @@ std::string DoorTitleRow(const RowForm& form) {
   row += ' ';
   row += kResetBrightBlue;
   row += "KORVAL v2.6" + Blanks(13);
-  row += Switch(form, Header);
+  row += Switch(form, ColourRole::Header);
   row += " -" + std::string(kSquare) + " DOOR USAGE INFORMATION " + std::string(kSquare) + "-" + Blanks(22);
-  row += Switch(form, ExteriorBox);
+  row += Switch(form, ColourRole::ExteriorBox);
   return row + " " + std::string(kVertical);
 }
 

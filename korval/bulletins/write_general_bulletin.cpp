@@ -16,9 +16,9 @@ std::string GeneralTitleRow(const RowForm& form) {
   row += ' ';
   row += kBrightBlue;
   row += "KORVAL v2.6" + Blanks(9);
-  row += Switch(form, Header);
+  row += Switch(form, ColourRole::Header);
   row += Blanks(4) + "-" + std::string(kSquare) + " GENERAL  INFORMATION " + std::string(kSquare) + "-" + Blanks(26);
-  row += Switch(form, ExteriorBox);
+  row += Switch(form, ColourRole::ExteriorBox);
   return row + std::string(kVertical);
 }
 

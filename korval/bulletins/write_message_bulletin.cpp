@@ -14,9 +14,9 @@ std::string MessageTitleRow(const RowForm& form) {
   row += ' ';
   row += kResetBrightBlue;
   row += "KORVAL v2.6" + Blanks(13);
-  row += Switch(form, Header);
+  row += Switch(form, ColourRole::Header);
   row += Blanks(1) + "-" + std::string(kSquare) + " MESSAGE INFORMATION " + std::string(kSquare) + "-" + Blanks(25);
-  row += Switch(form, ExteriorBox);
+  row += Switch(form, ColourRole::ExteriorBox);
   return row + " " + std::string(kVertical);
 }
 

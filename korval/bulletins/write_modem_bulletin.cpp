@@ -15,9 +15,9 @@ std::string ModemTitleRow(const RowForm& form) {
   row += ' ';
   row += kBrightBlue;
   row += "KORVAL v2.6" + Blanks(9);
-  row += Switch(form, Header);
+  row += Switch(form, ColourRole::Header);
   row += "-" + std::string(kSquare) + " MODEM CONNECTION INFORMATION " + std::string(kSquare) + "-" + Blanks(22);
-  row += Switch(form, ExteriorBox);
+  row += Switch(form, ColourRole::ExteriorBox);
   return row + std::string(kVertical);
 }
 

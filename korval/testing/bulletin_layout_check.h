@@ -246,7 +246,11 @@ inline void ExpectColour(const Line& line, int first, int last, int colour, cons
   }
 }
 
-inline std::string Seq(const Expectations& e, int role) { return e.Colours->Sequences[static_cast<size_t>(role)]; }
+inline void ExpectColour(const Line& line, int first, int last, ColourRole role, const char* what) {
+  ExpectColour(line, first, last, static_cast<int>(RoleIndex(role)), what);
+}
+
+inline std::string Seq(const Expectations& e, ColourRole role) { return e.Colours->Sequence(role); }
 
 // Checks one bulletin file, plain (`e.Colours` null) or ANSI, against its layout.
 inline void CheckBulletin(Kind kind, const std::string& bytes, const Expectations& e) {
@@ -316,18 +320,18 @@ inline void CheckBulletin(Kind kind, const std::string& bytes, const Expectation
     SCOPED_TRACE("row " + std::to_string(i + 1));
     const Line& line = lines[static_cast<size_t>(i)];
     bool whole_row = i == 1 || i == 3 || i == n - 4 || i == n - 2;
-    ExpectColour(line, 1, whole_row ? 79 : 1, ExteriorBox, "outer frame");
-    ExpectColour(line, 79, 79, ExteriorBox, "outer frame");
+    ExpectColour(line, 1, whole_row ? 79 : 1, ColourRole::ExteriorBox, "outer frame");
+    ExpectColour(line, 79, 79, ColourRole::ExteriorBox, "outer frame");
   }
   {
     SCOPED_TRACE("title row");
     const Line& title = lines[2];
     ExpectColour(title, 3, 13, kBrightBlue, "KORVAL v2.6");
     int first = layout.AnsiTitleColumn;
-    ExpectColour(title, first, first + static_cast<int>(Cp(layout.AnsiTitle).size()) - 1, Header, "title");
+    ExpectColour(title, first, first + static_cast<int>(Cp(layout.AnsiTitle).size()) - 1, ColourRole::Header, "title");
     EXPECT_EQ(title.Raw, v + " " + layout.BlueSequence + "KORVAL v2.6" +
-                             std::string(static_cast<size_t>(layout.BlanksBeforeHeader), ' ') + Seq(e, Header) +
-                             Cp(layout.AfterHeader) + Seq(e, ExteriorBox) +
+                             std::string(static_cast<size_t>(layout.BlanksBeforeHeader), ' ') + Seq(e, ColourRole::Header) +
+                             Cp(layout.AfterHeader) + Seq(e, ColourRole::ExteriorBox) +
                              (layout.AnsiTitleEndsWithBlank ? " " : "") + v);
   }
   {
@@ -337,38 +341,38 @@ inline void CheckBulletin(Kind kind, const std::string& bytes, const Expectation
   {
     SCOPED_TRACE("site row");
     const Line& site = lines[5];
-    ExpectColour(site, 3, 3, InteriorBoxes, "inner edge");
-    ExpectColour(site, 5, 23, BbsTitle, "caption");
-    ExpectColour(site, 26, 55, BbsName, "site name");
+    ExpectColour(site, 3, 3, ColourRole::InteriorBoxes, "inner edge");
+    ExpectColour(site, 5, 23, ColourRole::BbsTitle, "caption");
+    ExpectColour(site, 26, 55, ColourRole::BbsName, "site name");
     ExpectColour(site, 56, 75, ColourRole::Date, "date");
-    ExpectColour(site, 77, 77, InteriorBoxes, "inner edge");
-    EXPECT_EQ(site.Raw, v + " " + Seq(e, InteriorBoxes) + v + Seq(e, BbsTitle) + " BBS STATISTICS FOR:  " +
-                            Seq(e, BbsName) + e.SiteName + Seq(e, ColourRole::Date) + std::string(12, ' ') +
-                            e.DateText + Seq(e, InteriorBoxes) + " " + v + Seq(e, ExteriorBox) + " " + v);
+    ExpectColour(site, 77, 77, ColourRole::InteriorBoxes, "inner edge");
+    EXPECT_EQ(site.Raw, v + " " + Seq(e, ColourRole::InteriorBoxes) + v + Seq(e, ColourRole::BbsTitle) + " BBS STATISTICS FOR:  " +
+                            Seq(e, ColourRole::BbsName) + e.SiteName + Seq(e, ColourRole::Date) + std::string(12, ' ') +
+                            e.DateText + Seq(e, ColourRole::InteriorBoxes) + " " + v + Seq(e, ColourRole::ExteriorBox) + " " + v);
   }
   for (const InnerRow& r : inner) {
     SCOPED_TRACE("row " + std::to_string(r.Row));
     const Line& line = lines[static_cast<size_t>(r.Row - 1)];
-    ExpectColour(line, 3, 3, InteriorBoxes, "inner edge");
-    ExpectColour(line, 77, 77, InteriorBoxes, "inner edge");
-    if (r.Shape != 's' && r.Shape != 'x') ExpectColour(line, 3, 77, InteriorBoxes, "inner box");
+    ExpectColour(line, 3, 3, ColourRole::InteriorBoxes, "inner edge");
+    ExpectColour(line, 77, 77, ColourRole::InteriorBoxes, "inner edge");
+    if (r.Shape != 's' && r.Shape != 'x') ExpectColour(line, 3, 77, ColourRole::InteriorBoxes, "inner box");
     for (const Field& f : r.Fields) {
-      ExpectColour(line, f.First - 1 - static_cast<int>(f.Label.size()), f.First - 1, InteriorText, "label");
-      ExpectColour(line, f.First, f.Last, InteriorTotals, "figure");
+      ExpectColour(line, f.First - 1 - static_cast<int>(f.Label.size()), f.First - 1, ColourRole::InteriorText, "label");
+      ExpectColour(line, f.First, f.Last, ColourRole::InteriorTotals, "figure");
     }
     // Opening A: "│ " + InteriorBoxes; B: "│" + InteriorBoxes + " ". Closing A: ExteriorBox + " │";
     // B: " " + ExteriorBox + "│".
-    std::string opening = r.Opening == 'A' ? v + " " + Seq(e, InteriorBoxes) : v + Seq(e, InteriorBoxes) + " ";
-    std::string closing = r.Closing == 'A' ? Seq(e, ExteriorBox) + " " + v : " " + Seq(e, ExteriorBox) + v;
+    std::string opening = r.Opening == 'A' ? v + " " + Seq(e, ColourRole::InteriorBoxes) : v + Seq(e, ColourRole::InteriorBoxes) + " ";
+    std::string closing = r.Closing == 'A' ? Seq(e, ColourRole::ExteriorBox) + " " + v : " " + Seq(e, ColourRole::ExteriorBox) + v;
     ASSERT_GE(line.Raw.size(), opening.size() + closing.size());
     EXPECT_EQ(line.Raw.substr(0, opening.size()), opening) << "opening " << r.Opening;
     EXPECT_EQ(line.Raw.substr(line.Raw.size() - closing.size()), closing) << "closing " << r.Closing;
     if (r.Shape != 's') continue;
     // The lead's blanks come before the first switch to InteriorText; the inner edge after the
     // last figure is switched back to InteriorBoxes.
-    std::string lead = opening + v + std::string(static_cast<size_t>(r.Lead), ' ') + Seq(e, InteriorText);
+    std::string lead = opening + v + std::string(static_cast<size_t>(r.Lead), ' ') + Seq(e, ColourRole::InteriorText);
     EXPECT_EQ(line.Raw.substr(0, lead.size()), lead) << "lead " << r.Lead;
-    std::string tail = Seq(e, InteriorBoxes) + " " + v + closing;
+    std::string tail = Seq(e, ColourRole::InteriorBoxes) + " " + v + closing;
     EXPECT_EQ(line.Raw.substr(line.Raw.size() - tail.size()), tail);
   }
 }
