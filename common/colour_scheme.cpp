@@ -11,7 +11,7 @@ std::string_view ColourRoleLabel(ColourRole role) {
   static constexpr std::array<std::string_view, kColourRoleCount> kLabels = {
       "[EXTERIOR BOX]", "[HEADER]",    "[INTERIOR BOXS]", "[BBS TITLE]",
       "[BBS NAME]",     "[DATE]",      "[INTERIOR TEXT]", "[INTERIOR TOTALS]"};
-  return kLabels[static_cast<size_t>(role)];
+  return kLabels[RoleIndex(role)];
 }
 
 std::string_view AnsiColourSequence(int colour_number) {
