@@ -1,16 +1,18 @@
 #include "korcolor/select_colours.h"
 
 #include "korcolor/draw_preview.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
+#include "platform/pc_colours.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 namespace {
 
 constexpr int kEnter = 13;
-constexpr int kPromptColour = 15;
+constexpr int kPromptColour = kWhite;
 
 [[noreturn]] void StopOnBreak(Console& console) {
   // The cursor stands after the prompt; "^C" goes on a line of its own below it.
@@ -27,7 +29,7 @@ std::string ColourFileText(const ColourChoice& choice) {
   std::string text;
   for (int8_t colour : choice.RoleColours) {
     text += std::to_string(colour);
-    text += "\r\n";
+    text += kDosLineEnd;
   }
   return text;
 }

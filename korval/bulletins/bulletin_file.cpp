@@ -4,6 +4,7 @@
 
 #include "korval/node_info.h"
 #include "korval/run_config.h"
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
@@ -47,7 +48,7 @@ void WriteBulletinFile(Console& console, FileSystem& files, const std::string& p
   }
   for (const std::string& row : rows) {
     std::string line = row;
-    line += "\r\n";
+    line += kDosLineEnd;
     if (int error = WriteReplacement(replacement, line); error != kDosOk) {
       // The replacement's destructor removes the temporary file as the stop unwinds.
       StopOnIoError(console, error, "writing", path);

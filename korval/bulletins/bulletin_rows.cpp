@@ -14,7 +14,7 @@ constexpr char kFormFeed = 12;
 constexpr char kTrailerByte = 16;
 
 std::string OpeningText(const RowForm& form, Opening opening) {
-  std::string text(kVertical);
+  std::string text(1, kVertical);
   if (opening == Opening::kA) {
     text += ' ';
     text += Switch(form, ColourRole::InteriorBoxes);
@@ -38,15 +38,12 @@ std::string ClosingText(const RowForm& form, Closing closing) {
   return text;
 }
 
-std::string InnerRule(const RowForm& form, Opening opening, std::string_view left, std::string_view right,
-                      Closing closing) {
-  return OpeningText(form, opening) + std::string(left) + Repeated(kHorizontal, kInnerWidth) + std::string(right) +
+std::string InnerRule(const RowForm& form, Opening opening, char left, char right, Closing closing) {
+  return OpeningText(form, opening) + left + std::string(kInnerWidth, kHorizontal) + right +
          ClosingText(form, closing);
 }
 
-std::string DoubleRule(std::string_view left, std::string_view right) {
-  return std::string(left) + Repeated(kDoubleHorizontal, kRuleWidth) + std::string(right);
-}
+std::string DoubleRule(char left, char right) { return left + std::string(kRuleWidth, kDoubleHorizontal) + right; }
 
 }  // namespace
 
@@ -57,12 +54,6 @@ std::string_view Switch(const RowForm& form, ColourRole role) {
 
 std::string_view AnsiOnly(const RowForm& form, std::string_view sequence) {
   return form.Ansi ? sequence : std::string_view{};
-}
-
-std::string Repeated(std::string_view glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
 }
 
 std::string CountField(int64_t value) {
@@ -84,7 +75,7 @@ std::string BoxTop(const RowForm& form, Opening opening, Closing closing) {
 }
 
 std::string SiteRow(const RowForm& form, std::string_view site_name, std::string_view date_text) {
-  std::string row(kVertical);
+  std::string row(1, kVertical);
   row += ' ';
   row += Switch(form, ColourRole::InteriorBoxes);
   row += kVertical;
@@ -131,7 +122,7 @@ std::string StatisticsRow(const RowForm& form, Opening opening, int lead, const 
 std::string FooterRule() { return DoubleRule(kDoubleLeftTee, kDoubleRightTee); }
 
 std::string FooterRow(const RowForm& form) {
-  std::string row(kVertical);
+  std::string row(1, kVertical);
   row += ' ';
   row += AnsiOnly(form, kFooterGrey);
   row += kFooterText;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/colour_scheme.h"
+#include "platform/cp437_glyphs.h"
 
 // The rows every bulletin screen is made of. Each builder returns one row without its line end,
 // either plain (code page 437 text only) or ANSI (the same screen with colour switches). Inside
@@ -26,24 +27,6 @@ std::string_view Switch(const RowForm& form, ColourRole role);
 // A fixed escape sequence that only the ANSI form carries.
 std::string_view AnsiOnly(const RowForm& form, std::string_view sequence);
 
-// Code page 437 glyphs of the frame.
-constexpr std::string_view kDoubleTopLeft = "\xD5";  // top-left, double horizontal
-constexpr std::string_view kDoubleTopRight = "\xB8";
-constexpr std::string_view kDoubleLeftTee = "\xC6";  // double horizontal leaving a single vertical
-constexpr std::string_view kDoubleRightTee = "\xB5";
-constexpr std::string_view kDoubleBottomLeft = "\xD4";
-constexpr std::string_view kDoubleBottomRight = "\xBE";
-constexpr std::string_view kDoubleHorizontal = "\xCD";
-constexpr std::string_view kVertical = "\xB3";
-constexpr std::string_view kHorizontal = "\xC4";
-constexpr std::string_view kTopLeft = "\xDA";
-constexpr std::string_view kTopRight = "\xBF";
-constexpr std::string_view kBottomLeft = "\xC0";
-constexpr std::string_view kBottomRight = "\xD9";
-constexpr std::string_view kLeftTee = "\xC3";
-constexpr std::string_view kRightTee = "\xB4";
-constexpr std::string_view kSquare = "\xFE";  // the small square of titles and notices
-
 // "KORVAL v2.6" in the title rows is bright blue by one of these, whatever the colour scheme.
 constexpr std::string_view kBrightBlue = "\x1b[1;34m";
 constexpr std::string_view kResetBrightBlue = "\x1b[0;1;34m";
@@ -52,7 +35,6 @@ constexpr std::string_view kResetBrightBlue = "\x1b[0;1;34m";
 constexpr std::string_view kFooterText = "         KORVAL v2.6 statistics, counted from the BBS callers log          ";
 static_assert(kFooterText.size() == 75);
 
-std::string Repeated(std::string_view glyph, int count);
 inline std::string Blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 
 // A figure in decimal, "-" in front when negative, right-aligned by blanks in 4 characters; a

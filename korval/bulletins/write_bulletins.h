@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "korval/bulletins/bulletin_rows.h"
+#include "platform/pc_colours.h"
 
 class Console;
 class FileSystem;
@@ -14,8 +15,8 @@ struct StatTable;
 // The two notices on the console while the bulletins are written, 38 characters each.
 constexpr std::string_view kAsciiBulletinNotice = "\xFE Creating ASCII Bulletin..... (DONE!)";
 constexpr std::string_view kAnsiBulletinNotice = "\xFE Creating ANSI Bulletin...... (DONE!)";
-constexpr int kAsciiNoticeColour = 7;  // light grey
-constexpr int kAnsiNoticeColour = 14;  // yellow
+constexpr int kAsciiNoticeColour = kLightGrey;
+constexpr int kAnsiNoticeColour = kYellow;
 constexpr int kAsciiNoticeRow = 9;
 constexpr int kAnsiNoticeRow = 10;
 constexpr int kNoticeColumn = 2;

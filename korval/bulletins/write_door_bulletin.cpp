@@ -6,20 +6,20 @@
 namespace {
 
 std::string DoorTitleRow(const RowForm& form) {
-  std::string row(kVertical);
+  std::string row(1, kVertical);
   if (!form.Ansi) {
-    row += " KORVAL v2.6" + Blanks(13) + "-" + std::string(kSquare) + " DOOR USAGE INFORMATION " +
-           std::string(kSquare) + "-" + Blanks(24);
-    return row + std::string(kVertical);
+    row += " KORVAL v2.6" + Blanks(13) + "-" + std::string(1, kSquare) + " DOOR USAGE INFORMATION " +
+           std::string(1, kSquare) + "-" + Blanks(24);
+    return row + kVertical;
   }
   // The ANSI title stands one column right of the plain one.
   row += ' ';
   row += kResetBrightBlue;
   row += "KORVAL v2.6" + Blanks(13);
   row += Switch(form, ColourRole::Header);
-  row += " -" + std::string(kSquare) + " DOOR USAGE INFORMATION " + std::string(kSquare) + "-" + Blanks(22);
+  row += " -" + std::string(1, kSquare) + " DOOR USAGE INFORMATION " + std::string(1, kSquare) + "-" + Blanks(22);
   row += Switch(form, ColourRole::ExteriorBox);
-  return row + " " + std::string(kVertical);
+  return row + " " + kVertical;
 }
 
 // Four doors to a row: "Door A: " in the first field, blanks before the other three.

@@ -5,11 +5,11 @@
 namespace {
 
 std::string GeneralTitleRow(const RowForm& form) {
-  std::string row(kVertical);
+  std::string row(1, kVertical);
   if (!form.Ansi) {
-    row += " KORVAL v2.6" + Blanks(14) + "-" + std::string(kSquare) + " GENERAL INFORMATION " + std::string(kSquare) +
+    row += " KORVAL v2.6" + Blanks(14) + "-" + std::string(1, kSquare) + " GENERAL INFORMATION " + std::string(1, kSquare) +
            "-" + Blanks(26);
-    return row + std::string(kVertical);
+    return row + kVertical;
   }
   // The ANSI title has two blanks after GENERAL: it starts one column left of the plain one and
   // ends in the same column.
@@ -17,9 +17,9 @@ std::string GeneralTitleRow(const RowForm& form) {
   row += kBrightBlue;
   row += "KORVAL v2.6" + Blanks(9);
   row += Switch(form, ColourRole::Header);
-  row += Blanks(4) + "-" + std::string(kSquare) + " GENERAL  INFORMATION " + std::string(kSquare) + "-" + Blanks(26);
+  row += Blanks(4) + "-" + std::string(1, kSquare) + " GENERAL  INFORMATION " + std::string(1, kSquare) + "-" + Blanks(26);
   row += Switch(form, ColourRole::ExteriorBox);
-  return row + std::string(kVertical);
+  return row + kVertical;
 }
 
 }  // namespace

@@ -5,19 +5,19 @@
 namespace {
 
 std::string MessageTitleRow(const RowForm& form) {
-  std::string row(kVertical);
+  std::string row(1, kVertical);
   if (!form.Ansi) {
-    row += " KORVAL v2.6" + Blanks(14) + "-" + std::string(kSquare) + " MESSAGE INFORMATION " + std::string(kSquare) +
+    row += " KORVAL v2.6" + Blanks(14) + "-" + std::string(1, kSquare) + " MESSAGE INFORMATION " + std::string(1, kSquare) +
            "-" + Blanks(26);
-    return row + std::string(kVertical);
+    return row + kVertical;
   }
   row += ' ';
   row += kResetBrightBlue;
   row += "KORVAL v2.6" + Blanks(13);
   row += Switch(form, ColourRole::Header);
-  row += Blanks(1) + "-" + std::string(kSquare) + " MESSAGE INFORMATION " + std::string(kSquare) + "-" + Blanks(25);
+  row += Blanks(1) + "-" + std::string(1, kSquare) + " MESSAGE INFORMATION " + std::string(1, kSquare) + "-" + Blanks(25);
   row += Switch(form, ColourRole::ExteriorBox);
-  return row + " " + std::string(kVertical);
+  return row + " " + kVertical;
 }
 
 }  // namespace

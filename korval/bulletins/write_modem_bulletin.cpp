@@ -5,20 +5,20 @@
 namespace {
 
 std::string ModemTitleRow(const RowForm& form) {
-  std::string row(kVertical);
+  std::string row(1, kVertical);
   if (!form.Ansi) {
-    row += " KORVAL v2.6" + Blanks(10) + "-" + std::string(kSquare) + " MODEM CONNECTION INFORMATION " +
-           std::string(kSquare) + "-" + Blanks(21);
-    return row + std::string(kVertical);
+    row += " KORVAL v2.6" + Blanks(10) + "-" + std::string(1, kSquare) + " MODEM CONNECTION INFORMATION " +
+           std::string(1, kSquare) + "-" + Blanks(21);
+    return row + kVertical;
   }
   // The ANSI title stands one column left of the plain one.
   row += ' ';
   row += kBrightBlue;
   row += "KORVAL v2.6" + Blanks(9);
   row += Switch(form, ColourRole::Header);
-  row += "-" + std::string(kSquare) + " MODEM CONNECTION INFORMATION " + std::string(kSquare) + "-" + Blanks(22);
+  row += "-" + std::string(1, kSquare) + " MODEM CONNECTION INFORMATION " + std::string(1, kSquare) + "-" + Blanks(22);
   row += Switch(form, ColourRole::ExteriorBox);
-  return row + std::string(kVertical);
+  return row + kVertical;
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 
 #include "korval/scan/log_blocks.h"
 #include "korval/node_info.h"
-#include "korval/run_control.h"
 #include "korval/scan/stat_table.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
+#include "platform/pc_colours.h"
 #include "platform/run_stop.h"
 
 namespace {
