@@ -10,7 +10,10 @@
 
 #include "korval/testing/bulletin_fixture.h"
 #include "korval/testing/bulletin_layout_check.h"
-#include "korval/bulletins/write_bulletins.h"
+#include "korval/bulletins/write_door_bulletin.h"
+#include "korval/bulletins/write_general_bulletin.h"
+#include "korval/bulletins/write_message_bulletin.h"
+#include "korval/bulletins/write_modem_bulletin.h"
 
 namespace {
 

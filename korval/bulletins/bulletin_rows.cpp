@@ -1,5 +1,9 @@
 #include "korval/bulletins/bulletin_rows.h"
 
+#include <stdexcept>
+
+#include "korval/scan/keyword_table.h"
+
 namespace {
 
 constexpr int kRuleWidth = 77;   // between the outer frame's corners
@@ -43,6 +47,10 @@ std::string InnerRule(const RowForm& form, Opening opening, char left, char righ
          ClosingText(form, closing);
 }
 
+std::string FramedTitle(std::string_view title) {
+  return std::string("-") + kSquare + " " + std::string(title) + " " + kSquare + "-";
+}
+
 std::string DoubleRule(char left, char right) { return left + std::string(kRuleWidth, kDoubleHorizontal) + right; }
 
 }  // namespace
@@ -62,6 +70,13 @@ std::string CountField(int64_t value) {
   return Blanks(kCountFieldWidth - static_cast<int>(digits.size())) + digits;
 }
 
+std::string KeywordCountField(const StatTable& table, std::string_view keyword) {
+  for (size_t index = 0; index < kKeywordTable.size(); ++index) {
+    if (kKeywordTable[index] == keyword) return CountField(table.Counts[index + 1]);
+  }
+  throw std::logic_error("no such keyword: " + std::string(keyword));
+}
+
 std::string LeadInLine() { return std::string{kFormFeed, 2, 3}; }
 
 std::string TopRule(const RowForm& form) {
@@ -72,6 +87,21 @@ std::string HeaderRule() { return DoubleRule(kDoubleLeftTee, kDoubleRightTee); }
 
 std::string BoxTop(const RowForm& form, Opening opening, Closing closing) {
   return InnerRule(form, opening, kTopLeft, kTopRight, closing);
+}
+
+std::string TitleRow(const RowForm& form, const TitleRowLayout& title) {
+  std::string row{kVertical, ' '};
+  if (!form.Ansi) {
+    return row + "KORVAL v2.6" + Blanks(title.PlainBlanksBefore) + FramedTitle(title.PlainTitle) +
+           Blanks(title.PlainBlanksAfter) + kVertical;
+  }
+  row += title.Blue;
+  row += "KORVAL v2.6" + Blanks(title.AnsiBlanksBefore);
+  row += Switch(form, ColourRole::Header);
+  row += Blanks(title.AnsiBlanksAfterSwitch) + FramedTitle(title.AnsiTitle) + Blanks(title.AnsiBlanksAfter);
+  row += Switch(form, ColourRole::ExteriorBox);
+  if (title.AnsiBlankBeforeEdge) row += ' ';
+  return row + kVertical;
 }
 
 std::string SiteRow(const RowForm& form, std::string_view site_name, std::string_view date_text) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/colour_scheme.h"
+#include "korval/scan/stat_table.h"
 #include "platform/cp437_glyphs.h"
 
 // The rows every bulletin screen is made of. Each builder returns one row without its line end,
@@ -41,6 +42,24 @@ inline std::string Blanks(int count) { return std::string(static_cast<size_t>(co
 // longer figure is written whole and pushes the rest of its row right.
 std::string CountField(int64_t value);
 
+// The count field of the counter of a keyword, named by its text in the keyword table.
+std::string KeywordCountField(const StatTable& table, std::string_view keyword);
+
+// Where one bulletin's title row puts its framed title "-■ title ■-". The plain row is "│ KORVAL
+// v2.6", blanks, the framed title, blanks, "│"; the ANSI row writes "KORVAL v2.6" in bright blue by
+// `Blue`, then blanks, the Header switch, blanks, the framed title, blanks, the ExteriorBox switch.
+struct TitleRowLayout {
+  std::string_view PlainTitle;
+  int PlainBlanksBefore = 0;  // after "KORVAL v2.6"
+  int PlainBlanksAfter = 0;   // before the closing "│"
+  std::string_view AnsiTitle;
+  std::string_view Blue;
+  int AnsiBlanksBefore = 0;       // after "KORVAL v2.6", before the Header switch
+  int AnsiBlanksAfterSwitch = 0;  // after the Header switch
+  int AnsiBlanksAfter = 0;        // before the ExteriorBox switch
+  bool AnsiBlankBeforeEdge = false;  // " │" after the ExteriorBox switch rather than "│"
+};
+
 // How an inner-box row's outer edge and blank meet the switch to the inner boxes' colour. Both
 // show "│ " (opening) and " │" (closing); they differ only in which side of the switch the blank
 // stands on.
@@ -58,6 +77,7 @@ std::string LeadInLine();
 std::string TopRule(const RowForm& form);
 std::string HeaderRule();
 std::string BoxTop(const RowForm& form, Opening opening, Closing closing);
+std::string TitleRow(const RowForm& form, const TitleRowLayout& title);
 std::string SiteRow(const RowForm& form, std::string_view site_name, std::string_view date_text);
 std::string BoxBottom(const RowForm& form, Opening opening, Closing closing);
 std::string BoxDivider(const RowForm& form, Opening opening, Closing closing);

@@ -1,26 +1,23 @@
+#include "korval/bulletins/write_door_bulletin.h"
+
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/run_state.h"
-#include "korval/bulletins/write_bulletins.h"
 
 namespace {
 
-std::string DoorTitleRow(const RowForm& form) {
-  std::string row(1, kVertical);
-  if (!form.Ansi) {
-    row += " KORVAL v2.6" + Blanks(13) + "-" + std::string(1, kSquare) + " DOOR USAGE INFORMATION " +
-           std::string(1, kSquare) + "-" + Blanks(24);
-    return row + kVertical;
-  }
-  // The ANSI title stands one column right of the plain one.
-  row += ' ';
-  row += kResetBrightBlue;
-  row += "KORVAL v2.6" + Blanks(13);
-  row += Switch(form, ColourRole::Header);
-  row += " -" + std::string(1, kSquare) + " DOOR USAGE INFORMATION " + std::string(1, kSquare) + "-" + Blanks(22);
-  row += Switch(form, ColourRole::ExteriorBox);
-  return row + " " + kVertical;
-}
+// The ANSI title stands one column right of the plain one.
+constexpr TitleRowLayout kDoorTitle = {
+    .PlainTitle = "DOOR USAGE INFORMATION",
+    .PlainBlanksBefore = 13,
+    .PlainBlanksAfter = 24,
+    .AnsiTitle = "DOOR USAGE INFORMATION",
+    .Blue = kResetBrightBlue,
+    .AnsiBlanksBefore = 13,
+    .AnsiBlanksAfterSwitch = 1,
+    .AnsiBlanksAfter = 22,
+    .AnsiBlankBeforeEdge = true,
+};
 
 // Four doors to a row: "Door A: " in the first field, blanks before the other three.
 std::string DoorRow(const RowForm& form, const StatTable& table, std::string_view letters) {
@@ -53,7 +50,7 @@ std::vector<std::string> DoorBulletinRows(const RunState& state, const RowForm& 
     body.push_back(DoorRow(form, t, kDoorLetters.substr(first, 4)));
   }
   body.push_back(BoxBottom(form, Opening::kA, Closing::kA));
-  return FramedBulletin(form, DoorTitleRow(form), state.SiteName, state.Date.DateText, std::move(body));
+  return FramedBulletin(form, TitleRow(form, kDoorTitle), state.SiteName, state.Date.DateText, std::move(body));
 }
 
 void WriteDoorBulletin(Console& console, FileSystem& files, const RunState& state) {

@@ -1,26 +1,23 @@
+#include "korval/bulletins/write_general_bulletin.h"
+
 #include "korval/bulletins/bulletin_file.h"
+#include "korval/bulletins/bulletin_notice.h"
 #include "korval/run_state.h"
-#include "korval/bulletins/write_bulletins.h"
 
 namespace {
 
-std::string GeneralTitleRow(const RowForm& form) {
-  std::string row(1, kVertical);
-  if (!form.Ansi) {
-    row += " KORVAL v2.6" + Blanks(14) + "-" + std::string(1, kSquare) + " GENERAL INFORMATION " + std::string(1, kSquare) +
-           "-" + Blanks(26);
-    return row + kVertical;
-  }
-  // The ANSI title has two blanks after GENERAL: it starts one column left of the plain one and
-  // ends in the same column.
-  row += ' ';
-  row += kBrightBlue;
-  row += "KORVAL v2.6" + Blanks(9);
-  row += Switch(form, ColourRole::Header);
-  row += Blanks(4) + "-" + std::string(1, kSquare) + " GENERAL  INFORMATION " + std::string(1, kSquare) + "-" + Blanks(26);
-  row += Switch(form, ColourRole::ExteriorBox);
-  return row + kVertical;
-}
+// The ANSI title has two blanks after GENERAL: it starts one column left of the plain one and
+// ends in the same column.
+constexpr TitleRowLayout kGeneralTitle = {
+    .PlainTitle = "GENERAL INFORMATION",
+    .PlainBlanksBefore = 14,
+    .PlainBlanksAfter = 26,
+    .AnsiTitle = "GENERAL  INFORMATION",
+    .Blue = kBrightBlue,
+    .AnsiBlanksBefore = 9,
+    .AnsiBlanksAfterSwitch = 4,
+    .AnsiBlanksAfter = 26,
+};
 
 }  // namespace
 
@@ -66,7 +63,7 @@ std::vector<std::string> GeneralBulletinRows(const RunState& state, const RowFor
                     Closing::kA),
       BoxBottom(form, Opening::kA, Closing::kA),
   };
-  return FramedBulletin(form, GeneralTitleRow(form), state.SiteName, state.Date.DateText, std::move(body));
+  return FramedBulletin(form, TitleRow(form, kGeneralTitle), state.SiteName, state.Date.DateText, std::move(body));
 }
 
 void WriteGeneralBulletin(Console& console, FileSystem& files, const RunState& state) {

@@ -1,24 +1,22 @@
+#include "korval/bulletins/write_message_bulletin.h"
+
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/run_state.h"
-#include "korval/bulletins/write_bulletins.h"
 
 namespace {
 
-std::string MessageTitleRow(const RowForm& form) {
-  std::string row(1, kVertical);
-  if (!form.Ansi) {
-    row += " KORVAL v2.6" + Blanks(14) + "-" + std::string(1, kSquare) + " MESSAGE INFORMATION " + std::string(1, kSquare) +
-           "-" + Blanks(26);
-    return row + kVertical;
-  }
-  row += ' ';
-  row += kResetBrightBlue;
-  row += "KORVAL v2.6" + Blanks(13);
-  row += Switch(form, ColourRole::Header);
-  row += Blanks(1) + "-" + std::string(1, kSquare) + " MESSAGE INFORMATION " + std::string(1, kSquare) + "-" + Blanks(25);
-  row += Switch(form, ColourRole::ExteriorBox);
-  return row + " " + kVertical;
-}
+// The ANSI title stands in the same columns as the plain one.
+constexpr TitleRowLayout kMessageTitle = {
+    .PlainTitle = "MESSAGE INFORMATION",
+    .PlainBlanksBefore = 14,
+    .PlainBlanksAfter = 26,
+    .AnsiTitle = "MESSAGE INFORMATION",
+    .Blue = kResetBrightBlue,
+    .AnsiBlanksBefore = 13,
+    .AnsiBlanksAfterSwitch = 1,
+    .AnsiBlanksAfter = 25,
+    .AnsiBlankBeforeEdge = true,
+};
 
 }  // namespace
 
@@ -46,7 +44,7 @@ std::vector<std::string> MessageBulletinRows(const RunState& state, const RowFor
                     Closing::kA),
       BoxBottom(form, Opening::kA, Closing::kA),
   };
-  return FramedBulletin(form, MessageTitleRow(form), state.SiteName, state.Date.DateText, std::move(body));
+  return FramedBulletin(form, TitleRow(form, kMessageTitle), state.SiteName, state.Date.DateText, std::move(body));
 }
 
 void WriteMessageBulletin(Console& console, FileSystem& files, const RunState& state) {

@@ -1,25 +1,21 @@
+#include "korval/bulletins/write_modem_bulletin.h"
+
 #include "korval/bulletins/bulletin_file.h"
+#include "korval/bulletins/bulletin_notice.h"
 #include "korval/run_state.h"
-#include "korval/bulletins/write_bulletins.h"
 
 namespace {
 
-std::string ModemTitleRow(const RowForm& form) {
-  std::string row(1, kVertical);
-  if (!form.Ansi) {
-    row += " KORVAL v2.6" + Blanks(10) + "-" + std::string(1, kSquare) + " MODEM CONNECTION INFORMATION " +
-           std::string(1, kSquare) + "-" + Blanks(21);
-    return row + kVertical;
-  }
-  // The ANSI title stands one column left of the plain one.
-  row += ' ';
-  row += kBrightBlue;
-  row += "KORVAL v2.6" + Blanks(9);
-  row += Switch(form, ColourRole::Header);
-  row += "-" + std::string(1, kSquare) + " MODEM CONNECTION INFORMATION " + std::string(1, kSquare) + "-" + Blanks(22);
-  row += Switch(form, ColourRole::ExteriorBox);
-  return row + kVertical;
-}
+// The ANSI title stands one column left of the plain one.
+constexpr TitleRowLayout kModemTitle = {
+    .PlainTitle = "MODEM CONNECTION INFORMATION",
+    .PlainBlanksBefore = 10,
+    .PlainBlanksAfter = 21,
+    .AnsiTitle = "MODEM CONNECTION INFORMATION",
+    .Blue = kBrightBlue,
+    .AnsiBlanksBefore = 9,
+    .AnsiBlanksAfter = 22,
+};
 
 }  // namespace
 
@@ -72,7 +68,7 @@ std::vector<std::string> ModemBulletinRows(const RunState& state, const RowForm&
                     Closing::kB),
       BoxBottom(form, Opening::kA, Closing::kB),
   };
-  return FramedBulletin(form, ModemTitleRow(form), state.SiteName, state.Date.DateText, std::move(body));
+  return FramedBulletin(form, TitleRow(form, kModemTitle), state.SiteName, state.Date.DateText, std::move(body));
 }
 
 void WriteModemBulletin(Console& console, FileSystem& files, const RunState& state) {
