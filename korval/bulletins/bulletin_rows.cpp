@@ -19,7 +19,7 @@ constexpr char kTrailerByte = 16;
 
 std::string OpeningText(const RowForm& form, Opening opening) {
   std::string text(1, kVertical);
-  if (opening == Opening::kA) {
+  if (opening == Opening::kBlankFirst) {
     text += ' ';
     text += Switch(form, ColourRole::InteriorBoxes);
   } else {
@@ -31,7 +31,7 @@ std::string OpeningText(const RowForm& form, Opening opening) {
 
 std::string ClosingText(const RowForm& form, Closing closing) {
   std::string text;
-  if (closing == Closing::kA) {
+  if (closing == Closing::kSwitchFirst) {
     text += Switch(form, ColourRole::ExteriorBox);
     text += ' ';
   } else {
@@ -119,7 +119,7 @@ std::string SiteRow(const RowForm& form, std::string_view site_name, std::string
   row += Switch(form, ColourRole::InteriorBoxes);
   row += ' ';
   row += kVertical;
-  row += ClosingText(form, Closing::kA);
+  row += ClosingText(form, Closing::kSwitchFirst);
   return row;
 }
 
@@ -179,9 +179,9 @@ std::vector<std::string> FramedBulletin(const RowForm& form, std::string title_r
   rows.push_back(TopRule(form));
   rows.push_back(std::move(title_row));
   rows.push_back(HeaderRule());
-  rows.push_back(BoxTop(form, Opening::kA, Closing::kA));
+  rows.push_back(BoxTop(form, Opening::kBlankFirst, Closing::kSwitchFirst));
   rows.push_back(SiteRow(form, site_name, date_text));
-  rows.push_back(BoxBottom(form, Opening::kA, Closing::kA));
+  rows.push_back(BoxBottom(form, Opening::kBlankFirst, Closing::kSwitchFirst));
   for (std::string& row : body_rows) rows.push_back(std::move(row));
   rows.push_back(FooterRule());
   rows.push_back(FooterRow(form));

@@ -60,11 +60,17 @@ struct TitleRowLayout {
   bool AnsiBlankBeforeEdge = false;  // " │" after the ExteriorBox switch rather than "│"
 };
 
-// How an inner-box row's outer edge and blank meet the switch to the inner boxes' colour. Both
-// show "│ " (opening) and " │" (closing); they differ only in which side of the switch the blank
-// stands on.
-enum class Opening { kA, kB };
-enum class Closing { kA, kB };
+// How an inner-box row's outer edge and blank meet the colour switch: the opening shows "│ " and
+// switches to InteriorBoxes, the closing shows " │" and switches to ExteriorBox. On screen both
+// kinds look the same; they differ in whether the blank comes before or after the switch.
+enum class Opening {
+  kBlankFirst,   // "│ " + InteriorBoxes
+  kSwitchFirst,  // "│" + InteriorBoxes + " "
+};
+enum class Closing {
+  kSwitchFirst,  // ExteriorBox + " │"
+  kBlankFirst,   // " " + ExteriorBox + "│"
+};
 
 // One figure of a statistics row: its label (written after the label colour switch, blanks at
 // its start included) and its value as written.

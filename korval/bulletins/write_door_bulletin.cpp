@@ -27,7 +27,7 @@ std::string DoorRow(const RowForm& form, const StatTable& table, std::string_vie
     std::string label = Blanks(kBlanksBefore[i]) + "Door " + letters[i] + ": ";
     fields.push_back({label, CountField(table.Counts[static_cast<size_t>(DoorKeyword(letters[i]))])});
   }
-  return StatisticsRow(form, Opening::kB, 1, fields, Closing::kB);
+  return StatisticsRow(form, Opening::kSwitchFirst, 1, fields, Closing::kBlankFirst);
 }
 
 }  // namespace
@@ -38,18 +38,18 @@ std::vector<std::string> DoorBulletinRows(const RunState& state, const RowForm& 
   // columns.
   std::string busiest(1, t.BusiestDoor);
   std::vector<std::string> body = {
-      BoxTop(form, Opening::kA, Closing::kA),
-      StatisticsRow(form, Opening::kB, 0,
+      BoxTop(form, Opening::kBlankFirst, Closing::kSwitchFirst),
+      StatisticsRow(form, Opening::kSwitchFirst, 0,
                     {{" Total Door Usage: ", CountField(t.DoorTotal)},
                      {Blanks(5) + "Most Used Door: ", busiest},
                      {Blanks(5) + "Improper Returns: ", KeywordCountField(t, "IMPROPER")}},
-                    Closing::kA),
-      BoxDivider(form, Opening::kB, Closing::kA),
+                    Closing::kSwitchFirst),
+      BoxDivider(form, Opening::kSwitchFirst, Closing::kSwitchFirst),
   };
   for (size_t first = 0; first < kDoorLetters.size(); first += 4) {
     body.push_back(DoorRow(form, t, kDoorLetters.substr(first, 4)));
   }
-  body.push_back(BoxBottom(form, Opening::kA, Closing::kA));
+  body.push_back(BoxBottom(form, Opening::kBlankFirst, Closing::kSwitchFirst));
   return FramedBulletin(form, TitleRow(form, kDoorTitle), state.SiteName, state.Date.DateText, std::move(body));
 }
 
