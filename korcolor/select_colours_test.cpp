@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "korcolor/draw_preview.h"
 #include "platform/keyboard.h"
 #include "platform/memory/memory_console.h"
+#include "platform/memory/stop_code.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
@@ -52,15 +54,11 @@ struct Selection {
   WatchingKeyboard Keys;
   ColourChoice Choice = StartingChoice();
   ReplacementFile ColourFile;  // never committed here: the keys always run out first
-  int ExitCode = -1;
+  std::optional<int> ExitCode;
 
   explicit Selection(std::vector<int> keys) : Keys(Console, std::move(keys)) {
     DrawPreview(Console, Choice);
-    try {
-      SelectColours(Console, Keys, Choice, ColourFile);
-    } catch (const RunStop& stop) {
-      ExitCode = stop.ExitCode;
-    }
+    ExitCode = StopCode([&] { SelectColours(Console, Keys, Choice, ColourFile); });
   }
 };
 

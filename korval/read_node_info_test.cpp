@@ -6,17 +6,12 @@
 #include <string>
 
 #include "korval/testing/korval_fixture.h"
-#include "platform/run_stop.h"
+#include "platform/memory/stop_code.h"
 
 namespace {
 
 std::optional<int> Visit(KorvalFixture& fixture, RunState& state) {
-  try {
-    VisitHostDirectory(fixture.Seams, state);
-  } catch (const RunStop& stop) {
-    return stop.ExitCode;
-  }
-  return std::nullopt;
+  return StopCode([&] { VisitHostDirectory(fixture.Seams, state); });
 }
 
 TEST(NodeInfoFromRecord, LengthPrefixedTextsAtTheirOffsets) {

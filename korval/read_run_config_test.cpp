@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "korval/testing/korval_fixture.h"
-#include "platform/run_stop.h"
+#include "platform/memory/stop_code.h"
 
 namespace {
 
 // Runs ReadRunConfig; the exit code when it stopped the run, nothing when it returned.
 std::optional<int> ReadConfig(KorvalFixture& fixture, RunState& state) {
-  try {
-    ReadRunConfig(fixture.Seams, state);
-  } catch (const RunStop& stop) {
-    return stop.ExitCode;
-  }
-  return std::nullopt;
+  return StopCode([&] { ReadRunConfig(fixture.Seams, state); });
 }
 
 bool OpenedRunConfig(const KorvalFixture& fixture) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 #include "korval/run_korval.h"
 #include "platform/ascii.h"
 #include "platform/replacement_file.h"
-#include "platform/run_stop.h"
+#include "platform/memory/stop_code.h"
 
 // Whole runs on input no host would write: every byte value in the callers log, endless lines,
 // files of nothing but line ends, overlong configuration lines and numbers, short and odd node
@@ -143,10 +144,8 @@ TEST(RunKorval, CallersLogOfAnyBytesIsCountedByTheDosLineRules) {
     fixture.Disk.Files["/logs/Callers.Log"] = c.log;
     fixture.Disk.ReadChunk = c.read_chunk;
     RunState state;
-    try {
-      RunKorval(fixture.Seams, state);
-    } catch (const RunStop& stop) {
-      ADD_FAILURE() << "the run stopped with " << stop.ExitCode;
+    if (std::optional<int> stop = StopCode([&] { RunKorval(fixture.Seams, state); })) {
+      ADD_FAILURE() << "the run stopped with " << *stop;
       continue;
     }
     const ExpectedScan expected = CountTheLongWay(c.log);

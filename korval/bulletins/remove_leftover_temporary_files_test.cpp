@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@
 
 namespace {
 
-int Remove(BulletinDisk& d) {
-  return d.Run([&] { RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node); });
+std::optional<int> Remove(BulletinDisk& d) {
+  return StopCode([&] { RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node); });
 }
 
 TEST(DosDirectoryOf, KeepsEverythingUpToTheLastSeparator) {
@@ -36,7 +37,7 @@ TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyTemporaryBulletinFiles) {
                                          "NOTES.TXT.korval-tmp", "MODEM.BBS.korval-tmp.bak", "MODEM.korval-tmp"};
   for (const std::string& name : leftovers) d.Put(name, "half a bulletin");
   for (const std::string& name : kept) d.Put(name, "kept");
-  ASSERT_EQ(Remove(d), 0);
+  ASSERT_EQ(Remove(d), kNoStop);
   for (const std::string& name : leftovers) EXPECT_FALSE(d.Has(name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(d.Has(name)) << name;
   EXPECT_EQ(d.Display.Reports.size(), 0u);
@@ -74,7 +75,7 @@ TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
     d.Disk.AddDirectory("/c/BBS/BULL/SUB");
     for (const std::string& path : c.cleaned) d.Disk.AddFile(path, "half");
     d.Disk.AddFile("/c/OTHER/MODEM.BBS.korval-tmp", "not a directory of this run");
-    ASSERT_EQ(Remove(d), 0);
+    ASSERT_EQ(Remove(d), kNoStop);
     for (const std::string& path : c.cleaned) EXPECT_EQ(d.Disk.Files.count(path), 0u) << path;
     EXPECT_EQ(d.Disk.Files.count("/c/OTHER/MODEM.BBS.korval-tmp"), 1u);
   }
@@ -86,12 +87,12 @@ TEST(RemoveLeftoverTemporaryFiles, Failures) {
     const char* bulletin_directory;
     bool fail_listing;
     bool read_only_leftover;
-    int exit_code;
+    std::optional<int> exit_code;
     const char* report;
   };
   const Case cases[] = {
-      {"a missing directory is left to the first bulletin", "C:\\NOPE\\", false, false, 0, ""},
-      {"an unknown drive is left to the first bulletin", "Q:\\BULL\\", false, false, 0, ""},
+      {"a missing directory is left to the first bulletin", "C:\\NOPE\\", false, false, kNoStop, ""},
+      {"an unknown drive is left to the first bulletin", "Q:\\BULL\\", false, false, kNoStop, ""},
       {"a failing listing stops the run", kFixtureBulletinDirectory, true, false, kDosHardwareFailure,
        "I/O error 162 (hardware failure) listing C:\\BBS\\BULL\\"},
       {"a leftover that cannot be erased stops the run", kFixtureBulletinDirectory, false, true, kDosAccessDenied,

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/memory/memory_clock.h"
+#include "platform/memory/stop_code.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_speaker.h"
 #include "platform/posix/signal_flags.h"
@@ -521,13 +522,7 @@ TEST_F(PosixConsoleTest, SignalsStopTheNextConsoleCall) {
     ClearSignalFlags();
     raise(c.signal_number);
     EXPECT_EQ(PendingSignal(), c.signal_number);
-    std::optional<int> stopped;
-    try {
-      console.SetColour(15);
-    } catch (const RunStop& stop) {
-      stopped = stop.ExitCode;
-    }
-    EXPECT_EQ(stopped, c.exit_code);
+    EXPECT_EQ(StopCode([&] { console.SetColour(15); }), c.exit_code);
     EXPECT_EQ(PendingSignal(), 0) << "acted on once";
     console.Finish();
     EXPECT_EQ(Drain(pipe.Read), c.screen);
@@ -642,12 +637,7 @@ TEST_F(PosixConsoleTest, AStopOfTheRunWinsOverASuspendAndAPipeJustStops) {
     const pid_t child = StartTestChild([&] {
       PosixConsole console(pipe.Write, Clock);
       for (int signal_number : c.signals) raise(signal_number);
-      int code = 0;
-      try {
-        console.Write("x");
-      } catch (const RunStop& stop) {
-        code = stop.ExitCode;
-      }
+      int code = StopCode([&] { console.Write("x"); }).value_or(0);
       // A stop forgets the suspend request with the rest.
       return PendingSignal() == 0 ? code : 1;
     });
