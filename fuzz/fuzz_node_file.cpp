@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "korval/testing/korval_fixture.h"
 #include "korval/read_node_info.h"
+#include "korval/testing/korval_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KorvalFixture fixture;

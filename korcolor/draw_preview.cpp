@@ -75,7 +75,9 @@ void FigureRow(const Painter& paint, std::string_view inner_left, std::initializ
 void TitleRow(const Painter& paint) {
   paint.Piece(ColourRole::ExteriorBox, kEdgeLeft);
   paint.Piece(kProgramColour, "KORVAL v2.5 ");
-  paint.Piece(ColourRole::Header, "        -\xFE MODEM CONNECTION INFORMATION \xFE-         " "            ");
+  paint.Piece(ColourRole::Header,
+              "        -\xFE MODEM CONNECTION INFORMATION \xFE-         "
+              "            ");
   paint.Piece(ColourRole::ExteriorBox, kEdgeRight);
   EndRow(paint);
 }

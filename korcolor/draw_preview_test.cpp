@@ -85,7 +85,8 @@ void ExpectPreview(const Screen& screen, const ColourChoice& choice) {
   for (int row = 1; row <= kPreviewRows; ++row) {
     std::vector<Cell> expected;
     for (const Piece& piece : rows[static_cast<size_t>(row - 1)]) {
-      for (char byte : piece.Bytes) expected.push_back(Cell{static_cast<uint8_t>(byte), static_cast<uint8_t>(piece.Colour)});
+      for (char byte : piece.Bytes)
+        expected.push_back(Cell{static_cast<uint8_t>(byte), static_cast<uint8_t>(piece.Colour)});
     }
     ASSERT_EQ(expected.size(), static_cast<size_t>(kPreviewWidth)) << "row " << row;
     for (int column = 1; column <= kPreviewWidth; ++column) {

@@ -146,7 +146,8 @@ TEST(RunKorcolorProgram, FirstPreviewIsWhiteBeforeAnyKey) {
   run.Files.AddFile(kColourPath, kPreviousFile);  // never read: every role starts white
   EXPECT_EQ(run.Run({}), kExitBreak);
   const Screen& screen = run.Console.Model;
-  for (const auto& [column, row] : std::vector<std::pair<int, int>>{{1, 1}, {15, 2}, {3, 4}, {5, 5}, {25, 5}, {55, 5}, {4, 8}, {21, 8}}) {
+  for (const auto& [column, row] :
+       std::vector<std::pair<int, int>>{{1, 1}, {15, 2}, {3, 4}, {5, 5}, {25, 5}, {55, 5}, {4, 8}, {21, 8}}) {
     EXPECT_EQ(CellAt(screen, column, row).Colour, 15) << column << "," << row;
   }
   EXPECT_EQ(CellAt(screen, 3, 2).Colour, 9);
@@ -192,7 +193,8 @@ TEST(RunKorcolorProgram, FileThatCannotBeWrittenStopsTheRunBeforeAnythingIsDrawn
   const std::vector<Case> cases = {
       {"read-only directory", [](MemoryFileSystem& files) { files.ReadOnly.insert("/"); }, 5},
       {"a directory of that name", [](MemoryFileSystem& files) { files.AddDirectory("/STATCOL.CFG"); }, 5},
-      {"a directory of that name in lower case", [](MemoryFileSystem& files) { files.AddDirectory("/statcol.cfg"); }, 5},
+      {"a directory of that name in lower case", [](MemoryFileSystem& files) { files.AddDirectory("/statcol.cfg"); },
+       5},
       {"too many open files",
        [](MemoryFileSystem& files) {
          files.FailOperationNumber = 3;  // after the leftover erasure and the probe for a directory

@@ -77,8 +77,10 @@ TEST(RolePrompt, HasTheLabelAndTheFixedLength) {
     EXPECT_EQ(prompt.size(), lengths[static_cast<size_t>(role)]);
     EXPECT_EQ(prompt.find(ColourRoleLabel(static_cast<ColourRole>(role))), 0u);
   }
-  EXPECT_EQ(RolePrompt(ColourRole::ExteriorBox), "[EXTERIOR BOX]  Press +/- To Change Color - Press \"ENTER\" When Correct");
-  EXPECT_EQ(RolePrompt(ColourRole::InteriorBoxes), "[INTERIOR BOXS]  Press +/- To Change Color - Press \"ENTER\" When Correct");
+  EXPECT_EQ(RolePrompt(ColourRole::ExteriorBox),
+            "[EXTERIOR BOX]  Press +/- To Change Color - Press \"ENTER\" When Correct");
+  EXPECT_EQ(RolePrompt(ColourRole::InteriorBoxes),
+            "[INTERIOR BOXS]  Press +/- To Change Color - Press \"ENTER\" When Correct");
 }
 
 TEST(SelectColours, KeysOfOneRoleGiveItsColour) {
@@ -104,7 +106,8 @@ TEST(SelectColours, KeysOfOneRoleGiveItsColour) {
     Selection run(c.keys);
     EXPECT_EQ(run.ExitCode, kExitBreak);
     EXPECT_EQ(run.Choice.Colour(ColourRole::ExteriorBox), c.colour);
-    for (size_t role = RoleIndex(ColourRole::Header); role < kColourRoleCount; ++role) EXPECT_EQ(run.Choice.RoleColours[role], 15) << role;
+    for (size_t role = RoleIndex(ColourRole::Header); role < kColourRoleCount; ++role)
+      EXPECT_EQ(run.Choice.RoleColours[role], 15) << role;
     // The last drawing shows the accepted colour; the next role's prompt waits below it.
     EXPECT_EQ(CellAt(run.Console.Model, 1, 1).Colour, c.colour);
     EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::Header));
@@ -168,10 +171,9 @@ TEST(SelectColours, PreviewShowsAcceptedRolesInTheirColoursAndLaterOnesWhite) {
     int colour;
   };
   const std::vector<Spot> spots = {
-      {"outer frame", 1, 1, 1},   {"outer edge", 79, 8, 1},     {"title", 15, 2, 2},
-      {"inner box", 3, 4, 3},     {"inner edge", 3, 8, 3},      {"caption", 5, 5, 15},
-      {"site name", 25, 5, 15},   {"date", 55, 5, 15},          {"label", 4, 8, 15},
-      {"figure", 21, 8, 15},      {"program name", 3, 2, 9},    {"footer", 3, 20, 8},
+      {"outer frame", 1, 1, 1}, {"outer edge", 79, 8, 1}, {"title", 15, 2, 2},       {"inner box", 3, 4, 3},
+      {"inner edge", 3, 8, 3},  {"caption", 5, 5, 15},    {"site name", 25, 5, 15},  {"date", 55, 5, 15},
+      {"label", 4, 8, 15},      {"figure", 21, 8, 15},    {"program name", 3, 2, 9}, {"footer", 3, 20, 8},
   };
   for (const Spot& spot : spots) {
     SCOPED_TRACE(spot.name);

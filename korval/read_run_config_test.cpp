@@ -42,6 +42,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
     bool append_mode;
     const char* combined;
   };
+  // clang-format off
   const Case cases[] = {
       {"none", {}, true, Outcome::kRuns, "", true, false, ""},
       {"help", {"/H"}, false, Outcome::kHelp, "", false, false, ""},
@@ -63,6 +64,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
       {"dash is no switch", {"-A"}, true, Outcome::kParameterError, kWrong, true, false, ""},
       {"blank-split argument", {"/A Bullet1"}, false, Outcome::kRuns, "", false, true, "Bullet1"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;

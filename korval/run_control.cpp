@@ -20,7 +20,7 @@ void HideCursor(Console& console, RunState& state) {
 
 void RestoreCursor(Console& console, RunState& state) {
   console.SetCursorShape(console.StartupVideoMode() == kVideoModeColourText ? CursorShape::kLines6To7
-                                                                             : CursorShape::kLines12To13);
+                                                                            : CursorShape::kLines12To13);
   state.CursorHidden = false;
 }
 

@@ -56,11 +56,8 @@ bool RowDiffers(const Screen& sent, const Screen& now, int row, int columns, boo
 
 void AppendCursorShape(std::string& out, CursorShape shape) {
   switch (shape) {
-    case CursorShape::kAsStarted:
-      break;
-    case CursorShape::kHidden:
-      AppendCsi(out, "?25l");
-      break;
+    case CursorShape::kAsStarted: break;
+    case CursorShape::kHidden: AppendCsi(out, "?25l"); break;
     case CursorShape::kLines6To7:
       // The terminal's own default shape stands for the colour mode's thin underline.
       AppendCsi(out, "?25h");

@@ -19,10 +19,10 @@ struct Cell {
 
 // The text cursor's shape, as the video BIOS would set it.
 enum class CursorShape : uint8_t {
-  kAsStarted,     // untouched since start-up
-  kHidden,        // start line 20h: invisible
-  kLines6To7,     // the colour text mode's underline
-  kLines12To13,   // the underline of every other mode
+  kAsStarted,    // untouched since start-up
+  kHidden,       // start line 20h: invisible
+  kLines6To7,    // the colour text mode's underline
+  kLines12To13,  // the underline of every other mode
 };
 
 // The 80x25 console model both console forms keep: cells, cursor and current colour.

@@ -11,14 +11,10 @@
 
 const std::string& ConfiguredName(const RunConfig& config, Bulletin bulletin) {
   switch (bulletin) {
-    case Bulletin::kModem:
-      return config.ModemBulletin;
-    case Bulletin::kGeneral:
-      return config.GeneralBulletin;
-    case Bulletin::kMessage:
-      return config.MessageBulletin;
-    case Bulletin::kDoor:
-      break;
+    case Bulletin::kModem: return config.ModemBulletin;
+    case Bulletin::kGeneral: return config.GeneralBulletin;
+    case Bulletin::kMessage: return config.MessageBulletin;
+    case Bulletin::kDoor: break;
   }
   return config.DoorBulletin;
 }

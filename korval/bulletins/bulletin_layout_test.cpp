@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "korval/testing/bulletin_disk_fixture.h"
-#include "korval/testing/bulletin_fixture.h"
-#include "korval/testing/bulletin_layout_check.h"
 #include "korval/bulletins/write_door_bulletin.h"
 #include "korval/bulletins/write_general_bulletin.h"
 #include "korval/bulletins/write_message_bulletin.h"
 #include "korval/bulletins/write_modem_bulletin.h"
+#include "korval/testing/bulletin_disk_fixture.h"
+#include "korval/testing/bulletin_fixture.h"
+#include "korval/testing/bulletin_layout_check.h"
 
 namespace {
 

@@ -43,8 +43,7 @@ std::string ClosingText(const RowForm& form, Closing closing) {
 }
 
 std::string InnerRule(const RowForm& form, Opening opening, char left, char right, Closing closing) {
-  return OpeningText(form, opening) + left + std::string(kInnerWidth, kHorizontal) + right +
-         ClosingText(form, closing);
+  return OpeningText(form, opening) + left + std::string(kInnerWidth, kHorizontal) + right + ClosingText(form, closing);
 }
 
 std::string FramedTitle(std::string_view title) {

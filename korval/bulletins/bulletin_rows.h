@@ -54,9 +54,9 @@ struct TitleRowLayout {
   int PlainBlanksAfter = 0;   // before the closing "│"
   std::string_view AnsiTitle;
   std::string_view Blue;
-  int AnsiBlanksBefore = 0;       // after "KORVAL v2.6", before the Header switch
-  int AnsiBlanksAfterSwitch = 0;  // after the Header switch
-  int AnsiBlanksAfter = 0;        // before the ExteriorBox switch
+  int AnsiBlanksBefore = 0;          // after "KORVAL v2.6", before the Header switch
+  int AnsiBlanksAfterSwitch = 0;     // after the Header switch
+  int AnsiBlanksAfter = 0;           // before the ExteriorBox switch
   bool AnsiBlankBeforeEdge = false;  // " │" after the ExteriorBox switch rather than "│"
 };
 

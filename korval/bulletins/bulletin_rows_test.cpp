@@ -69,7 +69,8 @@ TEST(BulletinRows, FrameRowsInBothForms) {
       {"header rule", HeaderRule(), Cp("╞") + Times(77, "═") + Cp("╡")},
       {"footer rule", FooterRule(), Cp("╞") + Times(77, "═") + Cp("╡")},
       {"bottom rule", BottomRule(), Cp("╘") + Times(77, "═") + Cp("╛")},
-      {"box top plain", BoxTop(plain, Opening::kSwitchFirst, Closing::kBlankFirst), Cp("│ ┌") + Times(73, "─") + Cp("┐ │")},
+      {"box top plain", BoxTop(plain, Opening::kSwitchFirst, Closing::kBlankFirst),
+       Cp("│ ┌") + Times(73, "─") + Cp("┐ │")},
       {"box top, blank first, switch first", BoxTop(ansi, Opening::kBlankFirst, Closing::kSwitchFirst),
        Cp("│ ") + "<IB>" + Cp("┌") + Times(73, "─") + Cp("┐") + "<EB>" + Cp(" │")},
       {"box bottom, switch first, blank first", BoxBottom(ansi, Opening::kSwitchFirst, Closing::kBlankFirst),
@@ -101,7 +102,8 @@ TEST(BulletinRows, StatisticsRowPutsLeadBeforeTheFirstSwitchAndEachFieldInItsCol
             Cp("│ ") + "<IB>" + Cp("│") + " <IT>Total Calls: <IV>  12<IT>   Local: <IV>12345<IB>" + Cp(" │") + "<EB>" +
                 Cp(" │"));
   EXPECT_EQ(
-      StatisticsRow(AnsiForm(scheme), Opening::kSwitchFirst, 0, {{" Door: ", std::string(1, '\0')}}, Closing::kBlankFirst),
+      StatisticsRow(AnsiForm(scheme), Opening::kSwitchFirst, 0, {{" Door: ", std::string(1, '\0')}},
+                    Closing::kBlankFirst),
       Cp("│") + "<IB> " + Cp("│") + "<IT> Door: <IV>" + std::string(1, '\0') + "<IB>" + Cp(" │") + " <EB>" + Cp("│"));
 }
 
@@ -109,7 +111,8 @@ TEST(BulletinRows, EmptyRoleSwitchesNothing) {
   ColourScheme scheme = LetterScheme();
   scheme.Sequences[RoleIndex(ColourRole::InteriorBoxes)].clear();
   scheme.Sequences[RoleIndex(ColourRole::ExteriorBox)].clear();
-  EXPECT_EQ(BoxTop(AnsiForm(scheme), Opening::kBlankFirst, Closing::kSwitchFirst), BoxTop(PlainForm(), Opening::kBlankFirst, Closing::kSwitchFirst));
+  EXPECT_EQ(BoxTop(AnsiForm(scheme), Opening::kBlankFirst, Closing::kSwitchFirst),
+            BoxTop(PlainForm(), Opening::kBlankFirst, Closing::kSwitchFirst));
   EXPECT_EQ(StatisticsRow(AnsiForm(scheme), Opening::kSwitchFirst, 2, {{"A: ", "   1"}}, Closing::kSwitchFirst),
             Cp("│ │  ") + "<IT>A: <IV>   1" + Cp(" │ │"));
 }

@@ -33,8 +33,10 @@ TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyTemporaryBulletinFiles) {
   const std::vector<std::string> leftovers = {"MODEM.BBS.korval-tmp", "GENERAL.CLR.korval-tmp",
                                               "OLDNAME.bbs.KORVAL-TMP", "Temp3.BBS.korval-tmp",
                                               "COMBINED.CLR.korval-tmp"};
+  // clang-format off
   const std::vector<std::string> kept = {"MODEM.BBS", "GENERAL.CLR", "Temp1.BBS", "STATCOL.CFG.korval-tmp",
                                          "NOTES.TXT.korval-tmp", "MODEM.BBS.korval-tmp.bak", "MODEM.korval-tmp"};
+  // clang-format on
   for (const std::string& name : leftovers) d.Put(name, "half a bulletin");
   for (const std::string& name : kept) d.Put(name, "kept");
   ASSERT_EQ(Remove(d), kNoStop);
@@ -48,9 +50,10 @@ TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
     const char* name;
     const char* bulletin_directory;
     const char* modem_name;
-    const char* combined_name;  // "" for a normal run
+    const char* combined_name;         // "" for a normal run
     std::vector<std::string> cleaned;  // POSIX paths of leftovers that must go
   };
+  // clang-format off
   const Case cases[] = {
       {"directory text without its separator: the names start in the directory above", "C:\\BBS\\BULL",
        "MODEM", "", {"/c/BBS/BULLMODEM.BBS.korval-tmp"}},
@@ -62,16 +65,18 @@ TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
       {"an append run's combined name in a directory of its own", kFixtureBulletinDirectory, "", "..\\ALL",
        {"/c/BBS/ALL.BBS.korval-tmp", "/c/BBS/BULL/Temp1.BBS.korval-tmp"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
     d.State.Node.BulletinDirectory = c.bulletin_directory;
     d.State.Config.ModemBulletin = c.modem_name;
-    if (*c.combined_name) d.State = [&] {
-      RunState append = FixtureAppendRunState(c.combined_name);
-      append.Node.BulletinDirectory = c.bulletin_directory;
-      return append;
-    }();
+    if (*c.combined_name)
+      d.State = [&] {
+        RunState append = FixtureAppendRunState(c.combined_name);
+        append.Node.BulletinDirectory = c.bulletin_directory;
+        return append;
+      }();
     d.Disk.AddDirectory("/c/BBS/BULL/SUB");
     for (const std::string& path : c.cleaned) d.Disk.AddFile(path, "half");
     d.Disk.AddFile("/c/OTHER/MODEM.BBS.korval-tmp", "not a directory of this run");

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "korval/testing/bulletin_disk_fixture.h"
 #include "korval/scan/keyword_table.h"
+#include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/replacement_file.h"

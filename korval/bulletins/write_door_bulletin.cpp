@@ -1,8 +1,8 @@
 #include "korval/bulletins/write_door_bulletin.h"
 
 #include "korval/bulletins/bulletin_file.h"
-#include "korval/scan/keyword_table.h"
 #include "korval/run_state.h"
+#include "korval/scan/keyword_table.h"
 
 namespace {
 

@@ -76,7 +76,9 @@ TEST(ScanCallersLog, LogsWithoutLinesShowNoNumberAndNoSearches) {
     const char* name;
     std::string log;
   };
+  // clang-format off
   const Case cases[] = {{"empty", ""}, {"Ctrl-Z first", "\x1a" "CALLER\r\nANSI\r\n"}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScanFixture fixture(c.log);
@@ -122,7 +124,9 @@ TEST(ScanCallersLog, NumberIsWrittenPerBlockNotPerLine) {
 }
 
 TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
+  // clang-format off
   ScanFixture fixture("CALLER\r\nANSI\x1a" "CALLER\r\n" + std::string(600000, 'x'));
+  // clang-format on
   fixture.Disk.ReadChunk = 4096;
   ASSERT_EQ(fixture.Scan(), kNoStop);
   EXPECT_EQ(fixture.Table.LineCount, 2);
@@ -147,10 +151,11 @@ TEST(ScanCallersLog, LogPathIsTheDirectoryTextFollowedByTheName) {
   struct Case {
     const char* name;
     std::string log_directory;
-    std::string file;      // where the log is
+    std::string file;              // where the log is
     std::optional<int> exit_code;  // kNoStop: scanned
-    std::string report;    // the path the report names
+    std::string report;            // the path the report names
   };
+  // clang-format off
   const Case cases[] = {
       {"directory with its slash", "/logs/", "/logs/Callers.Log", kNoStop, ""},
       {"current directory", "", "/bbs/CALLERS.LOG", kNoStop, ""},
@@ -159,6 +164,7 @@ TEST(ScanCallersLog, LogPathIsTheDirectoryTextFollowedByTheName) {
       {"missing directory", "/nothing/", "/logs/Callers.Log", 3, "/nothing/Callers.Log"},
       {"missing file", "/logs/", "/logs/Other.Log", 2, "/logs/Callers.Log"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScanFixture fixture;

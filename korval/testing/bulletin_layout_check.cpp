@@ -91,10 +91,12 @@ Layout ModemLayout() {
               {.Row = 10, .Shape = kDivider},
               {.Row = 11,
                .Lead = 1,
-               .Fields = {{"Node1:", 17, 12, 15}, {"Node2:", 18, 32, 35}, {"Node3:", 19, 51, 54}, {"Node4:", 20, 72, 75}}},
+               .Fields =
+                   {{"Node1:", 17, 12, 15}, {"Node2:", 18, 32, 35}, {"Node3:", 19, 51, 54}, {"Node4:", 20, 72, 75}}},
               {.Row = 12,
                .Lead = 1,
-               .Fields = {{"Node5:", 21, 12, 15}, {"Node6:", 22, 32, 35}, {"Node7:", 23, 51, 54}, {"Node8:", 24, 72, 75}}},
+               .Fields =
+                   {{"Node5:", 21, 12, 15}, {"Node6:", 22, 32, 35}, {"Node7:", 23, 51, 54}, {"Node8:", 24, 72, 75}}},
               {.Row = 13, .Shape = kBoxBottom},
               {.Row = 14, .Shape = kBoxTop},
               {.Row = 15,
@@ -246,14 +248,10 @@ Layout DoorLayout() {
 
 Layout LayoutOf(Kind kind) {
   switch (kind) {
-    case Kind::kModem:
-      return ModemLayout();
-    case Kind::kGeneral:
-      return GeneralLayout();
-    case Kind::kMessage:
-      return MessageLayout();
-    case Kind::kDoor:
-      break;
+    case Kind::kModem: return ModemLayout();
+    case Kind::kGeneral: return GeneralLayout();
+    case Kind::kMessage: return MessageLayout();
+    case Kind::kDoor: break;
   }
   return DoorLayout();
 }
@@ -444,8 +442,7 @@ void CheckBulletin(Kind kind, const std::string& bytes, const Expectations& e) {
     const Line& title = lines[2];
     ExpectColour(title, 3, 13, kBrightBlue, "KORVAL v2.6");
     int first = layout.AnsiTitleColumn;
-    ExpectColour(title, first, first + static_cast<int>(Cp(layout.AnsiTitle).size()) - 1, ColourRole::Header,
-                 "title");
+    ExpectColour(title, first, first + static_cast<int>(Cp(layout.AnsiTitle).size()) - 1, ColourRole::Header, "title");
     EXPECT_EQ(title.Raw, v + " " + layout.BlueSequence + "KORVAL v2.6" +
                              std::string(static_cast<size_t>(layout.BlanksBeforeHeader), ' ') +
                              Seq(e, ColourRole::Header) + Cp(layout.AfterHeader) + Seq(e, ColourRole::ExteriorBox) +

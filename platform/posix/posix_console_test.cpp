@@ -77,8 +77,8 @@ class PseudoTerminal {
     const std::string marker = "<mark " + std::to_string(++Marks) + ">";
     EXPECT_EQ(write(Slave, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
     std::unique_lock lock(Guard);
-    const bool seen = Arrived.wait_for(lock, std::chrono::seconds(10),
-                                       [&] { return Data.find(marker) != std::string::npos; });
+    const bool seen =
+        Arrived.wait_for(lock, std::chrono::seconds(10), [&] { return Data.find(marker) != std::string::npos; });
     EXPECT_TRUE(seen) << "the pseudo-terminal went silent";
     const size_t at = Data.find(marker);
     std::string output = Data.substr(0, at);
@@ -227,6 +227,7 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
     std::string after_rows;    // ... and after drawing
     std::string restore_text;  // what follows the frame
   };
+  // clang-format off
   const Case cases[] = {
       {"left hidden", {CursorShape::kHidden}, kEsc + "[?25l", "", kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q"},
       {"restored for colour text", {CursorShape::kHidden, CursorShape::kLines6To7}, "",
@@ -235,6 +236,7 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
        kEsc + "[?25h" + kEsc + "[3 q", kEsc + "[0m"},
       {"never touched", {}, "", "", kEsc + "[0m"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PseudoTerminal terminal;
@@ -242,9 +244,8 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
     console.Write("x");
     for (CursorShape shape : c.shapes) console.SetCursorShape(shape);
     console.Finish();
-    EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + c.before_rows + kEsc + "[1;1H" +
-                                         kEsc + "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" +
-                                         c.restore_text);
+    EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + c.before_rows + kEsc + "[1;1H" + kEsc +
+                                         "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" + c.restore_text);
   }
 }
 

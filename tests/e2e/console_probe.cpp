@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_colours.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_speaker.h"
-#include "platform/pc_colours.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -33,7 +33,7 @@ void DrawProgress(Console& console, int lines) {
 
 void RestoreCursor(Console& console) {
   console.SetCursorShape(console.StartupVideoMode() == kVideoModeColourText ? CursorShape::kLines6To7
-                                                                           : CursorShape::kLines12To13);
+                                                                            : CursorShape::kLines12To13);
 }
 
 // Counts until a signal stops the run.
