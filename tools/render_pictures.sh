@@ -4,9 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-command -v ansilove >/dev/null || { echo "ansilove is missing: apt-get install ansilove" >&2; exit 1; }
-cmake --preset default >/dev/null
-cmake --build --preset default --target korval >/dev/null
+tools/setup.sh --pictures
+cmake --preset demo >/dev/null
+cmake --build --preset demo >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,7 +14,7 @@ cp -r sample/drive_c "$work/"
 mkdir -p "$work/drive_c/SF/BULLETIN" docs/pictures
 (cd "$work/drive_c/KORVAL" &&
   KORVAL_DRIVE_C="$work/drive_c" SFPATH='C:\SF' KORVAL_SITENAME="The Sample Board" \
-    "$root/build/korval/korval" >/dev/null)
+    "$root/build-demo/korval/korval" >/dev/null)
 for file in "$work"/drive_c/SF/BULLETIN/*.CLR; do
   name=$(basename "$file" .CLR)
   # The lead-in (form feed, 2, 3) and the trailer (16) are for the BBS host, not the screen.
