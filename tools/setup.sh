@@ -20,7 +20,7 @@ test_packages=(
   clang libclang-rt-14-dev         # the fuzzers (libFuzzer)
   libbenchmark-dev hyperfine time  # the benchmarks and their smoke test
   groff-base mandoc                # the manual pages' checks
-  dpkg-dev                         # the Debian package's shared-library dependencies (cpack)
+  dpkg-dev file                    # the Debian package's shared-library dependencies (cpack)
 )
 pictures_packages=(
   "${demo_packages[@]}"
