@@ -17,13 +17,13 @@ fi
 
 mode=${1:-}
 case $mode in
-  --all) files=$(git ls-files '*.cpp' '*.h') ;;
+  --all) files=$(git ls-files '*.cpp' '*.h' | sort -u) ;;
   --base) files=$(git diff --name-only --diff-filter=ACMR "${2:?--base needs a revision}" -- '*.cpp' '*.h') ;;
   "")
     if base=$(git merge-base HEAD origin/main 2>/dev/null); then
       files=$(git diff --name-only --diff-filter=ACMR "$base" -- '*.cpp' '*.h')
     else
-      files=$(git ls-files '*.cpp' '*.h')
+      files=$(git ls-files '*.cpp' '*.h' | sort -u)
     fi
     ;;
   *) echo "usage: tools/check_format.sh [--all | --base REV]" >&2; exit 2 ;;
