@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kEnter = 13;
 constexpr int kPromptColour = kWhite;
 
 [[noreturn]] void StopOnBreak(Console& console) {
@@ -22,7 +21,7 @@ constexpr int kPromptColour = kWhite;
   throw RunStop{kExitBreak};
 }
 
-bool IsSelectionKey(int key) { return key == '+' || key == '-' || key == kEnter; }
+bool IsSelectionKey(int key) { return key == '+' || key == '-' || key == kKeyEnter; }
 
 // The eight accepted colour numbers, one decimal line each, as the bulletin program reads them.
 std::string ColourFileText(const ColourChoice& choice) {
@@ -75,7 +74,7 @@ void SelectColours(Console& console, Keyboard& keyboard, ColourChoice& choice, R
       working = StepColourNumber(working, key);
       choice.RoleColours[static_cast<size_t>(role)] = static_cast<int8_t>(working);
       DrawPreview(console, choice);
-    } while (key != kEnter);
+    } while (key != kKeyEnter);
   }
   SaveColourFile(console, choice, colour_file);
 }

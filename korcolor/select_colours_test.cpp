@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 
 // Scripted keys that also keep the screen and the console's call count as they were when each
@@ -90,16 +89,16 @@ TEST(SelectColours, KeysOfOneRoleGiveItsColour) {
     int colour;
   };
   const std::vector<Case> cases = {
-      {"Enter alone accepts white", {kEnter}, 15},
-      {"the first plus gives blue", {'+', kEnter}, 1},
-      {"the first minus also gives blue", {'-', kEnter}, 1},
-      {"two minus wrap from 1 to 15", {'-', '-', kEnter}, 15},
-      {"three minus step down to 14", {'-', '-', '-', kEnter}, 14},
-      {"three plus give 3", {'+', '+', '+', kEnter}, 3},
-      {"fifteen plus give white", Then(Repeated('+', 15), {kEnter}), 15},
-      {"sixteen plus end on 1 again", Then(Repeated('+', 16), {kEnter}), 1},
-      {"plus then minus wraps to 15", {'+', '-', kEnter}, 15},
-      {"ignored keys leave the number alone", {'+', '=', 'a', kEsc, '+', kKeyNoCharacter, kEnter}, 2},
+      {"Enter alone accepts white", {kKeyEnter}, 15},
+      {"the first plus gives blue", {'+', kKeyEnter}, 1},
+      {"the first minus also gives blue", {'-', kKeyEnter}, 1},
+      {"two minus wrap from 1 to 15", {'-', '-', kKeyEnter}, 15},
+      {"three minus step down to 14", {'-', '-', '-', kKeyEnter}, 14},
+      {"three plus give 3", {'+', '+', '+', kKeyEnter}, 3},
+      {"fifteen plus give white", Then(Repeated('+', 15), {kKeyEnter}), 15},
+      {"sixteen plus end on 1 again", Then(Repeated('+', 16), {kKeyEnter}), 1},
+      {"plus then minus wraps to 15", {'+', '-', kKeyEnter}, 15},
+      {"ignored keys leave the number alone", {'+', '=', 'a', kEsc, '+', kKeyNoCharacter, kKeyEnter}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +115,7 @@ TEST(SelectColours, KeysOfOneRoleGiveItsColour) {
 
 TEST(SelectColours, EachRoleStartsFromZeroAgain) {
   // Role 1 ends on 3; role 2's first "-" still gives 1, not 2.
-  Selection run({'+', '+', '+', kEnter, '-', kEnter, kEnter});
+  Selection run({'+', '+', '+', kKeyEnter, '-', kKeyEnter, kKeyEnter});
   EXPECT_EQ(run.Choice.Colour(ColourRole::ExteriorBox), 3);
   EXPECT_EQ(run.Choice.Colour(ColourRole::Header), 1);
   EXPECT_EQ(run.Choice.Colour(ColourRole::InteriorBoxes), 15);
@@ -141,7 +140,7 @@ TEST(SelectColours, OtherKeysOnlyWriteThePromptAgain) {
 }
 
 TEST(SelectColours, PromptStandsInWhiteOnRow22OfAFreshScreen) {
-  Selection run({'+', '+', kEnter});
+  Selection run({'+', '+', kKeyEnter});
   ASSERT_EQ(run.Keys.Screens.size(), 4u);
   for (size_t read = 0; read < run.Keys.Screens.size(); ++read) {
     SCOPED_TRACE(read);
@@ -162,7 +161,7 @@ TEST(SelectColours, PromptStandsInWhiteOnRow22OfAFreshScreen) {
 
 TEST(SelectColours, PreviewShowsAcceptedRolesInTheirColoursAndLaterOnesWhite) {
   // ExteriorBox accepts 1, Header accepts 2, InteriorBoxes is being stepped to 3.
-  Selection run({'+', kEnter, '+', '+', kEnter, '+', '+', '+'});
+  Selection run({'+', kKeyEnter, '+', '+', kKeyEnter, '+', '+', '+'});
   const Screen& screen = run.Keys.Screens.back();
   struct Spot {
     std::string name;
@@ -184,7 +183,7 @@ TEST(SelectColours, PreviewShowsAcceptedRolesInTheirColoursAndLaterOnesWhite) {
 }
 
 TEST(SelectColours, BreakWritesCaretCOnALineOfItsOwn) {
-  Selection run({kEnter, kEnter, kEnter});
+  Selection run({kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(run.ExitCode, kExitBreak);
   EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::BbsTitle));
   EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow + 1), "^C");
