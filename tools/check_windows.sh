@@ -8,9 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (see .ci/run for the packages)" >&2; exit 1; }
-done
+tools/setup.sh --windows
 
 # The same prefix as the windows preset's.
 export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all

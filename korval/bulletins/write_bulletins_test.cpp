@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "korval/testing/bulletin_disk_fixture.h"
 #include "korval/scan/keyword_table.h"
+#include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
+#include "platform/replacement_file.h"
 #ifdef _WIN32
 #include "platform/windows/windows_file_system.h"
 using DiskFileSystem = WindowsFileSystem;
@@ -62,7 +63,7 @@ std::string Erased(std::string text, const std::string& sequence) {
 
 TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   BulletinDisk d;
-  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
 
   EXPECT_EQ(d.BulletinNames(),
             "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
@@ -87,7 +88,7 @@ TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
 
 TEST(WriteBulletins, ShowsTheTwoNoticesInTheirColours) {
   BulletinDisk d;
-  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
   const Screen& screen = d.Display.Model;
   EXPECT_EQ(TrimmedRowText(screen, 9), " \xfe Creating ASCII Bulletin..... (DONE!)");
   EXPECT_EQ(TrimmedRowText(screen, 10), " \xfe Creating ANSI Bulletin...... (DONE!)");
@@ -104,7 +105,7 @@ TEST(WriteBulletins, ExistingFilesAreReplacedNeverAppendedTo) {
   BulletinDisk d;
   d.Put("MODEM.BBS", "an old modem bulletin\r\n");
   d.Put("general.clr", "an old general bulletin in lower case\r\n");
-  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
   ExpectSameBytes(d.Content("MODEM.BBS"), ReadGoldenFile("normal/MODEM.BBS"), "MODEM.BBS");
   // The file whose name differs only in case is the one replaced; it takes the name as configured.
   EXPECT_FALSE(d.Has("general.clr"));
@@ -131,7 +132,7 @@ TEST(WriteBulletins, AppendRunLeavesOnlyTheCombinedGoldenFiles) {
     d.State.Config.ModemBulletin = "MODEM";
     d.State.Config.GeneralBulletin = "NONE";
     d.Put("NONE.BBS", "kept");
-    ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
 
     EXPECT_EQ(d.BulletinNames(), NamesOf({c.combined + ".BBS", c.combined + ".CLR", "NONE.BBS"}));
     ExpectGolden(d.Content(c.combined + ".BBS"), "append/COMBINED.BBS");
@@ -173,7 +174,7 @@ TEST(WriteBulletins, PlaceholderNamesLeaveNoFilesBehind) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
     d.NameBulletins(c.modem, c.general, c.message, c.door);
-    ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
     EXPECT_EQ(d.BulletinNames(), c.files);
     EXPECT_TRUE(d.Display.Reports.empty());
   }
@@ -184,7 +185,7 @@ TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
   d.State.Stats.Counts[12] = 12345;   // "CALLER", the first figure of the modem bulletin
   d.State.Stats.DoorTotal = 1234567;  // the first figure of the door bulletin
   d.State.Stats.Counts[84] = -1000;   // "IMPROPER", the last figure of that row
-  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
   const std::string v = "\xb3";
   for (const char* extension : {".BBS", ".CLR"}) {
     SCOPED_TRACE(extension);
@@ -211,6 +212,30 @@ TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
   }
 }
 
+// Every door used equally often: no door is chosen, and the busiest door is a blank. A NUL there
+// would be dropped by some callers' terminal programs, pulling the rest of the row one column left.
+TEST(WriteBulletins, NoDoorChosenWritesABlankForTheBusiestDoor) {
+  BulletinDisk d;
+  d.NameBulletins("NONE", "NONE", "NONE", "DOORS");
+  StatTable& stats = d.State.Stats;
+  for (int k = kKeywordFirstDoor; k <= kKeywordLastDoor; ++k) stats.Counts[static_cast<size_t>(k)] = 7;
+  FinishStatTable(d.State.Config, stats);
+  stats.BusiestDoor = '\0';
+  PickBusiestDoor(stats);
+  ASSERT_EQ(stats.BusiestDoor, '\0');
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+  for (const char* extension : {".BBS", ".CLR"}) {
+    SCOPED_TRACE(extension);
+    const std::string& content = d.Content(std::string("DOORS") + extension);
+    EXPECT_EQ(content.find('\0'), std::string::npos);
+    const std::string row9 = WithoutEscapes(Lines(content)[8]);
+    EXPECT_EQ(row9.size(), 79u);
+    EXPECT_EQ(row9.substr(31, 17), "Most Used Door:  ");
+    EXPECT_EQ(row9.substr(22, 4), " 168") << "the door total";
+    ExpectGolden(content, std::string("nodoor/DOORS") + extension);
+  }
+}
+
 TEST(WriteBulletins, EmptyColourRoleWritesNothingAtItsSwitches) {
   for (int role = 0; role < kColourRoleCount; ++role) {
     SCOPED_TRACE(ColourRoleLabel(static_cast<ColourRole>(role)));
@@ -218,7 +243,7 @@ TEST(WriteBulletins, EmptyColourRoleWritesNothingAtItsSwitches) {
     const std::string sequence = d.State.Colours.Sequences[static_cast<size_t>(role)];
     d.State.Colours.Numbers[static_cast<size_t>(role)] = 0;
     d.State.Colours.Sequences[static_cast<size_t>(role)].clear();
-    ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
     for (const char* name : kNormalFiles) {
       SCOPED_TRACE(name);
       const std::string golden = ReadGoldenFile(std::string("normal/") + name);
@@ -244,7 +269,7 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
   };
 
   BulletinDisk dry;
-  ASSERT_EQ(dry.Run([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), kNoStop);
   ASSERT_EQ(static_cast<long>(dry.Disk.Events.size()), dry.Disk.Operations) << "one logged event per operation";
 
   for (size_t file = 0; file < std::size(kNormalFiles); ++file) {
@@ -266,7 +291,7 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
       for (const char* old : kNormalFiles) d.Put(old, std::string("old ") + old);
       d.Disk.FailOperationNumber = static_cast<long>(at) + 1;
       d.Disk.FailError = step.error;
-      EXPECT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), step.error);
+      EXPECT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), step.error);
 
       EXPECT_EQ(d.Content(name), "old " + name) << "the previous file stays";
       EXPECT_FALSE(d.HasTemporaryFile());
@@ -298,7 +323,7 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
 TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
   BulletinDisk dry;
   dry.State = FixtureAppendRunState("BULLET1");
-  ASSERT_EQ(dry.Run([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), kNoStop);
   // The opening of the third plain work file for the merge, made to fail as a missing file.
   size_t at = 0;
   while (at < dry.Disk.Events.size() && !(dry.Disk.Events[at].Operation == FileOperation::kOpen &&
@@ -313,7 +338,7 @@ TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
   d.Put("BULLET1.CLR", "old ansi");
   d.Disk.FailOperationNumber = static_cast<long>(at) + 1;
   d.Disk.FailError = kDosFileNotFound;
-  EXPECT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kDosFileNotFound);
+  EXPECT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kDosFileNotFound);
   EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
   EXPECT_EQ(d.Content("BULLET1.CLR"), "old ansi");
   EXPECT_FALSE(d.HasTemporaryFile());

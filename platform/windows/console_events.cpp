@@ -32,18 +32,11 @@ void InstallConsoleEventHandler() {
 bool NoteConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      break_requested = 1;
-      break;
-    case CTRL_CLOSE_EVENT:
-      session_stop_code = kExitConsoleClosed;
-      break;
+    case CTRL_BREAK_EVENT: break_requested = 1; break;
+    case CTRL_CLOSE_EVENT: session_stop_code = kExitConsoleClosed; break;
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      session_stop_code = kExitSessionEnding;
-      break;
-    default:
-      return false;
+    case CTRL_SHUTDOWN_EVENT: session_stop_code = kExitSessionEnding; break;
+    default: return false;
   }
   SetEvent(Wakeup());
   return true;

@@ -109,17 +109,10 @@ void WindowsConsole::SendFrame() {
 void WindowsConsole::ShowCursor() {
   CONSOLE_CURSOR_INFO cursor = StartedCursor;
   switch (Model.Cursor) {
-    case CursorShape::kAsStarted:
-      break;
-    case CursorShape::kHidden:
-      cursor.bVisible = FALSE;
-      break;
-    case CursorShape::kLines6To7:
-      cursor = CONSOLE_CURSOR_INFO{kUnderlineColourPercent, TRUE};
-      break;
-    case CursorShape::kLines12To13:
-      cursor = CONSOLE_CURSOR_INFO{kUnderlineOtherPercent, TRUE};
-      break;
+    case CursorShape::kAsStarted: break;
+    case CursorShape::kHidden: cursor.bVisible = FALSE; break;
+    case CursorShape::kLines6To7: cursor = CONSOLE_CURSOR_INFO{kUnderlineColourPercent, TRUE}; break;
+    case CursorShape::kLines12To13: cursor = CONSOLE_CURSOR_INFO{kUnderlineOtherPercent, TRUE}; break;
   }
   SetConsoleCursorInfo(Output, &cursor);
 }

@@ -1,8 +1,7 @@
 #include "platform/windows/windows_console.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -79,14 +78,14 @@ class ConsoleBuffer : public testing::Test {
     GetConsoleScreenBufferInfo(Buffer, &info);
     CONSOLE_CURSOR_INFO cursor{};
     GetConsoleCursorInfo(Buffer, &cursor);
-    return std::to_string(info.dwCursorPosition.X - Left + 1) + " " + std::to_string(info.dwCursorPosition.Y - Top + 1) +
-           " " + (cursor.bVisible ? "1" : "0");
+    return std::to_string(info.dwCursorPosition.X - Left + 1) + " " +
+           std::to_string(info.dwCursorPosition.Y - Top + 1) + " " + (cursor.bVisible ? "1" : "0");
   }
   // Puts a character straight into the buffer, as another program would.
   void Scribble(int column, int row, wchar_t character) {
     DWORD done = 0;
-    WriteConsoleOutputCharacterW(Buffer, &character, 1,
-                                 COORD{static_cast<SHORT>(Left + column - 1), static_cast<SHORT>(Top + row - 1)}, &done);
+    WriteConsoleOutputCharacterW(
+        Buffer, &character, 1, COORD{static_cast<SHORT>(Left + column - 1), static_cast<SHORT>(Top + row - 1)}, &done);
   }
 
   HANDLE Buffer = nullptr;

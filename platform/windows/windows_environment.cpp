@@ -1,6 +1,7 @@
 #include "platform/windows/windows_environment.h"
 
 #include <windows.h>
+// shellapi.h needs windows.h first.
 #include <shellapi.h>
 
 #include "platform/windows/windows_text.h"
@@ -24,8 +25,6 @@ WindowsEnvironment::WindowsEnvironment() {
   }
 }
 
-std::optional<std::string> WindowsEnvironment::Variable(std::string_view name) {
-  return FindVariable(Variables, name);
-}
+std::optional<std::string> WindowsEnvironment::Variable(std::string_view name) { return FindVariable(Variables, name); }
 
 std::vector<std::string> WindowsEnvironment::Parameters() { return SplitParameters(Arguments); }

@@ -1,8 +1,7 @@
 #include "platform/windows/windows_environment.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace {
 
@@ -12,7 +11,9 @@ TEST(WindowsEnvironment, ValuesAreUtf8AndNamesMatchIgnoringCase) {
   WindowsEnvironment environment;
   SetEnvironmentVariableW(L"KORVAL_TEST_SITE", nullptr);
   SetEnvironmentVariableW(L"KORVAL_TEST_EMPTY", nullptr);
-  EXPECT_EQ(environment.Variable("korval_test_site"), "B\xC3\xBCrgers \xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC");
+  EXPECT_EQ(environment.Variable("korval_test_site"),
+            "B\xC3\xBCrgers \xC5\x81\xC3\xB3"
+            "d\xC5\xBA \xE2\x82\xAC");
   EXPECT_EQ(environment.Variable("KORVAL_TEST_EMPTY"), "");
   EXPECT_EQ(environment.Variable("KORVAL_TEST_UNSET"), std::nullopt);
   // The hidden per-drive entries ("=C:=C:\...") are no variables of their own.

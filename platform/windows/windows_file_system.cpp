@@ -182,8 +182,8 @@ int WindowsFileSystem::OpenForReading(std::string_view path, std::unique_ptr<Inp
   if (IsDirectory(resolved.Path)) return kDosAccessDenied;
   // The host may append to its log, or replace a file, while it is read.
   const HANDLE handle =
-      CreateFileW(resolved.Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      CreateFileW(resolved.Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastDosError();
   // A device name (CON, NUL, COM1) opens too; DOS reads only files here.
   if (GetFileType(handle) != FILE_TYPE_DISK) {

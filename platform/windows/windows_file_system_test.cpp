@@ -1,8 +1,7 @@
 #include "platform/windows/windows_file_system.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -52,7 +51,8 @@ class WindowsFileSystemTest : public testing::Test {
   }
 
   std::string Get(const std::wstring& name) {
-    const HANDLE file = CreateFileW(At(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        CreateFileW(At(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "(missing)";
     std::string bytes;
     char buffer[1 << 16];
@@ -258,7 +258,9 @@ TEST_F(WindowsFileSystemTest, NamesBeyondAsciiFromFilesAndFromTheEnvironment) {
   ASSERT_EQ(Disk->ChangeDirectory(utf8), 0);
   std::string current;
   ASSERT_EQ(Disk->CurrentDirectory(current), 0);
-  EXPECT_EQ(current, "K:\\\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  EXPECT_EQ(current,
+            "K:\\\xC5\x81\xC3\xB3"
+            "d\xC5\xBA");
   ASSERT_EQ(Disk->ChangeDirectory(current), 0);
   EXPECT_EQ(WriteFileNamed("NODE.DAT", "node"), 0);
   EXPECT_EQ(Get(L"\u0141\u00F3d\u017A\\NODE.DAT"), "node");
@@ -267,7 +269,9 @@ TEST_F(WindowsFileSystemTest, NamesBeyondAsciiFromFilesAndFromTheEnvironment) {
   ASSERT_EQ(Disk->ListDirectory("K:\\", names), 0);
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0], "\x8Erger.BBS");
-  EXPECT_EQ(names[1], "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  EXPECT_EQ(names[1],
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA");
   std::string read;
   EXPECT_EQ(ReadFileNamed("K:\\" + names[0], read), 0);
   EXPECT_EQ(read, "cp437");

@@ -25,10 +25,8 @@ bool IsModifierOnly(WORD key) {
     case VK_RWIN:
     case VK_CAPITAL:
     case VK_NUMLOCK:
-    case VK_SCROLL:
-      return true;
-    default:
-      return false;
+    case VK_SCROLL: return true;
+    default: return false;
   }
 }
 

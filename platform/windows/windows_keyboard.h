@@ -41,7 +41,7 @@ class WindowsKeyboard : public Keyboard {
   WindowsConsole& Display;
   bool Console = false;
   int RepeatedKey = 0;
-  int Repeats = 0;  // presses of RepeatedKey still to give
+  int Repeats = 0;      // presses of RepeatedKey still to give
   std::string Pending;  // bytes read and not yet taken as keys
   bool Ended = false;
 };

@@ -1,8 +1,7 @@
 #include "platform/windows/windows_keyboard.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/memory/memory_clock.h"
 #include "platform/windows/console_events.h"
@@ -108,8 +107,8 @@ TEST(WindowsKeyboard, ConsoleInputRecordsSkipReleasesAndModifiersAndRepeat) {
   if (GetConsoleWindow() == nullptr && !AllocConsole() && GetLastError() != ERROR_ACCESS_DENIED) {
     GTEST_SKIP() << "no console for this process";
   }
-  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
   if (input == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console input";
   FlushConsoleInputBuffer(input);
   std::vector<INPUT_RECORD> records;

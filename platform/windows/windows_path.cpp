@@ -129,6 +129,7 @@ std::wstring DosCurrentDirectory(std::wstring_view current, const WindowsDriveRo
     return dos;
   }
   const int own = DriveOf(current);
-  if (own >= 0 && !drives.Roots[static_cast<size_t>(own)].empty()) return std::wstring(kVerbatimPrefix) + std::wstring(current);
+  if (own >= 0 && !drives.Roots[static_cast<size_t>(own)].empty())
+    return std::wstring(kVerbatimPrefix) + std::wstring(current);
   return std::wstring(current);
 }

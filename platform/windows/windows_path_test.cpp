@@ -1,8 +1,7 @@
 #include "platform/windows/windows_path.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/windows/windows_text.h"
 
@@ -27,14 +26,16 @@ TEST(ResolveWindowsPath, MappedDrivesWorkAsOnLinuxTheRestIsLeftToWindows) {
   const wchar_t* in_box = L"D:\\DOSBOX\\C\\KORVAL";
   const wchar_t* outside = L"F:\\WORK";
   const Case cases[] = {
-      {"a full path on the mapped drive", "C:\\SF\\LOGS\\Callers.Log", in_box, L"D:\\DOSBOX\\C\\SF\\LOGS\\Callers.Log", -1},
+      {"a full path on the mapped drive", "C:\\SF\\LOGS\\Callers.Log", in_box, L"D:\\DOSBOX\\C\\SF\\LOGS\\Callers.Log",
+       -1},
       {"slashes and dots", "c:/sf/./logs/", in_box, L"D:\\DOSBOX\\C\\sf\\logs", -1},
       {"the drive's root", "C:\\", in_box, L"D:\\DOSBOX\\C", -1},
       {"the drive alone inside it: the current directory", "C:", in_box, L"D:\\DOSBOX\\C\\KORVAL", -1},
       {"the drive alone from outside: its root", "C:", outside, L"D:\\DOSBOX\\C", -1},
       {"drive-relative inside it", "C:STATCOL.CFG", in_box, L"D:\\DOSBOX\\C\\KORVAL\\STATCOL.CFG", -1},
       {"drive-relative from outside", "C:STATCOL.CFG", outside, L"D:\\DOSBOX\\C\\STATCOL.CFG", -1},
-      {"never above the drive's folder", "C:\\..\\..\\WINDOWS\\win.ini", in_box, L"D:\\DOSBOX\\C\\WINDOWS\\win.ini", -1},
+      {"never above the drive's folder", "C:\\..\\..\\WINDOWS\\win.ini", in_box, L"D:\\DOSBOX\\C\\WINDOWS\\win.ini",
+       -1},
       {"relative, never above it", "..\\..\\..\\x", in_box, L"D:\\DOSBOX\\C\\x", -1},
       {"relative inside it", "STATCOL.CFG", in_box, L"D:\\DOSBOX\\C\\KORVAL\\STATCOL.CFG", -1},
       {"rooted inside it: the drive's root", "\\SF\\SFNODE.DAT", in_box, L"D:\\DOSBOX\\C\\SF\\SFNODE.DAT", -1},
@@ -86,8 +87,7 @@ TEST(DosCurrentDirectory, ComesBackThroughResolveWindowsPath) {
     // What CurrentDirectory hands out, UTF-8, resolves to the directory from anywhere.
     const WindowsPath back = ResolveWindowsPath(Utf8FromWide(dos), L"F:\\ELSEWHERE", drives);
     EXPECT_EQ(back.Error, 0);
-    EXPECT_EQ(CompareStringOrdinal(back.Path.c_str(), -1, c.current, -1, TRUE), CSTR_EQUAL)
-        << Utf8FromWide(back.Path);
+    EXPECT_EQ(CompareStringOrdinal(back.Path.c_str(), -1, c.current, -1, TRUE), CSTR_EQUAL) << Utf8FromWide(back.Path);
   }
 }
 

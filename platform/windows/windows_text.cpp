@@ -17,8 +17,8 @@ bool IsAscii(std::string_view bytes) {
 // surrogate when asked to.
 bool IsWellFormedUtf8(std::string_view bytes) {
   if (bytes.empty()) return true;
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                             0) > 0;
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) >
+         0;
 }
 
 }  // namespace
