@@ -39,10 +39,8 @@ WindowsConsole::WindowsConsole(HANDLE output, Clock& clock) : Output(output), Ti
             GetConsoleScreenBufferInfo(output, &buffer);
   if (!Drawing) return;
   GetConsoleCursorInfo(output, &StartedCursor);
-  Left = buffer.srWindow.Left;
-  Top = buffer.srWindow.Top;
-  Columns = std::clamp(buffer.srWindow.Right - buffer.srWindow.Left + 1, 1, kScreenColumns);
-  Rows = std::clamp(buffer.srWindow.Bottom - buffer.srWindow.Top + 1, 1, kScreenRows);
+  Window = buffer.srWindow;
+  TakeWindow();
   StartedAttributes = buffer.wAttributes;
   Background = buffer.wAttributes & 0xF0;
 }
@@ -67,19 +65,34 @@ void WindowsConsole::NoteChange() {
   if (FrameDueAfterChange(Pacing, Time.MonotonicMilliseconds())) SendFrame();
 }
 
+void WindowsConsole::TakeWindow() {
+  Left = Window.Left;
+  Top = Window.Top;
+  Columns = std::clamp(Window.Right - Window.Left + 1, 1, kScreenColumns);
+  Rows = std::clamp(Window.Bottom - Window.Top + 1, 1, kScreenRows);
+}
+
 void WindowsConsole::SendFrame() {
+  // A window resized or scrolled since the last frame shows something else where the drawing
+  // stood: the whole screen is drawn again in its new place.
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  if (GetConsoleScreenBufferInfo(Output, &buffer)) {
+    const SMALL_RECT& now = buffer.srWindow;
+    if (now.Left != Window.Left || now.Top != Window.Top || now.Right != Window.Right || now.Bottom != Window.Bottom) {
+      Window = now;
+      TakeWindow();
+      if (!FirstFrame) Redrawing = true;
+    }
+  }
   Screen shown = Sent;
-  if (FirstFrame) {
+  if (FirstFrame || Redrawing) {
     // Like clearing a DOS screen: the whole visible window is blanked, not only 80x25 of it.
-    CONSOLE_SCREEN_BUFFER_INFO buffer{};
-    if (GetConsoleScreenBufferInfo(Output, &buffer)) {
-      const DWORD width = static_cast<DWORD>(buffer.srWindow.Right - buffer.srWindow.Left + 1);
-      for (SHORT y = buffer.srWindow.Top; y <= buffer.srWindow.Bottom; ++y) {
-        DWORD done = 0;
-        const COORD start{buffer.srWindow.Left, y};
-        FillConsoleOutputCharacterW(Output, L' ', width, start, &done);
-        FillConsoleOutputAttribute(Output, StartedAttributes, width, start, &done);
-      }
+    const DWORD width = static_cast<DWORD>(Window.Right - Window.Left + 1);
+    for (SHORT y = Window.Top; y <= Window.Bottom; ++y) {
+      DWORD done = 0;
+      const COORD start{Window.Left, y};
+      FillConsoleOutputCharacterW(Output, L' ', width, start, &done);
+      FillConsoleOutputAttribute(Output, StartedAttributes, width, start, &done);
     }
     // Every row is drawn once, so each cell gets the model's colour: no model cell has colour 255.
     shown.Cells.fill(Cell{0xFF, 0xFF});
@@ -97,12 +110,13 @@ void WindowsConsole::SendFrame() {
                     static_cast<SHORT>(Top + row - 1)};
     WriteConsoleOutputW(Output, cells.data(), COORD{static_cast<SHORT>(Columns), 1}, COORD{0, 0}, &area);
   }
-  if (FirstFrame || Model.Cursor != Sent.Cursor) ShowCursor();
+  if (FirstFrame || Redrawing || Model.Cursor != Sent.Cursor) ShowCursor();
   const SHORT column = static_cast<SHORT>(std::min(Model.Column, Columns) - 1);
   const SHORT row = static_cast<SHORT>(std::min(Model.Row, Rows) - 1);
   SetConsoleCursorPosition(Output, COORD{static_cast<SHORT>(Left + column), static_cast<SHORT>(Top + row)});
   Sent = Model;
   FirstFrame = false;
+  Redrawing = false;
   NoteFrameSent(Pacing);
 }
 
@@ -166,6 +180,12 @@ void WindowsConsole::ReportFailure(std::string_view line) {
 
 void WindowsConsole::Present() {
   if (Drawing && !Finished && Pacing.Unsent) SendFrame();
+}
+
+void WindowsConsole::Redraw() {
+  if (!Drawing || Finished) return;
+  Redrawing = true;
+  SendFrame();
 }
 
 void WindowsConsole::Finish() {

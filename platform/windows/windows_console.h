@@ -12,7 +12,8 @@
 // console's cell calls, which every console host renders alike: each changed row as 80 cells of
 // glyph and PC colour (the window's background kept), then the cursor's place and shape. The
 // model, its pacing and the changed-row test are those of the POSIX console. The drawing stands
-// at the top left of the visible window, cut to the window if it is smaller than 80x25. When the
+// at the top left of the visible window, cut to the window if it is smaller than 80x25; a window
+// resized or scrolled gets the whole screen again in its new place with the next frame. When the
 // output is no console (a file, a pipe, the Task Scheduler), nothing is drawn: Finish() writes
 // the screen's rows as plain UTF-8 lines. Console events (platform/windows/console_events.h) are
 // acted on by the next drawing call: Ctrl-C and Ctrl-Break write "^C" and a line break and throw
@@ -38,6 +39,9 @@ class WindowsConsole : public Console {
 
   // Sends the changes not yet drawn at once; call it before waiting for a key or sounding a tone.
   void Present();
+  // Draws the whole screen again at once, in the window as it now is (the keyboard calls it when
+  // the window's size changed while it waits).
+  void Redraw();
   // Whether frames are drawn: the output is a console.
   bool DrawsOnConsole() const { return Drawing; }
 
@@ -46,6 +50,8 @@ class WindowsConsole : public Console {
   void NoteChange();
   void SendFrame();
   void ShowCursor();
+  // Places the drawing in the window noted in Window.
+  void TakeWindow();
   // Writes bytes to the output that is no console.
   void WriteOut(std::string_view bytes);
 
@@ -53,7 +59,8 @@ class WindowsConsole : public Console {
   Clock& Time;
   bool Drawing = false;
   CONSOLE_CURSOR_INFO StartedCursor{};
-  SHORT Left = 0;  // the visible window's top left in the screen buffer
+  SMALL_RECT Window{};  // the visible part of the screen buffer at the last frame
+  SHORT Left = 0;       // the visible window's top left in the screen buffer
   SHORT Top = 0;
   int Columns = kScreenColumns;
   int Rows = kScreenRows;
@@ -62,6 +69,7 @@ class WindowsConsole : public Console {
   Screen Model;
   Screen Sent;  // what the window shows
   bool FirstFrame = true;
+  bool Redrawing = false;  // the next frame draws every row, in a window blanked first
   FramePacing Pacing;
   bool OutputFailed = false;
   bool Finished = false;

@@ -142,6 +142,34 @@ TEST_F(ConsoleBuffer, FramesArePacedAndOnlyChangedRowsAreDrawnAgain) {
   console.Finish();
 }
 
+TEST_F(ConsoleBuffer, AResizedWindowGetsTheWholeScreenAgain) {
+  WindowsConsole console(Buffer, Time);
+  console.Clear();
+  for (int row = 1; row <= 25; ++row) {
+    console.MoveTo(1, row);
+    // 79 characters: the 80th would take the cursor on, and on the last row scroll the screen.
+    console.Write(std::string(79, static_cast<char>('A' + row % 26)));
+  }
+  console.Present();
+  Scribble(1, 5, L'?');
+  SMALL_RECT small{Left, Top, static_cast<SHORT>(Left + 39), static_cast<SHORT>(Top + 9)};
+  if (!SetConsoleWindowInfo(Buffer, TRUE, &small)) GTEST_SKIP() << "the window's size cannot be set";
+  console.MoveTo(1, 1);
+  console.Write("x");
+  console.Present();
+  // Cut to 40x10, every row of it is drawn again: the other program's mark is gone.
+  EXPECT_EQ(RowText(5).substr(0, 40), std::wstring(40, L'F'));
+  EXPECT_EQ(RowText(1).substr(0, 40), L"x" + std::wstring(39, L'B'));
+  SMALL_RECT full{Left, Top, static_cast<SHORT>(Left + 79), static_cast<SHORT>(Top + 24)};
+  ASSERT_TRUE(SetConsoleWindowInfo(Buffer, TRUE, &full));
+  console.Write("y");
+  console.Present();
+  EXPECT_EQ(RowText(5), std::wstring(79, L'F'));
+  EXPECT_EQ(RowText(25), std::wstring(79, L'Z'));
+  EXPECT_EQ(RowText(1), L"xy" + std::wstring(77, L'B'));
+  console.Finish();
+}
+
 TEST_F(ConsoleBuffer, CtrlCWritesItsMarkAndStopsTheRun) {
   WindowsConsole console(Buffer, Time);
   console.Clear();
