@@ -12,7 +12,6 @@
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_keyboard.h"
-#include "platform/posix/signal_flags.h"
 
 namespace {
 
@@ -34,7 +33,6 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  InstallSignalFlags();
   PosixClock clock;
   PosixConsole console(STDOUT_FILENO, clock);
   PosixKeyboard keyboard(STDIN_FILENO, console);

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/posix/signal_flags.h"
 
 namespace {
 
@@ -88,9 +91,30 @@ int WriteAll(int fd, const char* data, size_t size) {
   return kDosOk;
 }
 
+// Waits until the descriptor has bytes (or their end) to read, or a signal asks the run to end.
+// The signals stay blocked from the look at the flags until the wait has begun.
+int WaitForInput(int fd) {
+  const sigset_t signals = FlaggedSignals();
+  sigset_t previous;
+  for (;;) {
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    if (EndRequested()) {
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      return kDosInterrupted;
+    }
+    pollfd input{fd, POLLIN, 0};
+    const int ready = ppoll(&input, 1, nullptr, &previous);
+    const int wait_error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (ready > 0) return kDosOk;
+    if (ready < 0 && wait_error != EINTR) return DosErrorFromErrno(wait_error);
+  }
+}
+
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  // `stream`: the descriptor is a device opened without blocking, whose reads wait in ppoll.
+  PosixInputFile(int fd, bool stream) : fd_(fd), stream_(stream) {}
   ~PosixInputFile() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -98,13 +122,21 @@ class PosixInputFile : public InputFile {
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (fd_ < 0) return kDosInvalidHandle;
+    // A device that never ends (/dev/zero) is read until a signal asks the run to end.
+    if (stream_ && EndRequested()) return kDosInterrupted;
     for (;;) {
       ssize_t count = read(fd_, buffer, capacity);
       if (count >= 0) {
         got = static_cast<size_t>(count);
         return kDosOk;
       }
+      if (stream_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A pipe not yet opened by its writer also waits here, for the writer and its bytes.
+        if (int error = WaitForInput(fd_); error != kDosOk) return error;
+        continue;
+      }
       if (errno != EINTR) return DosErrorFromErrno(errno);
+      if (stream_ && EndRequested()) return kDosInterrupted;
     }
   }
 
@@ -119,7 +151,28 @@ class PosixInputFile : public InputFile {
 
  private:
   int fd_;
+  bool stream_;
 };
+
+// Opens without ever waiting: a pipe without a writer would block open() for good. Only a plain
+// file is taken unless `streams_too`; a directory never is (POSIX opens one for reading, DOS
+// refuses it).
+int OpenInput(const std::string& path, bool streams_too, std::unique_ptr<InputFile>& file) {
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat status {};
+  const bool known = fstat(fd, &status) == 0;
+  const bool plain = known && S_ISREG(status.st_mode);
+  if (!known || S_ISDIR(status.st_mode) || (!plain && !streams_too)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  file = std::make_unique<PosixInputFile>(fd, !plain);
+  return kDosOk;
+}
 
 class PosixOutputFile : public OutputFile {
  public:
@@ -214,19 +267,13 @@ int PosixFileSystem::ChangeDirectory(std::string_view path) {
 int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
-  int fd = -1;
-  do {
-    fd = open(resolved.Path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  // POSIX opens a directory for reading; DOS refuses it.
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    close(fd);
-    return kDosAccessDenied;
-  }
-  file = std::make_unique<PosixInputFile>(fd);
-  return kDosOk;
+  return OpenInput(resolved.Path, /*streams_too=*/false, file);
+}
+
+int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+  ResolvedPath resolved = Resolve(path);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  return OpenInput(resolved.Path, /*streams_too=*/true, file);
 }
 
 int PosixFileSystem::Create(std::string_view path, std::unique_ptr<OutputFile>& file) {

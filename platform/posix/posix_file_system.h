@@ -21,6 +21,7 @@ class PosixFileSystem : public FileSystem {
   int CurrentDirectory(std::string& path) override;
   int ChangeDirectory(std::string_view path) override;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Erase(std::string_view path) override;
