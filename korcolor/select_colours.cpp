@@ -70,6 +70,7 @@ void SelectColours(Console& console, Keyboard& keyboard, ColourChoice& choice, R
       console.SetColour(kPromptColour);
       console.MoveTo(1, kPromptRow);
       console.Write(RolePrompt(static_cast<ColourRole>(role)));
+      console.PresentBeforeWait();
       key = keyboard.ReadKey();
       if (key == kKeyBreak) StopOnBreak(console);
       if (!IsSelectionKey(key)) continue;

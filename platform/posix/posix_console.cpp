@@ -264,7 +264,7 @@ std::string PosixConsole::LeavingText() {
       const uint8_t byte = CellAt(Sent, column, Rows).Byte;
       if (byte != ' ' && byte != 0) bottom_drawn = true;
     }
-    if (bottom_drawn) text += "\r\n";
+    if (bottom_drawn) text += "\n";
   }
   return text;
 }

@@ -111,6 +111,15 @@ int WaitForInput(int fd) {
   }
 }
 
+// A pipe that no writer has opened yet reads as ended, though its bytes are still to come; poll
+// tells it from one whose writer has come and gone (that one reports a hang-up).
+bool AwaitsWriter(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return false;
+  pollfd state{fd, POLLIN, 0};
+  return poll(&state, 1, 0) == 0;
+}
+
 class PosixInputFile : public InputFile {
  public:
   // `stream`: the descriptor is a device opened without blocking, whose reads wait in ppoll.
@@ -126,9 +135,13 @@ class PosixInputFile : public InputFile {
     if (stream_ && EndRequested()) return kDosInterrupted;
     for (;;) {
       ssize_t count = read(fd_, buffer, capacity);
-      if (count >= 0) {
+      if (count > 0 || (count == 0 && (!stream_ || !AwaitsWriter(fd_)))) {
         got = static_cast<size_t>(count);
         return kDosOk;
+      }
+      if (count == 0) {
+        if (int error = WaitForInput(fd_); error != kDosOk) return error;
+        continue;
       }
       if (stream_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         // A pipe not yet opened by its writer also waits here, for the writer and its bytes.
