@@ -124,4 +124,25 @@ TEST(RowText, WholeRowAndTrimmedRow) {
   EXPECT_EQ(RowText(screen, 1), std::string(80, ' '));
 }
 
+TEST(ShortenedToRow, KeepsStartAndEndOfALongText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shortened;
+  };
+  const std::string start(40, 's');
+  const std::string end(36, 'e');
+  const Case cases[] = {
+      {"short text unchanged", "I/O error 2 (file not found) opening X", "I/O error 2 (file not found) opening X"},
+      {"79 characters fit", std::string(79, 'a'), std::string(79, 'a')},
+      {"80 characters would wrap", start + std::string(4, 'm') + end, start + "..." + end},
+      {"3,000 characters", start + std::string(3000, 'm') + end, start + "..." + end},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShortenedToRow(c.text), c.shortened);
+    EXPECT_LE(ShortenedToRow(c.text).size(), kRowTextLength);
+  }
+}
+
 }  // namespace
