@@ -57,7 +57,9 @@ void WriteOwnLine(Screen& screen, std::string_view text) {
 
 std::string ShortenedToRow(std::string_view text) {
   if (text.size() <= kRowTextLength) return std::string(text);
-  constexpr size_t kKeptStart = 40;
+  // The start names the error and the operation (52 characters hold the longest of them but
+  // for the rarest errors); the end names the file.
+  constexpr size_t kKeptStart = 52;
   constexpr std::string_view kGap = "...";
   std::string shortened(text.substr(0, kKeptStart));
   shortened += kGap;

@@ -439,7 +439,7 @@ TEST_F(PosixConsoleTest, LongReportIsShortenedOnTheScreenAndWholeOnStandardError
     console.ReportFailure(report);
     console.Present();
     const std::string shown = terminal.TakeOutput();
-    EXPECT_NE(shown.find("I/O error 3 (path not found) changing to...xxx"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("I/O error 3 (path not found) changing to /xxxxxxxxxx...xxx"), std::string::npos) << shown;
     EXPECT_NE(shown.find("xxx/end"), std::string::npos);
     EXPECT_EQ(shown.find(std::string(80, 'x')), std::string::npos);
     EXPECT_EQ(errors.Take(), "") << "not while the screen is drawn";
