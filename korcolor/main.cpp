@@ -38,5 +38,6 @@ int main(int argc, char** argv) {
   PosixKeyboard keyboard(STDIN_FILENO, console);
   PosixEnvironment environment(argc, argv);
   PosixFileSystem files(DriveMapFromEnvironment(environment));
+  files.FollowSignalsWith([&console] { console.FollowWhileWaiting(); });
   return RunKorcolorProgram(console, keyboard, files, clock, environment);
 }

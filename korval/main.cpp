@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   PosixSpeaker speaker(console);
   PosixEnvironment environment(argc, argv);
   PosixFileSystem files(DriveMapFromEnvironment(environment));
+  files.FollowSignalsWith([&console] { console.FollowWhileWaiting(); });
   KorvalSeams seams{console, speaker, files, clock, environment};
   return RunKorvalProgram(seams);
 }

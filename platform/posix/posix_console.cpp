@@ -194,6 +194,11 @@ void PosixConsole::FollowResize() {
   SendFrame();
 }
 
+void PosixConsole::FollowWhileWaiting() {
+  while (PendingSignal() == SIGTSTP) Suspend();
+  FollowResize();
+}
+
 void PosixConsole::ActOnSignal() {
   int signal_number = PendingSignal();
   while (signal_number == SIGTSTP) {
@@ -251,20 +256,33 @@ void PosixConsole::SendFrame() {
   Unsent = true;
 }
 
-std::string PosixConsole::LeavingText() {
+std::string PosixConsole::LeavingText(bool on_a_line_below) {
   std::string text = Unsent ? TakeFrame() : std::string();
   text += TerminalRestoreText(Sent.Cursor, NoColour);
-  // A cursor below a short window stands on its last row: the shell's next line must come below
-  // everything drawn, so a line feed there scrolls.
-  if (Sent.Row > Rows) {
-    text += "\x1b[" + std::to_string(Rows) + ";1H";
-    const int columns = std::min(Columns, kScreenColumns);
-    bool bottom_drawn = false;
-    for (int column = 1; column <= columns && Rows <= kScreenRows; ++column) {
-      const uint8_t byte = CellAt(Sent, column, Rows).Byte;
-      if (byte != ' ' && byte != 0) bottom_drawn = true;
+  if (!on_a_line_below) return text;
+  // The shell's next line must come on a line of its own below everything drawn, whatever the
+  // window's height: below a short window the cursor stands on its last row, and a line feed
+  // there scrolls when that row shows something.
+  const auto row_drawn = [this](int row, int columns) {
+    for (int column = 1; column <= columns; ++column) {
+      const uint8_t byte = CellAt(Sent, column, row).Byte;
+      if (byte != ' ' && byte != 0) return true;
     }
-    if (bottom_drawn) text += "\n";
+    return false;
+  };
+  int target = Sent.Column > 1 ? Sent.Row + 1 : Sent.Row;
+  for (int row = kScreenRows; row > target; --row) {
+    if (row_drawn(row, kScreenColumns)) {
+      target = row + 1;
+      break;
+    }
+  }
+  if (target == Sent.Row && target <= Rows) return text;
+  if (target <= Rows) {
+    text += "\x1b[" + std::to_string(target) + ";1H";
+  } else {
+    text += "\x1b[" + std::to_string(Rows) + ";1H";
+    if (Rows <= kScreenRows && row_drawn(Rows, std::min(Columns, kScreenColumns))) text += "\n";
   }
   return text;
 }
@@ -354,7 +372,8 @@ void PosixConsole::Suspend() {
   ClearSuspendRequest();
   const bool draws = Drawing && !Finished;
   // A run asked to end is not stopped first.
-  if (draws && !WriteOut(LeavingText())) return;
+  // The frame drawn on continuing puts back whatever the shell writes meanwhile.
+  if (draws && !WriteOut(LeavingText(/*on_a_line_below=*/false))) return;
   if (EndRequested()) return;
   for (auto step = RestoreSteps.rbegin(); step != RestoreSteps.rend(); ++step) {
     if (step->Redo) RunStep(step->Undo);
@@ -379,7 +398,7 @@ void PosixConsole::RingBell() {
 
 void PosixConsole::Finish() {
   if (Finished) return;
-  const std::string text = Drawing ? LeavingText() : PlainScreenText(Model, Utf8);
+  const std::string text = Drawing ? LeavingText(/*on_a_line_below=*/true) : PlainScreenText(Model, Utf8);
   if (Terminal && (EndSignal != 0 || EndRequested())) ReleaseHeldOutput(OutputFd);
   if (!WriteOut(text) && Terminal) {
     // A second signal came while the last frame waited: the terminal is still given back.

@@ -52,6 +52,9 @@ class PosixConsole : public Console {
   void Present();
   // Reads the window's size again and draws the whole frame, when the size changed since.
   void FollowResize();
+  // Makes a suspend that was asked for and follows a new window size, leaving the signals that end
+  // the run to the next call; for a wait that is no console call. Never throws.
+  void FollowWhileWaiting();
   // Adds a step that undoes a change to the terminal; Finish() runs the steps last added first.
   // A step given a redo is also undone, last added first, when the run is suspended, and redone,
   // first added first, when it is continued.
@@ -84,8 +87,9 @@ class PosixConsole : public Console {
   std::string TakeFrame();
   // Sends the frame; one that gave way to a signal is drawn whole by the next.
   void SendFrame();
-  // The changes not yet drawn and the text that leaves the terminal as it was found.
-  std::string LeavingText();
+  // The changes not yet drawn and the text that leaves the terminal as it was found; with
+  // `on_a_line_below`, the cursor then stands at the start of a line below everything drawn.
+  std::string LeavingText(bool on_a_line_below);
   // False when the bytes gave way to a signal that ends the run.
   bool WriteOut(std::string_view bytes);
 

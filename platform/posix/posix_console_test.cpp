@@ -271,7 +271,8 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
     console.Finish();
     EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + c.before_rows + kEsc + "[1;1H" +
                                          kEsc + "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" +
-                                         c.restore_text);
+                                         c.restore_text + kEsc + "[2;1H")
+        << "the shell's line comes below the x";
   }
 }
 
@@ -313,7 +314,7 @@ TEST_F(PosixConsoleTest, DestructorFinishesAConsoleLeftUnfinished) {
   }
   const std::string output = terminal.TakeOutput();
   EXPECT_NE(output.find("half"), std::string::npos);
-  EXPECT_TRUE(output.ends_with(kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q")) << output;
+  EXPECT_TRUE(output.ends_with(kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q" + kEsc + "[2;1H")) << output;
   termios after{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -806,7 +807,7 @@ TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFra
   EXPECT_EQ(NextChildChange(child), "exited with 0");
   const std::string finished = terminal.TakeOutput();
   EXPECT_NE(finished.find("8"), std::string::npos) << finished;
-  EXPECT_TRUE(finished.ends_with(restore + "<undo><at the end only>")) << finished;
+  EXPECT_TRUE(finished.ends_with(restore + kEsc + "[2;1H<undo><at the end only>")) << finished;
   termios after{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);

@@ -91,9 +91,10 @@ int WriteAll(int fd, const char* data, size_t size) {
   return kDosOk;
 }
 
-// Waits until the descriptor has bytes (or their end) to read, or a signal asks the run to end.
+// Waits until the descriptor has bytes (or their end) to read, or a signal asks the run to end;
+// another signal (a new window size, the suspend key) is passed to `follow` and the wait goes on.
 // The signals stay blocked from the look at the flags until the wait has begun.
-int WaitForInput(int fd) {
+int WaitForInput(int fd, const std::function<void()>& follow) {
   const sigset_t signals = FlaggedSignals();
   sigset_t previous;
   for (;;) {
@@ -108,6 +109,7 @@ int WaitForInput(int fd) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (ready > 0) return kDosOk;
     if (ready < 0 && wait_error != EINTR) return DosErrorFromErrno(wait_error);
+    if (follow && !EndRequested()) follow();
   }
 }
 
@@ -123,7 +125,8 @@ bool AwaitsWriter(int fd) {
 class PosixInputFile : public InputFile {
  public:
   // `stream`: the descriptor is a device opened without blocking, whose reads wait in ppoll.
-  PosixInputFile(int fd, bool stream) : fd_(fd), stream_(stream) {}
+  PosixInputFile(int fd, bool stream, const std::function<void()>& follow)
+      : fd_(fd), stream_(stream), follow_(follow) {}
   ~PosixInputFile() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -140,12 +143,12 @@ class PosixInputFile : public InputFile {
         return kDosOk;
       }
       if (count == 0) {
-        if (int error = WaitForInput(fd_); error != kDosOk) return error;
+        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
         continue;
       }
       if (stream_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         // A pipe not yet opened by its writer also waits here, for the writer and its bytes.
-        if (int error = WaitForInput(fd_); error != kDosOk) return error;
+        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
         continue;
       }
       if (errno != EINTR) return DosErrorFromErrno(errno);
@@ -165,12 +168,14 @@ class PosixInputFile : public InputFile {
  private:
   int fd_;
   bool stream_;
+  const std::function<void()>& follow_;  // the file system's, which outlives its files
 };
 
 // Opens without ever waiting: a pipe without a writer would block open() for good. Only a plain
 // file is taken unless `streams_too`; a directory never is (POSIX opens one for reading, DOS
 // refuses it).
-int OpenInput(const std::string& path, bool streams_too, std::unique_ptr<InputFile>& file) {
+int OpenInput(const std::string& path, bool streams_too, const std::function<void()>& follow,
+              std::unique_ptr<InputFile>& file) {
   int fd = -1;
   do {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -183,7 +188,7 @@ int OpenInput(const std::string& path, bool streams_too, std::unique_ptr<InputFi
     close(fd);
     return kDosAccessDenied;
   }
-  file = std::make_unique<PosixInputFile>(fd, !plain);
+  file = std::make_unique<PosixInputFile>(fd, !plain, follow);
   return kDosOk;
 }
 
@@ -280,13 +285,13 @@ int PosixFileSystem::ChangeDirectory(std::string_view path) {
 int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
-  return OpenInput(resolved.Path, /*streams_too=*/false, file);
+  return OpenInput(resolved.Path, /*streams_too=*/false, follow_, file);
 }
 
 int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
-  return OpenInput(resolved.Path, /*streams_too=*/true, file);
+  return OpenInput(resolved.Path, /*streams_too=*/true, follow_, file);
 }
 
 int PosixFileSystem::Create(std::string_view path, std::unique_ptr<OutputFile>& file) {
