@@ -178,4 +178,57 @@ for signal in INT TERM HUP; do
   exec 3>&-
 done
 
+# A hostile local user swaps the four files, as fast as it can, between plain files, pipes without
+# writer and links to /dev/zero: no run may hang. Each run is asked to end after half a second and
+# killed, as a fault, only if it is still there ten seconds later.
+SWAP_RUNS=${SWAP_RUNS:-30}
+if command -v setpriv >/dev/null 2>&1; then
+  new_bbs swapped
+  chmod -R a+rwX "$BBS"
+  for file in KORVAL/KORVAL.CFG KORVAL/STATCOL.CFG SF/SFNODE.DAT SF/LOGS/CALLERS.LOG; do
+    cp "$BBS/$file" "$BBS/$file.plain"
+  done
+  chmod -R a+rwX "$BBS"
+  chmod a+x "$E2E_DIR" "$E2E_DIR/swapped"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c '
+    cd "$1" || exit 1
+    swaps=0
+    while [ ! -e "$2" ]; do
+      for file in KORVAL/KORVAL.CFG KORVAL/STATCOL.CFG SF/SFNODE.DAT SF/LOGS/CALLERS.LOG; do
+        # The settings files are mostly plain, so that many runs come as far as the log.
+        kind=$((RANDOM % 6))
+        [ "$file" == SF/LOGS/CALLERS.LOG ] && kind=$((kind % 3))
+        case $kind in
+          0) mkfifo "$file.new" ;;
+          1) ln -s /dev/zero "$file.new" ;;
+          *) cp "$file.plain" "$file.new" ;;
+        esac
+        mv -fT "$file.new" "$file" 2>/dev/null || rm -f "$file.new"
+        swaps=$((swaps + 1))
+      done
+    done
+    echo "$swaps" >swaps.count' swapper "$BBS" "$E2E_DIR/stop_swapping" &
+  swapper=$!
+  declare -A outcomes=()
+  for ((run = 0; run < SWAP_RUNS; run++)); do
+    code=0
+    korval_plain timeout -s KILL 10 "$SIGNAL_AFTER_BIN" TERM 500000 "$KORVAL_BIN" || code=$?
+    outcomes[$code]=$((${outcomes[$code]:-0} + 1))
+    case $code in
+      0 | 2 | 5 | 143) ;;
+      *) fail "swapped files, run $run: exit code $code"; cat "$E2E_DIR/err" >&2 ;;
+    esac
+  done
+  touch "$E2E_DIR/stop_swapping"
+  wait "$swapper"
+  summary=""
+  for code in "${!outcomes[@]}"; do summary+=" exit $code: ${outcomes[$code]};"; done
+  swaps=$(cat "$BBS/swaps.count" 2>/dev/null)
+  echo "swapped files: $SWAP_RUNS runs against ${swaps:-no} swaps by nobody:$summary"
+  [ "${swaps:-0}" -gt 0 ] || fail "swapped files: the swapper never ran"
+  check "swapped files: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+else
+  echo "setpriv missing: the swapping user is left out"
+fi
+
 e2e_finish
