@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   PosixClock clock;
-  PosixConsole console(STDOUT_FILENO, clock);
-  PosixKeyboard keyboard(STDIN_FILENO, console);
   PosixEnvironment environment(argc, argv);
+  PosixConsole console(STDOUT_FILENO, clock, environment);
+  PosixKeyboard keyboard(STDIN_FILENO, console);
   PosixFileSystem files(DriveMapFromEnvironment(environment));
   files.FollowSignalsWith([&console] { console.FollowWhileWaiting(); });
   return RunKorcolorProgram(console, keyboard, files, clock, environment);

@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   PosixClock clock;
-  PosixConsole console(STDOUT_FILENO, clock);
-  PosixSpeaker speaker(console);
   PosixEnvironment environment(argc, argv);
+  PosixConsole console(STDOUT_FILENO, clock, environment);
+  PosixSpeaker speaker(console);
   PosixFileSystem files(DriveMapFromEnvironment(environment));
   files.FollowSignalsWith([&console] { console.FollowWhileWaiting(); });
   KorvalSeams seams{console, speaker, files, clock, environment};
