@@ -25,7 +25,8 @@ struct Step {
 
 class ResizingKeyboard : public Keyboard {
  public:
-  ResizingKeyboard(MemoryConsole& console, std::vector<Step> steps) : Display(console), Steps(steps.begin(), steps.end()) {}
+  ResizingKeyboard(MemoryConsole& console, std::vector<Step> steps)
+      : Display(console), Steps(steps.begin(), steps.end()) {}
 
   int ReadKey() override {
     Screens.push_back(Display.Model);
@@ -64,9 +65,8 @@ TEST(WindowSizeNotice, FitsAFortyColumnWindow) {
 
 TEST(FollowWindowSize, NoticeStandsWhileTheWindowIsSmallAndGoesOnceItFits) {
   const std::vector<Screen> undisturbed = ScreensOfSelection({{'+'}, {'+'}});
-  const std::vector<Screen> resized =
-      ScreensOfSelection({{'+', 40, 10}, {kKeyNoCharacter, 79, 25}, {kKeyNoCharacter, 80, 24}, {kKeyNoCharacter},
-                          {'+'}});
+  const std::vector<Screen> resized = ScreensOfSelection(
+      {{'+', 40, 10}, {kKeyNoCharacter, 79, 25}, {kKeyNoCharacter, 80, 24}, {kKeyNoCharacter}, {'+'}});
   ASSERT_EQ(undisturbed.size(), 3u);
   ASSERT_EQ(resized.size(), 6u);
   EXPECT_EQ(resized[0], undisturbed[0]) << "no notice in an 80x25 window";

@@ -11,8 +11,8 @@
 
 namespace {
 
-const char* const kBulletins[] = {"MODEM.BBS", "MODEM.CLR", "GENERAL.BBS", "GENERAL.CLR",
-                                  "MESSAGE.BBS", "MESSAGE.CLR", "DOORS.BBS", "DOORS.CLR"};
+const char* const kBulletins[] = {"MODEM.BBS",   "MODEM.CLR",   "GENERAL.BBS", "GENERAL.CLR",
+                                  "MESSAGE.BBS", "MESSAGE.CLR", "DOORS.BBS",   "DOORS.CLR"};
 
 void PutPreviousBulletins(KorvalFixture& fixture) {
   for (const char* name : kBulletins) {

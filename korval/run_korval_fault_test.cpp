@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "korval/testing/korval_fixture.h"
 #include "korval/run_korval.h"
+#include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
@@ -158,8 +158,8 @@ void ExpectOldOrComplete(const KorvalFixture& fixture, const Baseline& baseline,
       EXPECT_TRUE(!present || (may_stay && now->second == before->second)) << "temporary file left: " << path;
       continue;
     }
-    const bool as_before = present ? before != baseline.Before.end() && now->second == before->second
-                                   : before == baseline.Before.end();
+    const bool as_before =
+        present ? before != baseline.Before.end() && now->second == before->second : before == baseline.Before.end();
     const bool as_complete = present && complete != baseline.Complete.end() && now->second == complete->second;
     const bool erased = !present && baseline.Erased.count(path) != 0;
     EXPECT_TRUE(as_before || as_complete || erased)
@@ -234,9 +234,10 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     }
     std::string by_kind;
     for (const auto& [operation, count] : injected_by_kind) by_kind += " " + operation + " " + std::to_string(count);
-    std::printf("%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d left old and new "
-                "bulletins side by side\n",
-                kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, mixed);
+    std::printf(
+        "%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d left old and new "
+        "bulletins side by side\n",
+        kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, mixed);
   }
 }
 

@@ -113,8 +113,8 @@ class PosixConsole : public Console {
   bool Unsent = false;  // the model holds changes the terminal does not show yet
   int64_t FirstUnsentMilliseconds = 0;
   bool OutputFailed = false;
-  int OutputError = 0;  // errno of the failed write
-  int EndSignal = 0;    // the signal that ended the run, once acted on
+  int OutputError = 0;       // errno of the failed write
+  int EndSignal = 0;         // the signal that ended the run, once acted on
   std::string WholeReports;  // reports shortened on the screen, for standard error at the end
   bool Finished = false;
   std::vector<RestoreStep> RestoreSteps;

@@ -9,7 +9,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}"
 
-NAMES="DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR"
 TIMES="$E2E_DIR/times"
 # Generous: a loaded machine must not make this flaky; the figures printed tell the real story.
 MOST_MILLISECONDS=1000
@@ -30,14 +29,12 @@ EOF
 
 new_bbs() {
   copy_sample_bbs "$1"
-  BULLETINS="$BBS/SF/BULLETIN"
-  local name
-  for name in $NAMES; do printf 'previous %s\r\n' "$name" >"$BULLETINS/$name"; done
+  put_previous_bulletins
 }
 
 check_previous_bulletins() {
   local what=$1 name damaged=""
-  for name in $NAMES; do
+  for name in $SAMPLE_BULLETINS; do
     [ "$(cat "$BULLETINS/$name")" == "previous $name"$'\r' ] || damaged+=" $name"
   done
   check "$what: previous bulletins intact" "" "$damaged"

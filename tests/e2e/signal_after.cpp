@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
   clock_gettime(CLOCK_MONOTONIC, &ended);
   if (const char* times = std::getenv("SIGNAL_AFTER_TIMES")) {
     if (std::FILE* out = std::fopen(times, "a")) {
-      const long long milliseconds =
-          (ended.tv_sec - sent.tv_sec) * 1000LL + (ended.tv_nsec - sent.tv_nsec) / 1000000LL;
+      const long long milliseconds = (ended.tv_sec - sent.tv_sec) * 1000LL + (ended.tv_nsec - sent.tv_nsec) / 1000000LL;
       std::fprintf(out, "%lld\n", milliseconds);
       std::fclose(out);
     }
