@@ -250,6 +250,9 @@ class ThrowingRenameDisk : public FileSystem {
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
     return Disk.OpenForReading(path, file);
   }
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
+    return Disk.OpenStreamForReading(path, file);
+  }
   int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override { return Disk.Create(path, file); }
   int Rename(std::string_view, std::string_view) override { throw std::runtime_error("unexpected"); }
   int Erase(std::string_view path) override { return Disk.Erase(path); }

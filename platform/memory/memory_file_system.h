@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@ class MemoryFileSystem : public FileSystem {
   int CurrentDirectory(std::string& path) override;
   int ChangeDirectory(std::string_view path) override;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Erase(std::string_view path) override;
@@ -56,6 +58,12 @@ class MemoryFileSystem : public FileSystem {
   size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; a write that would
                                                   // pass it fails with 101 and writes nothing
   size_t ReadChunk = static_cast<size_t>(-1);      // the most bytes one Read returns
+  // Files in Files that are devices (a pipe, a terminal): OpenForReading refuses them with error
+  // 5, OpenStreamForReading reads their content. Past it a device waits for more: WhileWaiting
+  // runs (a test sends its signal there) and the read gives up with kDosInterrupted; without
+  // it the device ends there, as a pipe whose writer closes it.
+  std::set<std::string> Devices;
+  std::function<void()> WhileWaiting;
 
   long Operations = 0;  // operations counted so far
   std::vector<FileEvent> Events;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ class PosixFileSystem : public FileSystem {
   int CurrentDirectory(std::string& path) override;
   int ChangeDirectory(std::string_view path) override;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+
+  // While a stream waits, a signal that does not end the run (a new window size, the suspend key)
+  // is passed to `follow`, so the console can act on it at once; it must not throw.
+  void FollowSignalsWith(std::function<void()> follow) { follow_ = std::move(follow); }
   int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Erase(std::string_view path) override;
@@ -30,6 +36,7 @@ class PosixFileSystem : public FileSystem {
   ResolvedPath Resolve(std::string_view path);
 
   DriveMap drives_;
+  std::function<void()> follow_;
 };
 
 // Lists a POSIX directory (without "." and ".."), for ResolveDosPath. A directory that exists but

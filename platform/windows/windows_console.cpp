@@ -172,10 +172,33 @@ void WindowsConsole::SetCursorShape(CursorShape shape) {
 }
 
 void WindowsConsole::ReportFailure(std::string_view line) {
-  WriteOwnLine(Model, line);
+  const std::string shown = ShortenedToRow(line);
+  WriteOwnLine(Model, shown);
   NoteChange();
-  // Where no one watches the window, the report must reach a person at once.
-  if (!Drawing) WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), Cp437ToUtf8(line) + "\n");
+  // Where no one watches the window, the report must reach a person at once; in a window, the
+  // whole of a shortened one follows the last frame.
+  const std::string whole = Cp437ToUtf8(line) + "\n";
+  if (!Drawing) {
+    WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), whole);
+  } else if (shown.size() != line.size()) {
+    WholeReports += whole;
+  }
+}
+
+void WindowsConsole::PresentBeforeWait() {
+  ActOnEvent();
+  Present();
+  ActOnEvent();
+}
+
+void WindowsConsole::WindowSize(int& columns, int& rows) {
+  ActOnEvent();
+  columns = kScreenColumns;
+  rows = kScreenRows;
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  if (!Drawing || Finished || !GetConsoleScreenBufferInfo(Output, &buffer)) return;
+  columns = buffer.srWindow.Right - buffer.srWindow.Left + 1;
+  rows = buffer.srWindow.Bottom - buffer.srWindow.Top + 1;
 }
 
 void WindowsConsole::Present() {
@@ -188,12 +211,38 @@ void WindowsConsole::Redraw() {
   SendFrame();
 }
 
+void WindowsConsole::LeaveCursorBelowDrawing() {
+  // The command prompt's next line must come below everything drawn, whatever the window's height.
+  int target = Sent.Column > 1 ? Sent.Row + 1 : Sent.Row;
+  for (int row = kScreenRows; row > target; --row) {
+    if (!TrimmedRowText(Sent, row).empty()) {
+      target = row + 1;
+      break;
+    }
+  }
+  if (target == Sent.Row && target <= Rows) return;
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  if (!GetConsoleScreenBufferInfo(Output, &buffer)) return;
+  const int below = Top + std::min(target, Rows + 1) - 1;
+  if (below < buffer.dwSize.Y) {
+    // Below a short window: the console scrolls the window down to show the cursor.
+    SetConsoleCursorPosition(Output, COORD{Left, static_cast<SHORT>(below)});
+    return;
+  }
+  // The window stands at the end of the screen buffer: a line feed on its last row scrolls it.
+  SetConsoleCursorPosition(Output, COORD{Left, static_cast<SHORT>(buffer.dwSize.Y - 1)});
+  DWORD written = 0;
+  WriteConsoleW(Output, L"\n", 1, &written, nullptr);
+}
+
 void WindowsConsole::Finish() {
   if (Finished) return;
   if (Drawing) {
     if (Pacing.Unsent) SendFrame();
+    LeaveCursorBelowDrawing();
     // The last screen stays, as on DOS; the cursor is shown as it was found.
     SetConsoleCursorInfo(Output, &StartedCursor);
+    if (!WholeReports.empty()) WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), WholeReports);
   } else {
     WriteOut(PlainScreenText(Model, /*utf8=*/true));
   }

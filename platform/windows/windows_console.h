@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -17,7 +18,9 @@
 // output is no console (a file, a pipe, the Task Scheduler), nothing is drawn: Finish() writes
 // the screen's rows as plain UTF-8 lines. Console events (platform/windows/console_events.h) are
 // acted on by the next drawing call: Ctrl-C and Ctrl-Break write "^C" and a line break and throw
-// RunStop{255}, a closed console or an ending session throws RunStop with its code.
+// RunStop{255}, a closed console or an ending session throws RunStop with its code. At the end the
+// cursor stands below everything drawn, whatever the window's height; a report shortened to one row
+// on the screen then follows whole on standard error.
 // ReportFailure, StartupVideoMode and Finish never throw.
 class WindowsConsole : public Console {
  public:
@@ -34,10 +37,13 @@ class WindowsConsole : public Console {
   void LineBreak() override;
   void SetCursorShape(CursorShape shape) override;
   int StartupVideoMode() const override { return kVideoModeColourText; }
+  void PresentBeforeWait() override;
+  void WindowSize(int& columns, int& rows) override;
   void ReportFailure(std::string_view line) override;
   void Finish() override;
 
-  // Sends the changes not yet drawn at once; call it before waiting for a key or sounding a tone.
+  // Sends the changes not yet drawn at once, acting on no console event; the keyboard calls it
+  // before it waits for a key, the speaker before a tone.
   void Present();
   // Draws the whole screen again at once, in the window as it now is (the keyboard calls it when
   // the window's size changed while it waits).
@@ -52,6 +58,8 @@ class WindowsConsole : public Console {
   void ShowCursor();
   // Places the drawing in the window noted in Window.
   void TakeWindow();
+  // Puts the cursor at the start of a line below everything drawn, scrolling a short window.
+  void LeaveCursorBelowDrawing();
   // Writes bytes to the output that is no console.
   void WriteOut(std::string_view bytes);
 
@@ -72,5 +80,6 @@ class WindowsConsole : public Console {
   bool Redrawing = false;  // the next frame draws every row, in a window blanked first
   FramePacing Pacing;
   bool OutputFailed = false;
+  std::string WholeReports;  // reports shortened on the screen, for standard error at the end
   bool Finished = false;
 };

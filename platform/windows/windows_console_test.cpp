@@ -45,11 +45,10 @@ class ConsoleBuffer : public testing::Test {
     if (Buffer == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console screen buffer";
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ASSERT_TRUE(GetConsoleScreenBufferInfo(Buffer, &info));
-    if (info.srWindow.Right - info.srWindow.Left + 1 < 80 || info.srWindow.Bottom - info.srWindow.Top + 1 < 25) {
-      SMALL_RECT window{0, 0, 79, 24};
-      SetConsoleScreenBufferSize(Buffer, COORD{80, 25});
-      SetConsoleWindowInfo(Buffer, TRUE, &window);
-    }
+    // The window an 80x25 screen would have (a new buffer may get a taller one).
+    if (info.dwSize.X < 80 || info.dwSize.Y < 25) SetConsoleScreenBufferSize(Buffer, COORD{80, 25});
+    SMALL_RECT window{0, 0, 79, 24};
+    SetConsoleWindowInfo(Buffer, TRUE, &window);
     ASSERT_TRUE(GetConsoleScreenBufferInfo(Buffer, &info));
     Left = info.srWindow.Left;
     Top = info.srWindow.Top;
@@ -170,6 +169,30 @@ TEST_F(ConsoleBuffer, AResizedWindowGetsTheWholeScreenAgain) {
   console.Finish();
 }
 
+TEST_F(ConsoleBuffer, WindowSizeIsTheVisibleWindowsAndTheCursorEndsBelowTheDrawing) {
+  WindowsConsole console(Buffer, Time);
+  int columns = 0;
+  int rows = 0;
+  console.WindowSize(columns, rows);
+  EXPECT_EQ(columns, 80);
+  EXPECT_EQ(rows, 25);
+  console.Clear();
+  console.MoveTo(1, 20);
+  console.Write("last notice");
+  console.MoveTo(1, 12);
+  SMALL_RECT small{Left, Top, static_cast<SHORT>(Left + 39), static_cast<SHORT>(Top + 9)};
+  if (!SetConsoleWindowInfo(Buffer, TRUE, &small)) GTEST_SKIP() << "the window's size cannot be set";
+  console.WindowSize(columns, rows);
+  EXPECT_EQ(columns, 40);
+  EXPECT_EQ(rows, 10);
+  console.Finish();
+  // Below the 10-row window, on the first row after it.
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(Buffer, &info));
+  EXPECT_EQ(info.dwCursorPosition.Y - Top, 10);
+  EXPECT_EQ(info.dwCursorPosition.X - Left, 0);
+}
+
 TEST_F(ConsoleBuffer, CtrlCWritesItsMarkAndStopsTheRun) {
   WindowsConsole console(Buffer, Time);
   console.Clear();
@@ -203,6 +226,49 @@ TEST(WindowsConsole, WithoutAConsoleWritesPlainUtf8LinesAtTheEnd) {
     console.Finish();
   }
   EXPECT_EQ(out.Drain(), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n\n \xE2\x96\xA0 ok\n");
+}
+
+TEST(WindowsConsole, LongReportIsShortenedOnTheScreenAndWholeOnStandardError) {
+  ClearConsoleEvents();
+  OutputPipe out;
+  OutputPipe errors;
+  const HANDLE standard_error = GetStdHandle(STD_ERROR_HANDLE);
+  SetStdHandle(STD_ERROR_HANDLE, errors.Write);
+  MemoryClock time;
+  const std::string report = "I/O error 3 (path not found) changing to directory C:\\" + std::string(200, 'X');
+  {
+    WindowsConsole console(out.Write, time);
+    console.Write("Scanning");
+    console.ReportFailure(report);
+    console.Finish();
+  }
+  SetStdHandle(STD_ERROR_HANDLE, standard_error);
+  const std::string shown = out.Drain();
+  EXPECT_EQ(shown, "Scanning\n" + ShortenedToRow(report) + "\n");
+  EXPECT_LE(ShortenedToRow(report).size(), kRowTextLength);
+  EXPECT_EQ(errors.Drain(), report + "\n");
+}
+
+TEST(WindowsConsole, WithoutAConsoleTheWindowIs80x25AndWaitsActOnEvents) {
+  ClearConsoleEvents();
+  OutputPipe out;
+  MemoryClock time;
+  WindowsConsole console(out.Write, time);
+  int columns = 0;
+  int rows = 0;
+  console.WindowSize(columns, rows);
+  EXPECT_EQ(columns, 80);
+  EXPECT_EQ(rows, 25);
+  console.PresentBeforeWait();
+  NoteConsoleEvent(CTRL_SHUTDOWN_EVENT);
+  try {
+    console.PresentBeforeWait();
+    ADD_FAILURE() << "no stop";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.ExitCode, kExitSessionEnding);
+  }
+  ClearConsoleEvents();
+  console.Finish();
 }
 
 TEST(WindowsConsole, EventsThatEndTheSessionStopWithTheirCodeAndNoMark) {

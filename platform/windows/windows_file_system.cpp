@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/windows/console_events.h"
 #include "platform/windows/windows_error.h"
 #include "platform/windows/windows_text.h"
 
@@ -91,6 +92,58 @@ class WindowsInputFile : public InputFile {
 
  private:
   HANDLE File;
+};
+
+// A file or a device (a named pipe, a serial line) read with overlapped calls, so that a wait for
+// its bytes also ends on a console event that ends the run (Ctrl-C, a closed window).
+class WindowsStreamFile : public InputFile {
+ public:
+  WindowsStreamFile(HANDLE file, HANDLE done) : File(file), Done(done) {}
+  ~WindowsStreamFile() override {
+    if (File != INVALID_HANDLE_VALUE) CloseHandle(File);
+    CloseHandle(Done);
+  }
+
+  int Read(char* buffer, size_t capacity, size_t& got) override {
+    got = 0;
+    if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+    if (PendingStopCode() != 0) return kDosInterrupted;
+    OVERLAPPED request{};
+    request.Offset = static_cast<DWORD>(Offset);
+    request.OffsetHigh = static_cast<DWORD>(Offset >> 32);
+    request.hEvent = Done;
+    DWORD count = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(capacity, 1 << 30));
+    if (!ReadFile(File, buffer, chunk, &count, &request)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_IO_PENDING) {
+        const HANDLE waits[] = {Done, ConsoleEventWakeup()};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+          CancelIoEx(File, &request);
+          GetOverlappedResult(File, &request, &count, TRUE);
+          return kDosInterrupted;
+        }
+        error = GetOverlappedResult(File, &request, &count, FALSE) ? ERROR_SUCCESS : GetLastError();
+      }
+      // The end of a file, or of a pipe whose writer closed it.
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return kDosOk;
+      if (error != ERROR_SUCCESS) return DosErrorFromWindows(error);
+    }
+    got = count;
+    Offset += count;
+    return kDosOk;
+  }
+
+  int Close() override {
+    if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+    const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
+    return CloseHandle(file) ? kDosOk : LastDosError();
+  }
+
+ private:
+  HANDLE File;
+  HANDLE Done;          // set when a read completes
+  uint64_t Offset = 0;  // where the next read starts in a file; a device ignores it
 };
 
 class WindowsOutputFile : public OutputFile {
@@ -191,6 +244,25 @@ int WindowsFileSystem::OpenForReading(std::string_view path, std::unique_ptr<Inp
     return kDosAccessDenied;
   }
   file = std::make_unique<WindowsInputFile>(handle);
+  return kDosOk;
+}
+
+int WindowsFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+  const WindowsPath resolved = Resolve(path);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  if (IsDirectory(resolved.Path)) return kDosAccessDenied;
+  // Opening a named pipe never waits: without a free instance it fails at once.
+  const HANDLE handle =
+      CreateFileW(resolved.Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastDosError();
+  const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (done == nullptr) {
+    const int error = LastDosError();
+    CloseHandle(handle);
+    return error;
+  }
+  file = std::make_unique<WindowsStreamFile>(handle, done);
   return kDosOk;
 }
 

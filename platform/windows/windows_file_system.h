@@ -23,7 +23,11 @@ class WindowsFileSystem : public FileSystem {
 
   int CurrentDirectory(std::string& path) override;
   int ChangeDirectory(std::string_view path) override;
+  // Only a file on a disk: a device (CON, NUL, COM1, a named pipe) is refused with error 5.
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  // A file or a device (a named pipe, a serial line); every read waits only until a console event
+  // asks the run to end (kDosInterrupted).
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Erase(std::string_view path) override;

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/dos_error.h"
+#include "platform/windows/console_events.h"
 #include "platform/windows/windows_text.h"
 
 namespace {
@@ -275,6 +277,72 @@ TEST_F(WindowsFileSystemTest, NamesBeyondAsciiFromFilesAndFromTheEnvironment) {
   std::string read;
   EXPECT_EQ(ReadFileNamed("K:\\" + names[0], read), 0);
   EXPECT_EQ(read, "cp437");
+}
+
+TEST_F(WindowsFileSystemTest, StreamFromAPipeWaitsForBytesUntilCtrlC) {
+  ClearConsoleEvents();
+  const std::wstring name = L"\\\\.\\pipe\\korval-test-" + std::to_wstring(GetCurrentProcessId());
+  // A fresh instance takes one reader: one pipe for the plain open that must refuse it, one for
+  // the stream.
+  const auto make_pipe = [](const std::wstring& pipe) {
+    return CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  };
+  const HANDLE refused = make_pipe(name + L"-plain");
+  ASSERT_NE(refused, INVALID_HANDLE_VALUE);
+  std::unique_ptr<InputFile> plain;
+  EXPECT_EQ(Disk->OpenForReading(Utf8FromWide(name + L"-plain"), plain), kDosAccessDenied);
+  CloseHandle(refused);
+  const HANDLE server = make_pipe(name);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::unique_ptr<InputFile> stream;
+  ASSERT_EQ(Disk->OpenStreamForReading(Utf8FromWide(name), stream), 0);
+  ASSERT_FALSE(ConnectNamedPipe(server, nullptr));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(server, "NODE 1\r\n", 8, &written, nullptr));
+  char buffer[64];
+  size_t got = 0;
+  ASSERT_EQ(stream->Read(buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "NODE 1\r\n");
+  // Nothing comes: the wait lasts until Ctrl-C.
+  std::thread press([] {
+    Sleep(100);
+    NoteConsoleEvent(CTRL_C_EVENT);
+  });
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer, got), kDosInterrupted);
+  EXPECT_EQ(got, 0u);
+  press.join();
+  EXPECT_EQ(PendingStopCode(), 255);
+  ClearConsoleEvents();
+  // The writer's last bytes, then its end.
+  ASSERT_TRUE(WriteFile(server, "NODE 2\r\n", 8, &written, nullptr));
+  ASSERT_EQ(stream->Read(buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "NODE 2\r\n");
+  CloseHandle(server);
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(stream->Close(), 0);
+}
+
+TEST_F(WindowsFileSystemTest, StreamFromAFileReadsItWhole) {
+  ClearConsoleEvents();
+  std::string log;
+  for (int line = 0; line < 20000; ++line) log += "CALLER " + std::to_string(line) + "\r\n";
+  Put(L"CALLERS.LOG", log);
+  std::unique_ptr<InputFile> stream;
+  ASSERT_EQ(Disk->OpenStreamForReading("k:\\callers.log", stream), 0);
+  std::string read;
+  char buffer[4096];
+  for (size_t got = 1; got != 0;) {
+    ASSERT_EQ(stream->Read(buffer, sizeof buffer, got), 0);
+    read.append(buffer, got);
+  }
+  EXPECT_EQ(read.size(), log.size());
+  EXPECT_TRUE(read == log);
+  std::unique_ptr<InputFile> missing;
+  EXPECT_EQ(Disk->OpenStreamForReading("NONE.LOG", missing), kDosFileNotFound);
+  MakeDirectory(L"LOGS");
+  EXPECT_EQ(Disk->OpenStreamForReading("LOGS", missing), kDosAccessDenied);
 }
 
 }  // namespace

@@ -81,7 +81,11 @@ int WindowsKeyboard::ReadConsoleKey() {
     INPUT_RECORD record{};
     DWORD got = 0;
     if (!ReadConsoleInputW(Input, &record, 1, &got)) break;
-    if (got != 0 && record.EventType == WINDOW_BUFFER_SIZE_EVENT) Display.Redraw();
+    if (got != 0 && record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      // The window shows the whole screen at its new size; the caller may want to say more.
+      Display.Redraw();
+      return kKeyNoCharacter;
+    }
     if (got == 0 || record.EventType != KEY_EVENT) continue;
     const int key = KeyFromRecord(record.Event.KeyEvent);
     if (key == kKeyIgnored) continue;

@@ -20,12 +20,12 @@ constexpr int kKeyIgnored = -3;
 int KeyFromRecord(const KEY_EVENT_RECORD& record);
 
 // The keyboard of a Windows console, read with ReadConsoleInputW: no echo, no line editing. Each
-// read shows the console's last changes before it waits, and a change of the window's size while
-// it waits draws the whole screen again. Ctrl-C or Ctrl-Break while waiting give
-// kKeyBreak; a closed console or an ending session gives kKeyNoCharacter (the next console call
-// acts on it). When the input is no console (a file, a pipe), its bytes are decoded as terminal
-// input (platform/key_decoder.h). The end of the input or a failed read gives kKeyBreak, as no key
-// can come any more.
+// read shows the console's last changes before it waits; a change of the window's size while it
+// waits draws the whole screen again and gives kKeyNoCharacter, so the caller can follow it.
+// Ctrl-C or Ctrl-Break while waiting give kKeyBreak; a closed console or an ending session gives
+// kKeyNoCharacter (the next console call acts on it). When the input is no console (a file, a
+// pipe), its bytes are decoded as terminal input (platform/key_decoder.h). The end of the input or
+// a failed read gives kKeyBreak, as no key can come any more.
 class WindowsKeyboard : public Keyboard {
  public:
   WindowsKeyboard(HANDLE input, WindowsConsole& console);

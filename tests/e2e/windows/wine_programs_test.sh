@@ -113,7 +113,7 @@ start_in_terminal "${wine_env[@]}" -- bash -c '"$0" "$1" --gtest_filter="$2" >"$
   "$WINE" "$PLATFORM_TESTS_EXE" "$console_tests" "$E2E_DIR/console_tests.txt"
 wait_for_exit "$WINE_TIMEOUT"
 check "console unit tests: exit code" 0 "$EXIT_CODE"
-check_contains "console unit tests: all five ran and passed" "[  PASSED  ] 5 tests." "$(cat "$E2E_DIR/console_tests.txt")"
+check_contains "console unit tests: all six ran and passed" "[  PASSED  ] 6 tests." "$(cat "$E2E_DIR/console_tests.txt")"
 if grep -q SKIPPED "$E2E_DIR/console_tests.txt"; then fail "console unit tests: some were skipped"; cat "$E2E_DIR/console_tests.txt" >&2; fi
 
 # A complete run: the banner, the progress rows and the eight bulletins.
