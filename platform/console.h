@@ -24,6 +24,9 @@ class Console {
   // Writes a one-line failure report on a line of its own (see WriteOwnLine); a console that is
   // not a terminal also puts the line on standard error.
   virtual void ReportFailure(std::string_view line) = 0;
+  // A remark that needs no stop (a file skipped, a link cut): on standard error only, never on the
+  // screen. Never throws.
+  virtual void Note(std::string_view line) = 0;
   // Sends the last frame and leaves the terminal as it was found; called once on every way out.
   virtual void Finish() = 0;
 };

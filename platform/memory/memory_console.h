@@ -18,6 +18,7 @@ class MemoryConsole : public Console {
   void SetCursorShape(CursorShape shape) override;
   int StartupVideoMode() const override { return VideoMode; }
   void ReportFailure(std::string_view line) override;
+  void Note(std::string_view line) override { Notes.emplace_back(line); }
   void Finish() override;
 
   Screen Model;
@@ -27,6 +28,7 @@ class MemoryConsole : public Console {
   long Calls = 0;
   std::vector<CursorShape> CursorLog;  // every shape set, in order
   std::vector<std::string> Reports;    // every failure report, in order
+  std::vector<std::string> Notes;      // every remark for standard error, in order
   int Finishes = 0;                    // how often Finish ran
 
  private:

@@ -236,6 +236,15 @@ void PosixConsole::ReportFailure(std::string_view line) {
   if (!Terminal) WriteAll(STDERR_FILENO, LocaleText(line, Utf8) + "\n");
 }
 
+void PosixConsole::Note(std::string_view line) {
+  std::string text = LocaleText(line, Utf8) + "\n";
+  if (Drawing && !Finished) {
+    Notes.push_back(std::move(text));
+    return;
+  }
+  WriteAll(STDERR_FILENO, text);
+}
+
 void PosixConsole::Present() {
   if (Drawing && !Finished && Unsent) SendFrame();
 }
@@ -278,4 +287,6 @@ void PosixConsole::Finish() {
     RestoreSteps.pop_back();
     RunStep(step.Undo);
   }
+  for (const std::string& text : Notes) WriteAll(STDERR_FILENO, text);
+  Notes.clear();
 }

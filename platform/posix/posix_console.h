@@ -39,6 +39,8 @@ class PosixConsole : public Console {
   void SetCursorShape(CursorShape shape) override;
   int StartupVideoMode() const override { return VideoMode; }
   void ReportFailure(std::string_view line) override;
+  // While frames are drawn, the remarks wait for Finish, so that they follow the last frame.
+  void Note(std::string_view line) override;
   void Finish() override;
 
   // Sends the changes not yet drawn at once; call it before waiting for a key.
@@ -92,4 +94,5 @@ class PosixConsole : public Console {
   bool OutputFailed = false;
   bool Finished = false;
   std::vector<RestoreStep> RestoreSteps;
+  std::vector<std::string> Notes;  // remarks that wait for Finish
 };
