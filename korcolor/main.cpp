@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
   }
   InstallSignalFlags();
   PosixClock clock;
-  PosixConsole console(STDOUT_FILENO, clock);
-  PosixKeyboard keyboard(STDIN_FILENO, console);
   PosixEnvironment environment(argc, argv);
+  PosixConsole console(STDOUT_FILENO, clock, environment);
+  PosixKeyboard keyboard(STDIN_FILENO, console);
   PosixFileSystem files(DriveMapFromEnvironment(environment));
   return RunKorcolorProgram(console, keyboard, files, clock, environment);
 }

@@ -21,9 +21,9 @@ int main(int argc, char** argv) {
   }
   InstallSignalFlags();
   PosixClock clock;
-  PosixConsole console(STDOUT_FILENO, clock);
-  PosixSpeaker speaker(console);
   PosixEnvironment environment(argc, argv);
+  PosixConsole console(STDOUT_FILENO, clock, environment);
+  PosixSpeaker speaker(console);
   PosixFileSystem files(DriveMapFromEnvironment(environment));
   KorvalSeams seams{console, speaker, files, clock, environment};
   return RunKorvalProgram(seams);

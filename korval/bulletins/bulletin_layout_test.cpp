@@ -72,9 +72,13 @@ TEST(BulletinLayout, AllCountersZeroKeepEveryRowAt79Columns) {
     SCOPED_TRACE(c.name);
     CheckBothForms(c, state, Joined(c.rows(state, PlainForm())), Joined(c.rows(state, AnsiForm(state.Colours))));
   }
-  // No door was chosen: the busiest door is a NUL byte in column 48.
-  const std::vector<std::string> rows = DoorBulletinRows(state, PlainForm());
-  EXPECT_EQ(rows[8][47], '\0');
+  // No door was chosen: the busiest door is a blank in column 48, and no row holds a NUL.
+  for (const RowForm& form : {PlainForm(), AnsiForm(state.Colours)}) {
+    SCOPED_TRACE(form.Ansi ? "ANSI" : "plain");
+    const std::vector<std::string> rows = DoorBulletinRows(state, form);
+    for (const std::string& row : rows) EXPECT_EQ(row.find('\0'), std::string::npos) << row;
+  }
+  EXPECT_EQ(DoorBulletinRows(state, PlainForm())[8][47], ' ');
 }
 
 TEST(BulletinLayout, GoldenFilesStandInTheirColumns) {

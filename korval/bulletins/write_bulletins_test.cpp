@@ -207,6 +207,30 @@ TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
   }
 }
 
+// Every door used equally often: no door is chosen, and the busiest door is a blank. A NUL there
+// would be dropped by some callers' terminal programs, pulling the rest of the row one column left.
+TEST(WriteBulletins, NoDoorChosenWritesABlankForTheBusiestDoor) {
+  BulletinDisk d;
+  d.NameBulletins("NONE", "NONE", "NONE", "DOORS");
+  StatTable& stats = d.State.Stats;
+  for (int k = kKeywordFirstDoor; k <= kKeywordLastDoor; ++k) stats.Counts[static_cast<size_t>(k)] = 7;
+  FinishStatTable(d.State.Config, stats);
+  stats.BusiestDoor = '\0';
+  PickBusiestDoor(stats);
+  ASSERT_EQ(stats.BusiestDoor, '\0');
+  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  for (const char* extension : {".BBS", ".CLR"}) {
+    SCOPED_TRACE(extension);
+    const std::string& content = d.Content(std::string("DOORS") + extension);
+    EXPECT_EQ(content.find('\0'), std::string::npos);
+    const std::string row9 = WithoutEscapes(Lines(content)[8]);
+    EXPECT_EQ(row9.size(), 79u);
+    EXPECT_EQ(row9.substr(31, 17), "Most Used Door:  ");
+    EXPECT_EQ(row9.substr(22, 4), " 168") << "the door total";
+    ExpectGolden(content, std::string("nodoor/DOORS") + extension);
+  }
+}
+
 TEST(WriteBulletins, EmptyColourRoleWritesNothingAtItsSwitches) {
   for (int role = 0; role < kColourRoleCount; ++role) {
     SCOPED_TRACE(ColourRoleLabel(static_cast<ColourRole>(role)));

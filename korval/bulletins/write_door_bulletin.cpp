@@ -37,9 +37,9 @@ std::string DoorRow(const RowForm& form, const StatTable& table, std::string_vie
 
 std::vector<std::string> DoorBulletinRows(const RunState& state, const RowForm& form) {
   const StatTable& t = state.Stats;
-  // The busiest door is one character, a NUL when no door was chosen; it keeps row 9 at 79
-  // columns.
-  std::string busiest(1, t.BusiestDoor);
+  // The busiest door is one character, a blank when no door was chosen: it keeps row 9 at 79
+  // columns, and terminal programs that drop a NUL would pull the rest of the row one column left.
+  const std::string busiest(1, t.BusiestDoor != '\0' ? t.BusiestDoor : ' ');
   std::vector<std::string> body = {
       BoxTop(form, Opening::kA, Closing::kA),
       StatisticsRow(form, Opening::kB, 0,

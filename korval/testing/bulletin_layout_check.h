@@ -163,7 +163,7 @@ inline Layout LayoutOf(Kind kind) {
 
 // The figure as it should stand in its 4 columns (or its one column for the busiest door).
 inline std::string ExpectedValue(const StatTable& table, int source) {
-  if (source == kBusiest) return std::string(1, table.BusiestDoor);
+  if (source == kBusiest) return std::string(1, table.BusiestDoor != '\0' ? table.BusiestDoor : ' ');
   int64_t value = source == kCdRom ? table.CdRomRequests : source == kDoorSum ? table.DoorTotal : table.Counts[source];
   std::string digits = std::to_string(value);
   while (digits.size() < 4) digits.insert(digits.begin(), ' ');

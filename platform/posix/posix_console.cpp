@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/terminal_video_mode.h"
+#include "platform/posix/terminfo_cursor.h"
 #include "platform/render_frame.h"
 #include "platform/run_stop.h"
 
@@ -98,9 +99,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 // NO_COLOR: set and not empty asks for no colour; an empty value counts as unset.
-bool NoColourAsked() {
-  const char* value = getenv("NO_COLOR");
-  return value != nullptr && value[0] != '\0';
+bool NoColourAsked(Environment& environment) {
+  const std::optional<std::string> value = environment.Variable("NO_COLOR");
+  return value.has_value() && !value->empty();
 }
 
 // Every cell of a screen the terminal is not known to show; no model cell looks like it.
@@ -108,17 +109,18 @@ void ForgetShownCells(Screen& screen) { screen.Cells.fill(Cell{1, 0xFF}); }
 
 }  // namespace
 
-PosixConsole::PosixConsole(int output_fd, Clock& clock) : OutputFd(output_fd), Time(clock) {
+PosixConsole::PosixConsole(int output_fd, Clock& clock, Environment& environment)
+    : OutputFd(output_fd), Time(clock) {
   InstallSignalFlags();
   Terminal = isatty(OutputFd) == 1;
   Utf8 = LocaleIsUtf8();
-  NoColour = NoColourAsked();
-  const char* term_variable = getenv("TERM");
-  const std::string_view term = term_variable != nullptr ? term_variable : "";
+  NoColour = NoColourAsked(environment);
+  const std::string term = environment.Variable("TERM").value_or("");
   // A dumb terminal gets what a file gets; it still has a line discipline that echoes keys.
   Drawing = Terminal && term != "dumb";
   VideoMode = TerminalVideoMode(Drawing, term);
   if (!Terminal) return;
+  if (Drawing) Cursor = TerminfoCursorSequences(term);
 
   winsize size{};
   if (Drawing && ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
@@ -171,8 +173,12 @@ void PosixConsole::NoteChange() {
 std::string PosixConsole::TakeFrame() {
   Screen shown = Sent;
   if (FirstFrame) shown.Cells.fill(Cell{});
-  const RenderOptions options{
-      .Utf8 = Utf8, .FirstFrame = FirstFrame, .NoColour = NoColour, .Columns = Columns, .Rows = Rows};
+  const RenderOptions options{.Utf8 = Utf8,
+                              .FirstFrame = FirstFrame,
+                              .NoColour = NoColour,
+                              .Columns = Columns,
+                              .Rows = Rows,
+                              .Cursor = Cursor};
   std::string frame = RenderFrame(shown, Model, options);
   Sent = Model;
   FirstFrame = false;
@@ -184,7 +190,7 @@ void PosixConsole::SendFrame() { WriteOut(TakeFrame()); }
 
 std::string PosixConsole::LeavingText() {
   std::string text = Unsent ? TakeFrame() : std::string();
-  text += TerminalRestoreText(Sent.Cursor, NoColour);
+  text += TerminalRestoreText(Sent.Cursor, NoColour, Cursor);
   return text;
 }
 

@@ -10,10 +10,13 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/render_frame.h"
 
 // The console on a POSIX terminal. The screen model is drawn on the terminal with ANSI/VT
 // sequences in whole frames, one write each: a frame goes out once 33 ms have passed since the
-// first change it carries, on Present(), and in Finish(). Code page 437 is drawn in UTF-8 when
+// first change it carries, on Present(), and in Finish(); the cursor sequences are those of the
+// terminfo entry TERM names (see TerminfoCursorSequences). Code page 437 is drawn in UTF-8 when
 // the locale is UTF-8, else as ASCII stand-ins. NO_COLOR set and not empty leaves out every
 // colour sequence. When the output is not a terminal, or TERM is "dumb" (a terminal that knows
 // no cursor addressing), nothing is drawn: Finish() writes the screen's rows as plain lines.
@@ -24,8 +27,9 @@
 class PosixConsole : public Console {
  public:
   // Installs the signal flags; on a terminal in the foreground, turns off the echo of typed keys
-  // until Finish(), as DOS does not echo keys a program has not read.
-  PosixConsole(int output_fd, Clock& clock);
+  // until Finish(), as DOS does not echo keys a program has not read. TERM and NO_COLOR are read
+  // from `environment` here.
+  PosixConsole(int output_fd, Clock& clock, Environment& environment);
   // Finishes the console if that has not been done.
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
@@ -84,6 +88,7 @@ class PosixConsole : public Console {
   bool Utf8 = false;
   bool NoColour = false;
   int VideoMode = kVideoModeColourText;
+  CursorSequences Cursor;
   int Columns = kScreenColumns;
   int Rows = kScreenRows;
   Screen Model;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/memory/memory_clock.h"
+#include "platform/memory/memory_environment.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_speaker.h"
 #include "platform/posix/signal_flags.h"
@@ -155,14 +156,24 @@ class CapturedStandardError {
 class PosixConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetVariable("TERM", "xterm");
     ClearSignalFlags();
     if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
   }
   void TearDown() override { ClearSignalFlags(); }
 
+  // Sets, or for a null value removes, a variable the console reads.
+  void SetVariable(const std::string& name, const char* value) {
+    std::erase_if(Settings.Variables, [&](const auto& variable) { return variable.first == name; });
+    if (value != nullptr) Settings.Variables.emplace_back(name, value);
+  }
+
   ScopedVariable Locale{"LC_ALL", "C.UTF-8"};
-  ScopedVariable Term{"TERM", "xterm"};
-  ScopedVariable NoColor{"NO_COLOR", nullptr};
+  // The terminfo library reads these itself: only the system's entries, none of the user's own.
+  ScopedVariable Terminfo{"TERMINFO", nullptr};
+  ScopedVariable TerminfoDirs{"TERMINFO_DIRS", nullptr};
+  ScopedVariable Home{"HOME", "/nonexistent"};
+  MemoryEnvironment Settings;
   MemoryClock Clock;
 };
 
@@ -174,7 +185,7 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST_F(PosixConsoleTest, FrameWaitsUntil33MillisecondsAfterTheFirstChange) {
   PseudoTerminal terminal;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   Clock.Milliseconds = 1000;
   console.Clear();
   console.Write("Please");
@@ -201,7 +212,7 @@ TEST_F(PosixConsoleTest, FrameWaitsUntil33MillisecondsAfterTheFirstChange) {
 
 TEST_F(PosixConsoleTest, PresentSendsAtOnceAndFinishSendsTheLastFrame) {
   PseudoTerminal terminal;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   console.Clear();
   console.SetColour(11);
   console.Write("Banner");
@@ -237,7 +248,7 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PseudoTerminal terminal;
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     console.Write("x");
     for (CursorShape shape : c.shapes) console.SetCursorShape(shape);
     console.Finish();
@@ -254,7 +265,7 @@ TEST_F(PosixConsoleTest, KeyEchoIsOffUntilFinishAndRestoreStepsRunLastAddedFirst
   ASSERT_NE(before.c_lflag & ECHO, 0u);
   std::vector<int> order;
   {
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     termios during{};
     ASSERT_EQ(tcgetattr(terminal.Slave, &during), 0);
     EXPECT_EQ(during.c_lflag & ECHO, 0u);
@@ -279,7 +290,7 @@ TEST_F(PosixConsoleTest, DestructorFinishesAConsoleLeftUnfinished) {
   termios before{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
   {
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     console.SetCursorShape(CursorShape::kHidden);
     console.Write("half");
   }
@@ -306,7 +317,7 @@ TEST_F(PosixConsoleTest, Utf8LocaleGetsGlyphsOtherLocalesAsciiStandIns) {
     SCOPED_TRACE(c.name);
     ScopedVariable locale("LC_ALL", c.locale);
     PseudoTerminal terminal;
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     console.Write("\xC9\xCD\xBB \xFE \x01");
     console.Present();
     const std::string output = terminal.TakeOutput();
@@ -317,7 +328,7 @@ TEST_F(PosixConsoleTest, Utf8LocaleGetsGlyphsOtherLocalesAsciiStandIns) {
 
 TEST_F(PosixConsoleTest, SmallTerminalShowsWhatFits) {
   PseudoTerminal terminal(40, 10);
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   console.Write(std::string(60, 'a'));
   console.MoveTo(1, 12);
   console.Write("row twelve");
@@ -341,14 +352,14 @@ TEST_F(PosixConsoleTest, StartupVideoModeReadOffTermAndOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedVariable term("TERM", c.term);
+    SetVariable("TERM", c.term);
     PseudoTerminal terminal;
-    PosixConsole on_terminal(terminal.Slave, Clock);
+    PosixConsole on_terminal(terminal.Slave, Clock, Settings);
     EXPECT_EQ(on_terminal.StartupVideoMode(), c.mode);
     EXPECT_TRUE(on_terminal.IsTerminal());
     EXPECT_TRUE(on_terminal.DrawsOnTerminal());
     Pipe pipe;
-    PosixConsole on_pipe(pipe.Write, Clock);
+    PosixConsole on_pipe(pipe.Write, Clock, Settings);
     EXPECT_EQ(on_pipe.StartupVideoMode(), kVideoModeColourText);
     EXPECT_FALSE(on_pipe.IsTerminal());
     EXPECT_FALSE(on_pipe.DrawsOnTerminal());
@@ -357,7 +368,7 @@ TEST_F(PosixConsoleTest, StartupVideoModeReadOffTermAndOutput) {
 
 TEST_F(PosixConsoleTest, PipeGetsNoEscapeByteOnlyPlainLinesAtFinish) {
   Pipe pipe;
-  PosixConsole console(pipe.Write, Clock);
+  PosixConsole console(pipe.Write, Clock, Settings);
   Clock.Step = 50;  // every frame would be due
   console.Clear();
   console.SetCursorShape(CursorShape::kHidden);
@@ -413,9 +424,9 @@ TEST_F(PosixConsoleTest, NoColorSetAndNotEmptyLeavesOutEveryColourSequence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedVariable no_color("NO_COLOR", c.no_color);
+    SetVariable("NO_COLOR", c.no_color);
     PseudoTerminal terminal;
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     DrawRun(console);
     console.Finish();
     const std::string output = terminal.TakeOutput();
@@ -430,8 +441,52 @@ TEST_F(PosixConsoleTest, NoColorSetAndNotEmptyLeavesOutEveryColourSequence) {
   }
 }
 
+// The cursor is hidden, shown and shaped as the terminal's terminfo entry says; a TERM without an
+// entry gets the xterm sequences. A run that restores the cursor, and one that leaves it hidden.
+TEST_F(PosixConsoleTest, CursorSequencesFollowTheTerminalsEntry) {
+  struct Case {
+    const char* name;
+    const char* term;
+    std::string hide;
+    std::string show;
+    std::string default_shape;
+  };
+  const Case cases[] = {
+      {"xterm-256color: the bytes of every earlier run", "xterm-256color", kEsc + "[?25l", kEsc + "[?25h",
+       kEsc + "[0 q"},
+      {"vt100: the cursor stays, no shape", "vt100", "", "", ""},
+      {"linux: its own visibility, no shape", "linux", kEsc + "[?25l" + kEsc + "[?1c",
+       kEsc + "[?25h" + kEsc + "[?0c", ""},
+      {"xterm-mono: no sequence at all, no underline left behind", "xterm-mono", "", "", ""},
+      {"no entry: the xterm sequences", "korval-no-such-terminal", kEsc + "[?25l", kEsc + "[?25h", kEsc + "[0 q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetVariable("TERM", c.term);
+    for (const bool left_hidden : {false, true}) {
+      SCOPED_TRACE(left_hidden ? "left hidden" : "restored");
+      PseudoTerminal terminal;
+      PosixConsole console(terminal.Slave, Clock, Settings);
+      DrawRun(console);
+      if (left_hidden) console.SetCursorShape(CursorShape::kHidden);
+      console.Finish();
+      const std::string output = terminal.TakeOutput();
+      EXPECT_NE(output.find(kEsc + "[2J" + c.hide + kEsc + "[1;1H"), std::string::npos) << output;
+      const std::string ending = left_hidden ? kEsc + "[12;1H" + c.show + kEsc + "[0m" + c.default_shape
+                                             : c.show + c.default_shape + kEsc + "[12;1H" + kEsc + "[0m";
+      EXPECT_TRUE(output.ends_with(ending)) << output;
+      if (c.default_shape.empty()) {
+        EXPECT_EQ(output.find(" q"), std::string::npos) << output;
+      }
+      if (c.hide.empty()) {
+        EXPECT_EQ(output.find("[?25"), std::string::npos) << output;
+      }
+    }
+  }
+}
+
 TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
-  ScopedVariable term("TERM", "dumb");
+  SetVariable("TERM", "dumb");
   PseudoTerminal terminal;
   termios before{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
@@ -439,7 +494,7 @@ TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
   PosixClock wall;
   int64_t tone_took = 0;
   {
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     PosixSpeaker speaker(console);
     EXPECT_TRUE(console.IsTerminal());
     EXPECT_FALSE(console.DrawsOnTerminal());
@@ -471,7 +526,7 @@ TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
 TEST_F(PosixConsoleTest, PipeFailureReportGoesToStandardErrorAtOnce) {
   Pipe pipe;
   CapturedStandardError errors;
-  PosixConsole console(pipe.Write, Clock);
+  PosixConsole console(pipe.Write, Clock, Settings);
   console.Write("Scanning");
   console.LineBreak();
   console.ReportFailure("I/O error 3 (path not found) opening C:\\LOGS\\CALLERS.LOG");
@@ -484,7 +539,7 @@ TEST_F(PosixConsoleTest, PipeFailureReportGoesToStandardErrorAtOnce) {
 TEST_F(PosixConsoleTest, TerminalFailureReportStaysOnTheScreen) {
   PseudoTerminal terminal;
   CapturedStandardError errors;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   console.ReportFailure("I/O error 5 (access denied) creating X");
   console.Finish();
   EXPECT_NE(terminal.TakeOutput().find("I/O error 5 (access denied) creating X"), std::string::npos);
@@ -495,7 +550,7 @@ TEST_F(PosixConsoleTest, ClosedPipeEndsOutputWithoutStoppingTheRun) {
   Pipe pipe;
   close(pipe.Read);
   pipe.Read = -1;
-  PosixConsole console(pipe.Write, Clock);
+  PosixConsole console(pipe.Write, Clock, Settings);
   console.Write("nobody reads this");
   console.Finish();  // SIGPIPE would end the process here
   SUCCEED();
@@ -516,7 +571,7 @@ TEST_F(PosixConsoleTest, SignalsStopTheNextConsoleCall) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pipe pipe;
-    PosixConsole console(pipe.Write, Clock);
+    PosixConsole console(pipe.Write, Clock, Settings);
     console.Write("Line: 12");
     ClearSignalFlags();
     raise(c.signal_number);
@@ -536,7 +591,7 @@ TEST_F(PosixConsoleTest, SignalsStopTheNextConsoleCall) {
 
 TEST_F(PosixConsoleTest, InterruptOnTerminalRedrawsEveryRow) {
   PseudoTerminal terminal;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   console.Clear();
   console.Write("Scanning Line Number: 7");
   console.Present();
@@ -578,7 +633,7 @@ TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFra
   Pipe go_on;
   const int slave = terminal.Slave;
   const pid_t child = StartTestChild([&] {
-    PosixConsole console(slave, Clock);
+    PosixConsole console(slave, Clock, Settings);
     console.AddRestoreStep([&] { WriteAll(slave, "<at the end only>"); });
     console.AddRestoreStep([&] { WriteAll(slave, "<undo>"); }, [&] { WriteAll(slave, "<redo>"); });
     console.Clear();
@@ -640,7 +695,7 @@ TEST_F(PosixConsoleTest, AStopOfTheRunWinsOverASuspendAndAPipeJustStops) {
     SCOPED_TRACE(c.name);
     Pipe pipe;
     const pid_t child = StartTestChild([&] {
-      PosixConsole console(pipe.Write, Clock);
+      PosixConsole console(pipe.Write, Clock, Settings);
       for (int signal_number : c.signals) raise(signal_number);
       int code = 0;
       try {
@@ -662,7 +717,7 @@ TEST_F(PosixConsoleTest, AStopOfTheRunWinsOverASuspendAndAPipeJustStops) {
 
 TEST_F(PosixConsoleTest, HandlersOnlyRaiseFlagsAndLetABlockedReadReturn) {
   Pipe pipe;
-  PosixConsole console(pipe.Write, Clock);
+  PosixConsole console(pipe.Write, Clock, Settings);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction action {};
     sigaction(signal_number, nullptr, &action);
@@ -701,7 +756,7 @@ TEST_F(PosixConsoleTest, HandlersOnlyRaiseFlagsAndLetABlockedReadReturn) {
 
 TEST_F(PosixConsoleTest, SpeakerRingsTheBellAfterTheFrameThenWaits) {
   PseudoTerminal terminal;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   PosixSpeaker speaker(console);
   PosixClock wall;
   console.Write(" \xFE Sorry... KORVAL.CFG Was Not Found");
@@ -718,7 +773,7 @@ TEST_F(PosixConsoleTest, SpeakerRingsTheBellAfterTheFrameThenWaits) {
 
 TEST_F(PosixConsoleTest, SpeakerIsSilentWithoutATerminal) {
   Pipe pipe;
-  PosixConsole console(pipe.Write, Clock);
+  PosixConsole console(pipe.Write, Clock, Settings);
   PosixSpeaker speaker(console);
   PosixClock wall;
   const int64_t start = wall.MonotonicMilliseconds();

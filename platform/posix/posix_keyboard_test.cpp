@@ -18,11 +18,19 @@
 #include <vector>
 
 #include "platform/memory/memory_clock.h"
+#include "platform/memory/memory_environment.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/test_child.h"
 
 namespace {
+
+// What the console reads from the environment: an xterm.
+MemoryEnvironment XtermSettings() {
+  MemoryEnvironment settings;
+  settings.Variables = {{"TERM", "xterm"}};
+  return settings;
+}
 
 void WriteAll(int fd, const std::string& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -32,7 +40,8 @@ void WriteAll(int fd, const std::string& bytes) {
 struct PipeKeyboard {
   MemoryClock Clock;
   int Null = open("/dev/null", O_WRONLY);
-  PosixConsole Console{Null, Clock};
+  MemoryEnvironment Settings = XtermSettings();
+  PosixConsole Console{Null, Clock, Settings};
   int Pipe[2] = {-1, -1};
   std::unique_ptr<PosixKeyboard> Keys;
 
@@ -134,7 +143,8 @@ TEST(PosixKeyboard, TerminalReadsKeysWithoutEchoUntilTheConsoleFinishes) {
   {
     MemoryClock clock;
     int null = open("/dev/null", O_WRONLY);
-    PosixConsole console(null, clock);
+    MemoryEnvironment settings = XtermSettings();
+    PosixConsole console(null, clock, settings);
     PosixKeyboard keyboard(slave, console);
     termios reading{};
     ASSERT_EQ(tcgetattr(slave, &reading), 0);
@@ -163,7 +173,8 @@ TEST(PosixKeyboard, ShowsTheConsoleBeforeItWaits) {
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   MemoryClock clock;  // never advances: only Present sends the frame
-  PosixConsole console(slave, clock);
+  MemoryEnvironment settings = XtermSettings();
+  PosixConsole console(slave, clock, settings);
   PosixKeyboard keyboard(slave, console);
   console.Write("READY");
   bool shown = false;
@@ -210,7 +221,8 @@ TEST(PosixKeyboard, SuspendWhileWaitingGivesTheTerminalBackAndTheWaitGoesOn) {
   ASSERT_EQ(tcgetattr(slave, &started), 0);
   const pid_t child = StartTestChild([&] {
     MemoryClock clock;
-    PosixConsole console(slave, clock);
+    MemoryEnvironment settings = XtermSettings();
+    PosixConsole console(slave, clock, settings);
     PosixKeyboard keyboard(slave, console);
     console.SetCursorShape(CursorShape::kHidden);
     console.Write("READY");

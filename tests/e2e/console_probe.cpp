@@ -8,6 +8,7 @@
 
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
+#include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_speaker.h"
 #include "platform/run_stop.h"
 
@@ -79,7 +80,8 @@ int Run(std::string_view scenario, PosixConsole& console, PosixSpeaker& speaker)
 
 int main(int argc, char** argv) {
   PosixClock clock;
-  PosixConsole console(STDOUT_FILENO, clock);
+  PosixEnvironment environment(argc, argv);
+  PosixConsole console(STDOUT_FILENO, clock, environment);
   PosixSpeaker speaker(console);
   int exit_code = 0;
   try {
