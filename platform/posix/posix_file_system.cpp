@@ -284,6 +284,33 @@ int CurrentPosixDirectory(std::string& path) {
   return kDosOk;
 }
 
+// What a name led to before it is opened for reading. A link another user could change is not
+// read through either: a root run would copy what it names into a bulletin (a work file swapped for
+// a link to a root-only file, say). The file then opened must be the one looked at, so a swap
+// between the look and the open is refused too.
+struct LookedAt {
+  bool Refused = false;
+  bool Known = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+LookedAt LookAtBeforeReading(const std::string& path) {
+  ReplacementTarget target;
+  std::string refusal;
+  const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, refusal);
+  LookedAt looked_at;
+  looked_at.Refused = error == kDosAccessDenied && !refusal.empty();
+  looked_at.Known = error == kDosOk && target.Exists;
+  looked_at.Device = target.Status.st_dev;
+  looked_at.Inode = target.Status.st_ino;
+  return looked_at;
+}
+
+bool IsFileLookedAt(const LookedAt& looked_at, const struct stat& opened) {
+  return !looked_at.Known || (opened.st_dev == looked_at.Device && opened.st_ino == looked_at.Inode);
+}
+
 }  // namespace
 
 bool ListPosixDirectory(const std::string& directory, std::vector<std::string>& names) {
@@ -336,6 +363,8 @@ int PosixFileSystem::ChangeDirectory(std::string_view path) {
 int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
+  const LookedAt looked_at = LookAtBeforeReading(resolved.Path);
+  if (looked_at.Refused) return kDosAccessDenied;
   int fd = -1;
   do {
     fd = open(resolved.Path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -343,7 +372,7 @@ int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<Input
   if (fd < 0) return DosErrorFromErrno(errno);
   // POSIX opens a directory for reading; DOS refuses it.
   struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || !IsFileLookedAt(looked_at, status)) {
     close(fd);
     return kDosAccessDenied;
   }

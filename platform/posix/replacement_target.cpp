@@ -14,10 +14,11 @@
 
 namespace {
 
+// O_PATH: a directory that may be passed through but not listed still takes new names.
 int OpenDirectoryAt(int at, const char* name, int extra_flags, UniqueFd& directory) {
   int fd = -1;
   do {
-    fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
+    fd = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extra_flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? kDosPathNotFound : DosErrorFromErrno(errno);
   directory.Reset(fd);
