@@ -6,6 +6,7 @@
 
 #include "korcolor/run_korcolor.h"
 #include "platform/dos_error.h"
+#include "platform/keyboard.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_environment.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kEnter = 13;
 const std::string kColourPath = "/STATCOL.CFG";
 const std::string kLeftover = "/~KVLEFT0.TMP";
 const std::string kPrevious = "4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n";
@@ -36,7 +36,8 @@ struct Session {
   Session() {
     Files.AddFile(kColourPath, kPrevious);
     Files.AddFile(kLeftover, "4\r\n9\r\n");  // a killed session's
-    Keys.Keys = {'+', kEnter, '-', '-', '-', '+', kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter};
+    Keys.Keys = {'+',       kKeyEnter, '-',       '-',       '-',       '+',      kKeyEnter,
+                 kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter};
   }
 
   int Run() { return RunKorcolorProgram(Console, Keys, Files, Clock, Environment); }

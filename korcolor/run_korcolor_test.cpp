@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kEnter = 13;
 constexpr const char* kColourPath = "/STATCOL.CFG";
 const std::string kPreviousFile = "4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n";
 
@@ -71,7 +70,7 @@ std::vector<int> PlusKeysFor(const std::vector<int>& colours) {
   std::vector<int> keys;
   for (int colour : colours) {
     keys.insert(keys.end(), static_cast<size_t>(colour), '+');
-    keys.push_back(kEnter);
+    keys.push_back(kKeyEnter);
   }
   return keys;
 }
@@ -89,19 +88,19 @@ TEST(RunKorcolorProgram, SavesTheAcceptedColoursWhenTheEighthIsAccepted) {
     std::string file;
   };
   const std::vector<Case> cases = {
-      {"eight Enters save white", std::vector<int>(8, kEnter), "15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n"},
+      {"eight Enters save white", std::vector<int>(8, kKeyEnter), "15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n"},
       {"colours stepped with plus", PlusKeysFor({1, 14, 9, 15, 11, 13, 7, 12}),
        "1\r\n14\r\n9\r\n15\r\n11\r\n13\r\n7\r\n12\r\n"},
       {"plus, minus, wraps and ignored keys",
-       Keys({{'+', kEnter},
-             {'+', '+', kEnter},
-             {'-', kEnter},
-             {'-', '-', kEnter},
-             {'-', '-', '-', kEnter},
-             {'a', '=', 27, ' ', kKeyNoCharacter, 3, kEnter},
+       Keys({{'+', kKeyEnter},
+             {'+', '+', kKeyEnter},
+             {'-', kKeyEnter},
+             {'-', '-', kKeyEnter},
+             {'-', '-', '-', kKeyEnter},
+             {'a', '=', 27, ' ', kKeyNoCharacter, 3, kKeyEnter},
              {std::vector<int>(16, '+')},
-             {kEnter},
-             {'+', '-', '-', '-', kEnter}}),
+             {kKeyEnter},
+             {'+', '-', '-', '-', kKeyEnter}}),
        "1\r\n2\r\n1\r\n15\r\n14\r\n15\r\n1\r\n13\r\n"},
   };
   for (const Case& c : cases) {
@@ -146,7 +145,8 @@ TEST(RunKorcolorProgram, FirstPreviewIsWhiteBeforeAnyKey) {
   run.Files.AddFile(kColourPath, kPreviousFile);  // never read: every role starts white
   EXPECT_EQ(run.Run({}), kExitBreak);
   const Screen& screen = run.Console.Model;
-  for (const auto& [column, row] : std::vector<std::pair<int, int>>{{1, 1}, {15, 2}, {3, 4}, {5, 5}, {25, 5}, {55, 5}, {4, 8}, {21, 8}}) {
+  for (const auto& [column, row] :
+       std::vector<std::pair<int, int>>{{1, 1}, {15, 2}, {3, 4}, {5, 5}, {25, 5}, {55, 5}, {4, 8}, {21, 8}}) {
     EXPECT_EQ(CellAt(screen, column, row).Colour, 15) << column << "," << row;
   }
   EXPECT_EQ(CellAt(screen, 3, 2).Colour, 9);
@@ -159,14 +159,14 @@ TEST(RunKorcolorProgram, BreakLeavesThePreviousFileAsItWas) {
     KorcolorRun run;
     if (had_file) run.Files.AddFile(kColourPath, kPreviousFile);
     // Three roles accepted; then Ctrl-Break while the fourth prompt waits.
-    EXPECT_EQ(run.Run({'+', kEnter, '-', '-', kEnter, kEnter}), kExitBreak);
+    EXPECT_EQ(run.Run({'+', kKeyEnter, '-', '-', kKeyEnter, kKeyEnter}), kExitBreak);
     if (had_file) {
       EXPECT_EQ(run.Files.Files[kColourPath], kPreviousFile);
     } else {
       EXPECT_EQ(run.Files.Files.count(kColourPath), 0u);
     }
     EXPECT_TRUE(run.TemporaryFiles().empty());
-    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(BbsTitle));
+    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::BbsTitle));
     EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow + 1), "^C");
     EXPECT_EQ(run.Console.Finishes, 1);
   }
@@ -176,7 +176,7 @@ TEST(RunKorcolorProgram, BreakWhileDrawingLeavesNoTemporaryFile) {
   KorcolorRun run;
   run.Files.AddFile(kColourPath, kPreviousFile);
   run.Console.BreakBeforeCall = 200;  // inside the first drawing of the preview
-  EXPECT_EQ(run.Run({kEnter}), kExitBreak);
+  EXPECT_EQ(run.Run({kKeyEnter}), kExitBreak);
   EXPECT_EQ(run.Keys.ColourFileAtRead.size(), 0u);
   EXPECT_EQ(run.Files.Files[kColourPath], kPreviousFile);
   EXPECT_TRUE(run.TemporaryFiles().empty());
@@ -192,7 +192,8 @@ TEST(RunKorcolorProgram, FileThatCannotBeWrittenStopsTheRunBeforeAnythingIsDrawn
   const std::vector<Case> cases = {
       {"read-only directory", [](MemoryFileSystem& files) { files.ReadOnly.insert("/"); }, 5},
       {"a directory of that name", [](MemoryFileSystem& files) { files.AddDirectory("/STATCOL.CFG"); }, 5},
-      {"a directory of that name in lower case", [](MemoryFileSystem& files) { files.AddDirectory("/statcol.cfg"); }, 5},
+      {"a directory of that name in lower case", [](MemoryFileSystem& files) { files.AddDirectory("/statcol.cfg"); },
+       5},
       {"too many open files",
        [](MemoryFileSystem& files) {
          files.FailOperationNumber = 4;  // after the lock, the listing for leftovers and the probe
@@ -205,7 +206,7 @@ TEST(RunKorcolorProgram, FileThatCannotBeWrittenStopsTheRunBeforeAnythingIsDrawn
     KorcolorRun run;
     run.Console.Write("left over from before");
     c.arrange(run.Files);
-    EXPECT_EQ(run.Run(std::vector<int>(8, kEnter)), c.exit_code);
+    EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), c.exit_code);
     ASSERT_EQ(run.Console.Reports.size(), 1u);
     EXPECT_EQ(run.Console.Reports[0], IoErrorReport(c.exit_code, "creating", "STATCOL.CFG"));
     // The screen was cleared; only the report stands on it.
@@ -243,7 +244,7 @@ TEST(RunKorcolorProgram, TemporaryFileOfAKilledSessionIsErasedFirst) {
     run.Files.AddFile("/SUB/~KVLEFT1.TMP", "not in this directory");
     if (c.directory_in_the_way) run.Files.AddDirectory(kColourPath);
     if (c.read_only_leftover) run.Files.ReadOnly.insert(leftover);
-    EXPECT_EQ(run.Run(std::vector<int>(8, kEnter)), c.exit_code);
+    EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), c.exit_code);
     if (*c.report) {
       ASSERT_EQ(run.Console.Reports.size(), 1u);
       EXPECT_EQ(run.Console.Reports[0], c.report);
@@ -284,7 +285,7 @@ TEST(RunKorcolorProgram, FailedSaveKeepsThePreviousFile) {
   KorcolorRun run;
   run.Files.AddFile(kColourPath, kPreviousFile);
   run.Files.DiskCapacity = kPreviousFile.size() + 10;  // the eight new lines do not fit beside it
-  const int exit_code = run.Run(std::vector<int>(8, kEnter));
+  const int exit_code = run.Run(std::vector<int>(8, kKeyEnter));
   EXPECT_EQ(exit_code, 101);
   ASSERT_EQ(run.Console.Reports.size(), 1u);
   EXPECT_NE(run.Console.Reports[0].find("STATCOL.CFG"), std::string::npos);

@@ -48,7 +48,8 @@ void ReadNodeInfo(KorvalSeams& seams, RunState& state) {
     FatalStop(seams, state, " \xfe Sorry... SFNODE.DAT Was Not Found");
   }
   std::string record;
-  if (int error = ReadRecord(*file, record); error != kDosOk) StopOnIoError(seams.Display, error, "reading", kNodeFileName);
+  if (int error = ReadRecord(*file, record); error != kDosOk)
+    StopOnIoError(seams.Display, error, "reading", kNodeFileName);
   if (int error = file->Close(); error != kDosOk) StopOnIoError(seams.Display, error, "closing", kNodeFileName);
   state.Node = NodeInfoFromRecord(record);
   state.SiteName = ReadSiteName(seams.Env);

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "common/date_stamp.h"
+#include "korval/bulletins/write_bulletins.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/load_colour_scheme.h"
 #include "korval/read_node_info.h"
 #include "korval/read_run_config.h"
 #include "korval/run_control.h"
 #include "korval/scan/scan_callers_log.h"
-#include "korval/bulletins/write_bulletins.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"

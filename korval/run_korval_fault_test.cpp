@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "korval/testing/korval_fixture.h"
 #include "korval/run_korval.h"
+#include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
@@ -159,8 +159,8 @@ void ExpectOldOrComplete(const KorvalFixture& fixture, const Baseline& baseline,
       EXPECT_TRUE(!present || (may_stay && now->second == before->second)) << "temporary file left: " << path;
       continue;
     }
-    const bool as_before = present ? before != baseline.Before.end() && now->second == before->second
-                                   : before == baseline.Before.end();
+    const bool as_before =
+        present ? before != baseline.Before.end() && now->second == before->second : before == baseline.Before.end();
     const bool as_complete = present && complete != baseline.Complete.end() && now->second == complete->second;
     const bool erased = !present && baseline.Erased.count(path) != 0;
     EXPECT_TRUE(as_before || as_complete || erased)

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr unsigned char kEsc = 27;
-constexpr int kEnter = 13;
 constexpr int kUnknownCharacter = '?';
 
 unsigned char ByteAt(std::string_view bytes, size_t index) { return static_cast<unsigned char>(bytes[index]); }
@@ -23,7 +22,7 @@ DecodedKey CutShort(std::string_view bytes, bool more_may_follow, int key) {
 int KeypadCharacter(unsigned char final_byte) {
   if (final_byte >= 'p' && final_byte <= 'y') return '0' + (final_byte - 'p');
   switch (final_byte) {
-    case 'M': return kEnter;
+    case 'M': return kKeyEnter;
     case 'X': return '=';
     case 'j': return '*';
     case 'k': return '+';
@@ -104,7 +103,7 @@ DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow) {
     return DecodeUtf8(bytes, 1, more_may_follow, /*as_character=*/false);
   }
   // A terminal that turns CR into LF on input still means the Enter key.
-  if (first == '\n') return {kEnter, 1};
+  if (first == '\n') return {kKeyEnter, 1};
   if (first < 0x80) return {first, 1};
   return DecodeUtf8(bytes, 0, more_may_follow, /*as_character=*/true);
 }

@@ -56,11 +56,8 @@ bool RowDiffers(const Screen& sent, const Screen& now, int row, int columns, boo
 
 void AppendCursorShape(std::string& out, CursorShape shape, const CursorSequences& cursor) {
   switch (shape) {
-    case CursorShape::kAsStarted:
-      break;
-    case CursorShape::kHidden:
-      out += cursor.Hide;
-      break;
+    case CursorShape::kAsStarted: break;
+    case CursorShape::kHidden: out += cursor.Hide; break;
     case CursorShape::kLines6To7:
       out += cursor.Show;
       out += cursor.DefaultShape;

@@ -15,9 +15,9 @@ struct CursorSequences {
 
 // How a frame is drawn on the terminal at hand.
 struct RenderOptions {
-  bool Utf8 = true;        // the locale shows UTF-8; otherwise ASCII stand-ins are drawn
-  bool FirstFrame = false;  // the terminal is cleared first; `sent` must then be a blank Screen
-  bool NoColour = false;    // no SGR sequence at all: the terminal's own attributes are kept
+  bool Utf8 = true;              // the locale shows UTF-8; otherwise ASCII stand-ins are drawn
+  bool FirstFrame = false;       // the terminal is cleared first; `sent` must then be a blank Screen
+  bool NoColour = false;         // no SGR sequence at all: the terminal's own attributes are kept
   int Columns = kScreenColumns;  // the terminal's size: what lies beyond it is not drawn
   int Rows = kScreenRows;
   CursorSequences Cursor;

@@ -5,22 +5,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_colours.h"
+
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
 // One character cell: a code page 437 byte and its foreground colour (0 to 15).
 struct Cell {
   uint8_t Byte = ' ';
-  uint8_t Colour = 7;
+  uint8_t Colour = kLightGrey;
   bool operator==(const Cell&) const = default;
 };
 
 // The text cursor's shape, as the video BIOS would set it.
 enum class CursorShape : uint8_t {
-  kAsStarted,     // untouched since start-up
-  kHidden,        // start line 20h: invisible
-  kLines6To7,     // the colour text mode's underline
-  kLines12To13,   // the underline of every other mode
+  kAsStarted,    // untouched since start-up
+  kHidden,       // start line 20h: invisible
+  kLines6To7,    // the colour text mode's underline
+  kLines12To13,  // the underline of every other mode
 };
 
 // The 80x25 console model both console forms keep: cells, cursor and current colour.
@@ -28,7 +30,7 @@ struct Screen {
   std::array<Cell, kScreenColumns * kScreenRows> Cells{};
   int Column = 1;  // 1 = left
   int Row = 1;     // 1 = top
-  uint8_t Colour = 7;
+  uint8_t Colour = kLightGrey;
   CursorShape Cursor = CursorShape::kAsStarted;
   bool operator==(const Screen&) const = default;
 };

@@ -93,9 +93,8 @@ TEST(MoveCursor, BringsPositionsOutsideTheScreenToItsEdge) {
     int expected_column, expected_row;
   };
   const Case cases[] = {
-      {"inside", 41, 7, 41, 7},          {"corner", 80, 25, 80, 25},
-      {"zero", 0, 0, 1, 1},              {"negative", -5, -1, 1, 1},
-      {"past the right", 81, 3, 80, 3},  {"below the bottom", 2, 26, 2, 25},
+      {"inside", 41, 7, 41, 7},         {"corner", 80, 25, 80, 25},       {"zero", 0, 0, 1, 1},
+      {"negative", -5, -1, 1, 1},       {"past the right", 81, 3, 80, 3}, {"below the bottom", 2, 26, 2, 25},
       {"far away", 1000, 1000, 80, 25},
   };
   for (const Case& c : cases) {

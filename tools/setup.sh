@@ -21,6 +21,7 @@ test_packages=(
   libbenchmark-dev hyperfine time  # the benchmarks and their smoke test
   groff-base mandoc                # the manual pages' checks
   dpkg-dev file                    # the Debian package's shared-library dependencies (cpack)
+  clang-format-14                  # the formatting check (tools/check_format.sh)
 )
 pictures_packages=(
   "${demo_packages[@]}"

@@ -5,20 +5,17 @@
 #include "korval/node_info.h"
 #include "korval/run_config.h"
 #include "platform/console.h"
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 const std::string& ConfiguredName(const RunConfig& config, Bulletin bulletin) {
   switch (bulletin) {
-    case Bulletin::kModem:
-      return config.ModemBulletin;
-    case Bulletin::kGeneral:
-      return config.GeneralBulletin;
-    case Bulletin::kMessage:
-      return config.MessageBulletin;
-    case Bulletin::kDoor:
-      break;
+    case Bulletin::kModem: return config.ModemBulletin;
+    case Bulletin::kGeneral: return config.GeneralBulletin;
+    case Bulletin::kMessage: return config.MessageBulletin;
+    case Bulletin::kDoor: break;
   }
   return config.DoorBulletin;
 }
@@ -49,7 +46,7 @@ void WriteBulletinFile(Console& console, FileSystem& files, const std::string& p
   if (!replacement.Remark.empty()) console.Note(ReportedTarget(replacement));
   for (const std::string& row : rows) {
     std::string line = row;
-    line += "\r\n";
+    line += kDosLineEnd;
     if (int error = WriteReplacement(replacement, line); error != kDosOk) {
       // The replacement's destructor removes the temporary file as the stop unwinds.
       StopOnIoError(console, error, "writing", path);

@@ -6,6 +6,7 @@
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_text_reader.h"
@@ -30,7 +31,7 @@ void CopyWorkFile(Console& console, FileSystem& files, const std::string& work_p
     if (int error = ReadDosLine(reader, kMergeLineLength, line); error != kDosOk) {
       StopOnIoError(console, error, "reading", work_path);
     }
-    line += "\r\n";
+    line += kDosLineEnd;
     if (int error = WriteReplacement(combined, line); error != kDosOk) {
       StopOnIoError(console, error, "writing", combined.Target);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "korval/testing/bulletin_disk_fixture.h"
@@ -20,8 +21,8 @@ void PutWorkFiles(BulletinDisk& d, const WorkFiles& plain, const WorkFiles& ansi
   }
 }
 
-int Merge(BulletinDisk& d) {
-  return d.Run([&] { MergeCombinedBulletin(d.Display, d.Disk, d.State.Config, d.State.Node); });
+std::optional<int> Merge(BulletinDisk& d) {
+  return StopCode([&] { MergeCombinedBulletin(d.Display, d.Disk, d.State.Config, d.State.Node); });
 }
 
 TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {
@@ -51,7 +52,7 @@ TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {
     d.State = FixtureAppendRunState("COMBINED");
     PutWorkFiles(d, {{"first\r\n", c.work, "third\r\n", "fourth\r\n"}},
                  {{"FIRST\r\n", "SECOND\r\n", c.work, "FOURTH\r\n"}});
-    ASSERT_EQ(Merge(d), 0);
+    ASSERT_EQ(Merge(d), kNoStop);
     EXPECT_EQ(d.BulletinNames(), "COMBINED.BBS COMBINED.CLR ");
     ExpectSameBytes(d.Content("COMBINED.BBS"), "first\r\n" + c.copied + "third\r\nfourth\r\n", "plain");
     ExpectSameBytes(d.Content("COMBINED.CLR"), "FIRST\r\nSECOND\r\n" + c.copied + "FOURTH\r\n", "ansi");
@@ -78,7 +79,7 @@ TEST(MergeCombinedBulletin, WorksUnderAWorkNameAndReplacesAnOlderCombinedFile) {
     d.State = FixtureAppendRunState(c.combined);
     PutWorkFiles(d, {{"1\r\n", "2\r\n", "3\r\n", "4\r\n"}}, {{"a\r\n", "b\r\n", "c\r\n", "d\r\n"}});
     if (c.older != nullptr) d.Put(c.older, "an older combined bulletin, longer than the new one\r\n");
-    ASSERT_EQ(Merge(d), 0);
+    ASSERT_EQ(Merge(d), kNoStop);
     // The file that stands there, whatever the case of its name, is replaced and keeps that
     // name; a new one is named as given.
     const std::string plain = c.kept + ".BBS";
@@ -145,7 +146,7 @@ TEST(MergeCombinedBulletin, FailuresWhileCopyingLeaveNoTemporaryFile) {
     BulletinDisk dry;
     prepare(dry);
     const long before = dry.Disk.Operations;
-    ASSERT_EQ(Merge(dry), 0);
+    ASSERT_EQ(Merge(dry), kNoStop);
     long number = 0;
     int seen = 0;
     for (size_t i = static_cast<size_t>(before); i < dry.Disk.Events.size(); ++i) {

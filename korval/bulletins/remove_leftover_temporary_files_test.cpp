@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@
 
 namespace {
 
-int Remove(BulletinDisk& d) {
-  return d.Run([&] { RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node); });
+std::optional<int> Remove(BulletinDisk& d) {
+  return StopCode([&] { RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node); });
 }
 
 TEST(DosDirectoryOf, KeepsEverythingUpToTheLastSeparator) {
@@ -35,7 +36,7 @@ TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyFilesOfTheTemporaryPattern) {
                                          "~KV00000.TMP.BAK", "MODEM.BBS.korval-tmp"};
   for (const std::string& name : leftovers) d.Put(name, "half a bulletin");
   for (const std::string& name : kept) d.Put(name, "kept");
-  ASSERT_EQ(Remove(d), 0);
+  ASSERT_EQ(Remove(d), kNoStop);
   for (const std::string& name : leftovers) EXPECT_FALSE(d.Has(name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(d.Has(name)) << name;
   EXPECT_EQ(d.Display.Reports.size(), 0u);
@@ -47,9 +48,10 @@ TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
     const char* name;
     const char* bulletin_directory;
     const char* modem_name;
-    const char* combined_name;  // "" for a normal run
+    const char* combined_name;         // "" for a normal run
     std::vector<std::string> cleaned;  // POSIX paths of leftovers that must go
   };
+  // clang-format off
   const Case cases[] = {
       {"directory text without its separator: the names start in the directory above", "C:\\BBS\\BULL",
        "MODEM", "", {"/c/BBS/~KV00001.TMP"}},
@@ -60,20 +62,22 @@ TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
       {"an append run's combined name in a directory of its own", kFixtureBulletinDirectory, "", "..\\ALL",
        {"/c/BBS/~KV00006.TMP", "/c/BBS/BULL/~KV00007.TMP"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
     d.State.Node.BulletinDirectory = c.bulletin_directory;
     d.State.Config.ModemBulletin = c.modem_name;
-    if (*c.combined_name) d.State = [&] {
-      RunState append = FixtureAppendRunState(c.combined_name);
-      append.Node.BulletinDirectory = c.bulletin_directory;
-      return append;
-    }();
+    if (*c.combined_name)
+      d.State = [&] {
+        RunState append = FixtureAppendRunState(c.combined_name);
+        append.Node.BulletinDirectory = c.bulletin_directory;
+        return append;
+      }();
     d.Disk.AddDirectory("/c/BBS/BULL/SUB");
     for (const std::string& path : c.cleaned) d.Disk.AddFile(path, "half");
     d.Disk.AddFile("/c/OTHER/~KV00000.TMP", "not a directory of this run");
-    ASSERT_EQ(Remove(d), 0);
+    ASSERT_EQ(Remove(d), kNoStop);
     for (const std::string& path : c.cleaned) EXPECT_EQ(d.Disk.Files.count(path), 0u) << path;
     EXPECT_EQ(d.Disk.Files.count("/c/OTHER/~KV00000.TMP"), 1u);
   }
@@ -85,17 +89,17 @@ TEST(RemoveLeftoverTemporaryFiles, Failures) {
     const char* bulletin_directory;
     bool fail_listing;
     bool read_only_leftover;
-    int exit_code;
+    std::optional<int> exit_code;
     const char* report;
     const char* note;
   };
   const Case cases[] = {
-      {"a missing directory is left to the first bulletin", "C:\\NOPE\\", false, false, 0, "", ""},
-      {"an unknown drive is left to the first bulletin", "Q:\\BULL\\", false, false, 0, "", ""},
+      {"a missing directory is left to the first bulletin", "C:\\NOPE\\", false, false, kNoStop, "", ""},
+      {"an unknown drive is left to the first bulletin", "Q:\\BULL\\", false, false, kNoStop, "", ""},
       {"a failing listing stops the run", kFixtureBulletinDirectory, true, false, kDosHardwareFailure,
        "I/O error 162 (hardware failure) listing C:\\BBS\\BULL\\", ""},
       // Another user's file, say: every later run would stop on it.
-      {"a leftover that cannot be erased is noted and left", kFixtureBulletinDirectory, false, true, 0, "",
+      {"a leftover that cannot be erased is noted and left", kFixtureBulletinDirectory, false, true, kNoStop, "",
        "I/O error 5 (access denied) erasing the leftover C:\\BBS\\BULL\\~KV00000.TMP; left as it is"},
   };
   for (const Case& c : cases) {

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "korval/scan/log_blocks.h"
 #include "korval/node_info.h"
-#include "korval/run_control.h"
+#include "korval/scan/log_blocks.h"
 #include "korval/scan/stat_table.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
+#include "platform/pc_colours.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -56,7 +56,8 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   if (int error = log->Close(); error != kDosOk) StopOnIoError(console, error, "closing", path);
 
   table.LineCount = scan.Tally.Lines;
-  for (int k = 1; k <= kKeywordCount; ++k) table.Counts[static_cast<size_t>(k)] += scan.Tally.Counts[static_cast<size_t>(k)];
+  for (int k = 1; k <= kKeywordCount; ++k)
+    table.Counts[static_cast<size_t>(k)] += scan.Tally.Counts[static_cast<size_t>(k)];
   FinishStatTable(config, table);
 
   console.MoveTo(2, kSearchesRow);

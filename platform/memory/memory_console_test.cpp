@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/memory/stop_code.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -12,12 +13,7 @@ TEST(MemoryConsole, BreakBeforeTheNthCallWritesCaretCAndStops) {
   console.Clear();
   console.MoveTo(3, 5);
   console.Write("abc");
-  try {
-    console.Write("never");
-    FAIL() << "no stop";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.ExitCode, kExitBreak);
-  }
+  EXPECT_EQ(StopCode([&] { console.Write("never"); }), kExitBreak);
   EXPECT_EQ(TrimmedRowText(console.Model, 5), "  abc^C");
   EXPECT_EQ(console.Model.Column, 1);
   EXPECT_EQ(console.Model.Row, 6);

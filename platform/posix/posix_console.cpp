@@ -109,8 +109,7 @@ void ForgetShownCells(Screen& screen) { screen.Cells.fill(Cell{1, 0xFF}); }
 
 }  // namespace
 
-PosixConsole::PosixConsole(int output_fd, Clock& clock, Environment& environment)
-    : OutputFd(output_fd), Time(clock) {
+PosixConsole::PosixConsole(int output_fd, Clock& clock, Environment& environment) : OutputFd(output_fd), Time(clock) {
   InstallSignalFlags();
   Terminal = isatty(OutputFd) == 1;
   Utf8 = LocaleIsUtf8();
@@ -173,12 +172,8 @@ void PosixConsole::NoteChange() {
 std::string PosixConsole::TakeFrame() {
   Screen shown = Sent;
   if (FirstFrame) shown.Cells.fill(Cell{});
-  const RenderOptions options{.Utf8 = Utf8,
-                              .FirstFrame = FirstFrame,
-                              .NoColour = NoColour,
-                              .Columns = Columns,
-                              .Rows = Rows,
-                              .Cursor = Cursor};
+  const RenderOptions options{
+      .Utf8 = Utf8, .FirstFrame = FirstFrame, .NoColour = NoColour, .Columns = Columns, .Rows = Rows, .Cursor = Cursor};
   std::string frame = RenderFrame(shown, Model, options);
   Sent = Model;
   FirstFrame = false;

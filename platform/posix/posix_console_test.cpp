@@ -20,6 +20,7 @@
 
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_environment.h"
+#include "platform/memory/stop_code.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_speaker.h"
 #include "platform/posix/signal_flags.h"
@@ -77,8 +78,8 @@ class PseudoTerminal {
     const std::string marker = "<mark " + std::to_string(++Marks) + ">";
     EXPECT_EQ(write(Slave, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
     std::unique_lock lock(Guard);
-    const bool seen = Arrived.wait_for(lock, std::chrono::seconds(10),
-                                       [&] { return Data.find(marker) != std::string::npos; });
+    const bool seen =
+        Arrived.wait_for(lock, std::chrono::seconds(10), [&] { return Data.find(marker) != std::string::npos; });
     EXPECT_TRUE(seen) << "the pseudo-terminal went silent";
     const size_t at = Data.find(marker);
     std::string output = Data.substr(0, at);
@@ -237,6 +238,7 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
     std::string after_rows;    // ... and after drawing
     std::string restore_text;  // what follows the frame
   };
+  // clang-format off
   const Case cases[] = {
       {"left hidden", {CursorShape::kHidden}, kEsc + "[?25l", "", kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q"},
       {"restored for colour text", {CursorShape::kHidden, CursorShape::kLines6To7}, "",
@@ -245,6 +247,7 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
        kEsc + "[?25h" + kEsc + "[3 q", kEsc + "[0m"},
       {"never touched", {}, "", "", kEsc + "[0m"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PseudoTerminal terminal;
@@ -252,9 +255,8 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
     console.Write("x");
     for (CursorShape shape : c.shapes) console.SetCursorShape(shape);
     console.Finish();
-    EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + c.before_rows + kEsc + "[1;1H" +
-                                         kEsc + "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" +
-                                         c.restore_text);
+    EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + c.before_rows + kEsc + "[1;1H" + kEsc +
+                                         "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" + c.restore_text);
   }
 }
 
@@ -455,8 +457,8 @@ TEST_F(PosixConsoleTest, CursorSequencesFollowTheTerminalsEntry) {
       {"xterm-256color: the bytes of every earlier run", "xterm-256color", kEsc + "[?25l", kEsc + "[?25h",
        kEsc + "[0 q"},
       {"vt100: the cursor stays, no shape", "vt100", "", "", ""},
-      {"linux: its own visibility, no shape", "linux", kEsc + "[?25l" + kEsc + "[?1c",
-       kEsc + "[?25h" + kEsc + "[?0c", ""},
+      {"linux: its own visibility, no shape", "linux", kEsc + "[?25l" + kEsc + "[?1c", kEsc + "[?25h" + kEsc + "[?0c",
+       ""},
       {"xterm-mono: no sequence at all, no underline left behind", "xterm-mono", "", "", ""},
       {"no entry: the xterm sequences", "korval-no-such-terminal", kEsc + "[?25l", kEsc + "[?25h", kEsc + "[0 q"},
   };
@@ -576,13 +578,7 @@ TEST_F(PosixConsoleTest, SignalsStopTheNextConsoleCall) {
     ClearSignalFlags();
     raise(c.signal_number);
     EXPECT_EQ(PendingSignal(), c.signal_number);
-    std::optional<int> stopped;
-    try {
-      console.SetColour(15);
-    } catch (const RunStop& stop) {
-      stopped = stop.ExitCode;
-    }
-    EXPECT_EQ(stopped, c.exit_code);
+    EXPECT_EQ(StopCode([&] { console.SetColour(15); }), c.exit_code);
     EXPECT_EQ(PendingSignal(), 0) << "acted on once";
     console.Finish();
     EXPECT_EQ(Drain(pipe.Read), c.screen);
@@ -697,12 +693,7 @@ TEST_F(PosixConsoleTest, AStopOfTheRunWinsOverASuspendAndAPipeJustStops) {
     const pid_t child = StartTestChild([&] {
       PosixConsole console(pipe.Write, Clock, Settings);
       for (int signal_number : c.signals) raise(signal_number);
-      int code = 0;
-      try {
-        console.Write("x");
-      } catch (const RunStop& stop) {
-        code = stop.ExitCode;
-      }
+      int code = StopCode([&] { console.Write("x"); }).value_or(0);
       // A stop forgets the suspend request with the rest.
       return PendingSignal() == 0 ? code : 1;
     });

@@ -1,14 +1,13 @@
 #include "platform/posix/posix_keyboard.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -78,7 +77,9 @@ TEST(PosixKeyboard, ReadsTypedKeysOneAtATime) {
   const std::vector<Case> cases = {
       {"plain keys", "+-=a ", {'+', '-', '=', 'a', ' '}},
       {"Enter as CR and as LF", "\r\n", {13, 13}},
-      {"arrows and function keys between the keys", "+\x1b[A-\x1bOP\x1b[15~\r", {'+', kKeyNoCharacter, '-', kKeyNoCharacter, kKeyNoCharacter, 13}},
+      {"arrows and function keys between the keys",
+       "+\x1b[A-\x1bOP\x1b[15~\r",
+       {'+', kKeyNoCharacter, '-', kKeyNoCharacter, kKeyNoCharacter, 13}},
       {"keypad in application mode", "\x1bOk\x1bOm\x1bOM", {'+', '-', 13}},
       {"Alt with a key", "\x1bx+", {kKeyNoCharacter, '+'}},
       {"a lone Esc once nothing follows", "\x1b", {27}},
@@ -198,7 +199,6 @@ TEST(PosixKeyboard, ShowsTheConsoleBeforeItWaits) {
   close(slave);
   ClearSignalFlags();
 }
-
 
 // What the terminal was sent, read until `text` has come (up to ten seconds).
 std::string ReadUntil(int master, std::string_view text) {

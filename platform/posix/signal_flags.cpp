@@ -13,20 +13,11 @@ volatile sig_atomic_t suspend_received = 0;
 
 void NoteSignal(int signal_number) {
   switch (signal_number) {
-    case SIGINT:
-      interrupt_received = 1;
-      break;
-    case SIGTERM:
-      terminate_received = 1;
-      break;
-    case SIGHUP:
-      hang_up_received = 1;
-      break;
-    case SIGTSTP:
-      suspend_received = 1;
-      break;
-    default:
-      break;
+    case SIGINT: interrupt_received = 1; break;
+    case SIGTERM: terminate_received = 1; break;
+    case SIGHUP: hang_up_received = 1; break;
+    case SIGTSTP: suspend_received = 1; break;
+    default: break;
   }
 }
 

@@ -32,9 +32,7 @@ std::string WithoutPadding(const char* capability) {
 
 std::string Capability(const char* name) { return WithoutPadding(tigetstr(const_cast<char*>(name))); }
 
-std::string ShapeSequence(const char* set_shape, int parameter) {
-  return WithoutPadding(tiparm(set_shape, parameter));
-}
+std::string ShapeSequence(const char* set_shape, int parameter) { return WithoutPadding(tiparm(set_shape, parameter)); }
 
 }  // namespace
 

@@ -68,7 +68,8 @@ TEST_F(TerminfoCursorTest, SystemEntriesGiveWhatTheTerminalUnderstands) {
       {"tmux-256color: shapes too", "tmux-256color", CursorSequences{}},
       {"screen: no shape", "screen", {kEsc + "[?25l", kEsc + "[?25h", "", ""}},
       {"vt100: no visibility, no shape", "vt100", {"", "", "", ""}},
-      {"linux: its own visibility, no shape", "linux",
+      {"linux: its own visibility, no shape",
+       "linux",
        {kEsc + "[?25l" + kEsc + "[?1c", kEsc + "[?25h" + kEsc + "[?0c", "", ""}},
       {"xterm-mono: nothing", "xterm-mono", {"", "", "", ""}},
   };
@@ -111,9 +112,11 @@ TEST_F(TerminfoCursorTest, OwnEntriesPaddingMissingShowAndResetOnly) {
   const Case cases[] = {
       {"padding left out", "korval-padded", {kEsc + "[?1c", kEsc + "[?0c", kEsc + "[0 q", kEsc + "[3 q"}},
       {"never hidden where it cannot be shown", "korval-hide-only", {"", "", "", ""}},
-      {"the plain show after the plain hide; Se for the default shape", "korval-reset-only",
+      {"the plain show after the plain hide; Se for the default shape",
+       "korval-reset-only",
        {kEsc + "[?25l", kEsc + "[?25h", kEsc + "[5 q", ""}},
-      {"the entry's own show after another hide", "korval-blink",
+      {"the entry's own show after another hide",
+       "korval-blink",
        {kEsc + "[?25l" + kEsc + "[?12l", kEsc + "[?12l" + kEsc + "[?25h", "", ""}},
   };
   for (const Case& c : cases) ExpectSequences(c);

@@ -13,29 +13,9 @@ mkdir -p "$E2E_DIR/bin"
 cp "$KORVAL_BIN" "$E2E_DIR/bin/korval"
 KORVAL="$E2E_DIR/bin/korval"
 AS_NOBODY=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-NAMES="DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR"
-
-# A fresh copy of the sample BBS with an empty bulletin directory; sets BBS and BULLETINS.
-new_bbs() {
-  mkdir -p "$E2E_DIR/$1"
-  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$E2E_DIR/$1/"
-  BBS="$E2E_DIR/$1/drive_c"
-  BULLETINS="$BBS/SF/BULLETIN"
-  mkdir -p "$BULLETINS"
-}
-
-# Puts a previous set of bulletins in place, one line each.
-put_previous() {
-  local name
-  for name in $NAMES; do printf 'previous %s\r\n' "$name" >"$BULLETINS/$name"; done
-}
-
-run_korval() {
-  run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' "$@"
-}
 
 # The complete bulletins of the sample, from a run that succeeds.
-new_bbs reference
+copy_sample_bbs reference
 run_korval "$E2E_DIR/reference.out" "$E2E_DIR/reference.err" -- "$KORVAL"
 check "reference run" 0 "$EXIT_CODE"
 REFERENCE=$BULLETINS
@@ -45,7 +25,7 @@ REFERENCE=$BULLETINS
 check_bulletins() {
   local what=$1 complete=" $2 " name state expected=""
   local actual=""
-  for name in $NAMES; do
+  for name in $SAMPLE_BULLETINS; do
     if [ ! -e "$BULLETINS/$name" ]; then
       state=absent
     elif cmp -s "$BULLETINS/$name" "$REFERENCE/$name"; then
@@ -66,7 +46,7 @@ check_no_temporary_files() {
 }
 
 # The bulletin directory is missing: 3, before any file is made.
-new_bbs missing
+copy_sample_bbs missing
 rmdir "$BULLETINS"
 run_korval "$E2E_DIR/missing.out" "$E2E_DIR/missing.err" -- "$KORVAL"
 check "missing bulletin directory: exit code" 3 "$EXIT_CODE"
@@ -75,7 +55,7 @@ check "missing bulletin directory: report" 'I/O error 3 (path not found) creatin
 check "missing bulletin directory: nothing made" "LOGS SFNODE.DAT" "$(ls "$BBS/SF" | tr '\n' ' ' | sed 's/ $//')"
 
 # SFPATH names a file: 3, no banner.
-new_bbs sfpath_file
+copy_sample_bbs sfpath_file
 run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF\SFNODE.DAT' \
   "$E2E_DIR/sfpath.out" "$E2E_DIR/sfpath.err" -- "$KORVAL"
 check "SFPATH names a file: exit code" 3 "$EXIT_CODE"
@@ -84,8 +64,8 @@ check "SFPATH names a file: report" 'I/O error 3 (path not found) changing to di
 check "SFPATH names a file: no banner" 0 "$(grep -c "KORVAL v2.6" "$E2E_DIR/sfpath.out")"
 
 # A bulletin directory the user may not write: 5, the previous bulletins untouched.
-new_bbs closed
-put_previous
+copy_sample_bbs closed
+put_previous_bulletins
 chmod -R a+rX "$E2E_DIR/closed"
 run_korval "$E2E_DIR/closed.out" "$E2E_DIR/closed.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "unwritable bulletin directory: exit code" 5 "$EXIT_CODE"
@@ -98,23 +78,23 @@ check_no_temporary_files "unwritable bulletin directory"
 chown -R nobody:nogroup "$BULLETINS"
 run_korval "$E2E_DIR/own.out" "$E2E_DIR/own.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "own bulletin directory: exit code" 0 "$EXIT_CODE"
-check_bulletins "own bulletin directory" "$NAMES"
+check_bulletins "own bulletin directory" "$SAMPLE_BULLETINS"
 
 # A run as root over that user's bulletins leaves them the user's, with their permissions, so the
 # user's next run may replace them again.
 chmod 640 "$BULLETINS"/*
 run_korval "$E2E_DIR/root_over.out" "$E2E_DIR/root_over.err" -- "$KORVAL"
 check "root over the user's bulletins: exit code" 0 "$EXIT_CODE"
-check "root over the user's bulletins: owner and permissions" "$(for _ in $NAMES; do echo "nobody 640"; done)" \
-  "$(for name in $NAMES; do stat -c '%U %a' "$BULLETINS/$name"; done)"
+check "root over the user's bulletins: owner and permissions" "$(for _ in $SAMPLE_BULLETINS; do echo "nobody 640"; done)" \
+  "$(for name in $SAMPLE_BULLETINS; do stat -c '%U %a' "$BULLETINS/$name"; done)"
 run_korval "$E2E_DIR/own_again.out" "$E2E_DIR/own_again.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "the user's run after root's: exit code" 0 "$EXIT_CODE"
 
 # A read-only bulletin is protected as on DOS, even from root: the run stops with 5 when it comes
 # to it, before its temporary file is made; the bulletins before it are complete, it and those
 # after it are as they were.
-new_bbs read_only
-put_previous
+copy_sample_bbs read_only
+put_previous_bulletins
 chmod 444 "$BULLETINS/GENERAL.BBS"
 run_korval "$E2E_DIR/read_only.out" "$E2E_DIR/read_only.err" -- "$KORVAL"
 check "read-only bulletin: exit code" 5 "$EXIT_CODE"
@@ -126,8 +106,8 @@ check "read-only bulletin: still read-only" "444" "$(stat -c %a "$BULLETINS/GENE
 
 # A bulletin of another user that this user may not write, in a directory that lets anyone rename:
 # POSIX would let the rename replace it; korval leaves it alone and stops with 5.
-new_bbs foreign
-put_previous
+copy_sample_bbs foreign
+put_previous_bulletins
 chmod -R a+rX "$E2E_DIR/foreign"
 chmod 777 "$BULLETINS"
 run_korval "$E2E_DIR/foreign.out" "$E2E_DIR/foreign.err" -- "${AS_NOBODY[@]}" "$KORVAL"
@@ -143,8 +123,8 @@ check "bulletin of another user: owner" "root" "$(stat -c %U "$BULLETINS/MODEM.B
 #   full_disk NAME SIZE PREVIOUS   runs korval; the results land in $E2E_DIR/NAME.*
 full_disk() {
   local name=$1 size=$2 previous=$3
-  new_bbs "$name"
-  [ "$previous" == yes ] && put_previous
+  copy_sample_bbs "$name"
+  [ "$previous" == yes ] && put_previous_bulletins
   mkdir -p "$E2E_DIR/$name.saved"
   E2E_NAME=$name E2E_SIZE=$size BBS=$BBS KORVAL=$KORVAL E2E_DIR=$E2E_DIR unshare -m bash -c '
     set -e

@@ -8,25 +8,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}" "${GENERATOR_BIN:?}"
 
-NAMES="DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR"
 KILL_RUNS=${KILL_RUNS:-60}
 SIGNAL_RUNS=${SIGNAL_RUNS:-12}
 
 # A copy of the sample BBS with the given callers log; sets BBS and BULLETINS.
 new_bbs() {
-  mkdir -p "$E2E_DIR/$1"
-  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$E2E_DIR/$1/"
-  BBS="$E2E_DIR/$1/drive_c"
-  BULLETINS="$BBS/SF/BULLETIN"
-  mkdir -p "$BULLETINS"
+  copy_sample_bbs "$1"
   # korval only reads the log, so the runs share one copy.
   [ -n "${2-}" ] && ln -f "$2" "$BBS/SF/LOGS/CALLERS.LOG"
   return 0
-}
-
-put_previous() {
-  local name
-  for name in $NAMES; do printf 'previous %s\r\n' "$name" >"$BULLETINS/$name"; done
 }
 
 korval_here() {
@@ -37,7 +27,7 @@ korval_here() {
 # complete bulletins in $REFERENCE.
 bulletin_state() {
   local name previous=0 complete=0 damaged=""
-  for name in $NAMES; do
+  for name in $SAMPLE_BULLETINS; do
     if cmp -s "$BULLETINS/$name" "$REFERENCE/$name"; then
       complete=$((complete + 1))
     elif [ -f "$BULLETINS/$name" ] && [ "$(cat "$BULLETINS/$name")" == "previous $name"$'\r' ]; then
@@ -77,7 +67,7 @@ kill_runs() {
   local with_leftovers=0
   for ((i = 0; i < runs; i++)); do
     delay=$((span * i / (runs - 1)))
-    put_previous
+    put_previous_bulletins
     code=0
     korval_here "$SIGNAL_AFTER_BIN" KILL "$delay" "$KORVAL_BIN" || code=$?
     state=$(bulletin_state)
@@ -121,7 +111,7 @@ kill_runs $((KILL_RUNS * 2 / 3)) $((LARGE_RUN * 11 / 10)) "large log"
 
 # The next run removes what the killed ones left, and a planted leftover too.
 printf 'half a bulletin' >"$BULLETINS/~KVOLD00.TMP"
-put_previous
+put_previous_bulletins
 korval_here "$KORVAL_BIN"
 check "run after the kills: exit code" 0 "$?"
 check "run after the kills: bulletins" complete "$(bulletin_state)"
@@ -145,7 +135,7 @@ signal_runs() {
   for ((i = 0; i < SIGNAL_RUNS; i++)); do
     delay=$((first + (last - first) * i / (SIGNAL_RUNS - 1)))
     new_bbs "$signal$i" "$E2E_DIR/large.log"
-    put_previous
+    put_previous_bulletins
     start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -- bash -c \
       'stty -g >"$1.before"; "$2" "$3" "$4" "$5"; code=$?; stty -g >"$1.after"; exit $code' \
       keeper "$E2E_DIR/$signal$i.stty" "$SIGNAL_AFTER_BIN" "$signal" "$delay" "$KORVAL_BIN"
