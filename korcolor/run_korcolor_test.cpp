@@ -270,7 +270,7 @@ TEST(RunKorcolorProgram, ASecondSessionRefusesAtOnce) {
   run.Files.AddFile(kColourPath, kPreviousFile);
   run.Files.AddFile("/~KVLIVE0.TMP", "the first session's");
   run.Files.Locked.insert("/");
-  EXPECT_EQ(run.Run(std::vector<int>(8, kEnter)), kDosSharingViolation);
+  EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), kDosSharingViolation);
   EXPECT_EQ(run.Console.Reports,
             std::vector<std::string>{"I/O error 32 (sharing violation) locking .: another KORCOLOR session or a "
                                      "KORVAL run is using this directory"});
