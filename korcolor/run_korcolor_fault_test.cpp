@@ -58,7 +58,8 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
   ASSERT_GE(events.size(), 8u);  // lock, list, erase, probe, create, write, close, rename
   long leftover_erasure = 0;
   for (size_t i = 0; i < events.size(); ++i) {
-    if (events[i].Operation == FileOperation::kErase && events[i].Path == kLeftover) leftover_erasure = static_cast<long>(i + 1);
+    if (events[i].Operation == FileOperation::kErase && events[i].Path == kLeftover)
+      leftover_erasure = static_cast<long>(i + 1);
   }
   ASSERT_GT(leftover_erasure, 0);
   int stops = 0;

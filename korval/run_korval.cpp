@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/date_stamp.h"
-#include "korval/bulletins/write_bulletins.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
+#include "korval/bulletins/write_bulletins.h"
 #include "korval/load_colour_scheme.h"
 #include "korval/read_node_info.h"
 #include "korval/read_run_config.h"

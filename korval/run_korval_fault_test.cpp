@@ -204,8 +204,8 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
         EXPECT_EQ(exit_code, 0);
         EXPECT_TRUE(fixture.Display.Reports.empty());
         ASSERT_EQ(fixture.Display.Notes.size(), 1u);
-        EXPECT_EQ(fixture.Display.Notes[0], IoErrorReport(error, "erasing the leftover", kLeftover) +
-                                                 "; left as it is");
+        EXPECT_EQ(fixture.Display.Notes[0],
+                  IoErrorReport(error, "erasing the leftover", kLeftover) + "; left as it is");
         EXPECT_EQ(fixture.Disk.Files.at(kLeftover), "half a bulletin");
       } else if (!fatal_message.empty()) {
         ++fatal_stops;
@@ -224,8 +224,8 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
         EXPECT_TRUE(fixture.Sound.Tones.empty());
       }
       // Nothing runs after the failure but the removal of the run's own temporary file.
-      for (size_t i = leftover_kept ? fixture.Disk.Events.size() : static_cast<size_t>(n); i < fixture.Disk.Events.size();
-           ++i) {
+      for (size_t i = leftover_kept ? fixture.Disk.Events.size() : static_cast<size_t>(n);
+           i < fixture.Disk.Events.size(); ++i) {
         const FileEvent& later = fixture.Disk.Events[i];
         EXPECT_TRUE(later.Operation == FileOperation::kErase && IsTemporary(later.Path))
             << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
@@ -247,9 +247,10 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     }
     std::string by_kind;
     for (const auto& [operation, count] : injected_by_kind) by_kind += " " + operation + " " + std::to_string(count);
-    std::printf("%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d leftover kept, %d left "
-                "old and new bulletins side by side\n",
-                kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, kept_leftovers, mixed);
+    std::printf(
+        "%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d leftover kept, %d left "
+        "old and new bulletins side by side\n",
+        kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, kept_leftovers, mixed);
     EXPECT_EQ(kept_leftovers, 1);
   }
 }

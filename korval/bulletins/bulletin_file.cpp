@@ -4,8 +4,8 @@
 
 #include "korval/node_info.h"
 #include "korval/run_config.h"
-#include "platform/console.h"
 #include "platform/ascii.h"
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"

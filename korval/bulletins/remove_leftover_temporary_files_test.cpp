@@ -31,8 +31,8 @@ TEST(DosDirectoryOf, KeepsEverythingUpToTheLastSeparator) {
 TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyFilesOfTheTemporaryPattern) {
   BulletinDisk d;
   const std::vector<std::string> leftovers = {"~KV00000.TMP", "~KVZZZZZ.TMP", "~kv1a2b3.tmp", "~KVLEFT0.TMP"};
-  const std::vector<std::string> kept = {"MODEM.BBS",    "GENERAL.CLR",  "Temp1.BBS",     "~KV0000.TMP",
-                                         "~KV000000.TMP", "~KV0000_.TMP", "~KV00000.BBS", "KV00000.TMP",
+  const std::vector<std::string> kept = {"MODEM.BBS",        "GENERAL.CLR",         "Temp1.BBS",    "~KV0000.TMP",
+                                         "~KV000000.TMP",    "~KV0000_.TMP",        "~KV00000.BBS", "KV00000.TMP",
                                          "~KV00000.TMP.BAK", "MODEM.BBS.korval-tmp"};
   for (const std::string& name : leftovers) d.Put(name, "half a bulletin");
   for (const std::string& name : kept) d.Put(name, "kept");

@@ -144,7 +144,8 @@ int FollowLinks(const MemoryFileSystem& disk, std::string path, bool trusted_onl
     const std::string next = NormalPath(text.starts_with("/") ? text : ParentOf(path) + "/" + text);
     if (trusted_only) {
       if (disk.Foreign.count(path) != 0 || disk.Foreign.count(ParentOf(path)) != 0) {
-        remark = "the link " + path.substr(path.rfind('/') + 1) + " could be changed by another user, so it is not followed";
+        remark =
+            "the link " + path.substr(path.rfind('/') + 1) + " could be changed by another user, so it is not followed";
         return kDosAccessDenied;
       }
       for (std::string step = ParentOf(next);; step = ParentOf(step)) {
@@ -290,8 +291,7 @@ int MemoryFileSystem::OpenForReading(std::string_view path, std::unique_ptr<Inpu
   return kDosOk;
 }
 
-int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file,
-                                       std::string& remark) {
+int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
   remark.clear();
   ResolvedPath resolved = Resolve(*this, path);
   std::string target;

@@ -12,13 +12,23 @@
 
 // The kinds of operation the memory file system counts, logs and can fail.
 enum class FileOperation {
-  kOpen, kRead, kCreate, kWrite, kClose, kRename, kErase, kChangeDirectory, kList, kCurrentDirectory, kLock
+  kOpen,
+  kRead,
+  kCreate,
+  kWrite,
+  kClose,
+  kRename,
+  kErase,
+  kChangeDirectory,
+  kList,
+  kCurrentDirectory,
+  kLock
 };
 
 struct FileEvent {
   FileOperation Operation;
-  std::string Path;  // POSIX path the operation resolved to, as spelled when it did not resolve;
-                     // "" for reads, writes and closes
+  std::string Path;         // POSIX path the operation resolved to, as spelled when it did not resolve;
+                            // "" for reads, writes and closes
   std::string Target = {};  // for a replacement's create and rename, the POSIX path it replaces
 };
 
@@ -55,21 +65,21 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> Directories{"/"};
   std::string Current = "/";
   std::map<std::string, std::string> Links;  // symbolic links: path -> the text it holds
-  std::set<std::string> Foreign;     // links and directories another user owns or may write
-  std::set<std::string> HardLinked;  // files that have other names as well
-  std::set<std::string> Locked;      // directories a lock holds, of this run or another
-  uint64_t NextRandom = 0;           // picks the next temporary name
+  std::set<std::string> Foreign;             // links and directories another user owns or may write
+  std::set<std::string> HardLinked;          // files that have other names as well
+  std::set<std::string> Locked;              // directories a lock holds, of this run or another
+  uint64_t NextRandom = 0;                   // picks the next temporary name
 
   // Fault switches.
-  long FailOperationNumber = 0;  // the operation with this number (1 = first) fails ...
-  int FailError = 0;             // ... with this DOS error
-  std::set<std::string> ReadOnly;       // files, and directories with all below them, that refuse
-                                        // changes (error 5): a write-protected disk is {"/"}
+  long FailOperationNumber = 0;                   // the operation with this number (1 = first) fails ...
+  int FailError = 0;                              // ... with this DOS error
+  std::set<std::string> ReadOnly;                 // files, and directories with all below them, that refuse
+                                                  // changes (error 5): a write-protected disk is {"/"}
   size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; a write that would
                                                   // pass it fails with 101 and writes nothing
-  size_t ReadChunk = static_cast<size_t>(-1);      // the most bytes one Read returns
+  size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read returns
 
   long Operations = 0;  // operations counted so far
   std::vector<FileEvent> Events;
-  int OpenFiles = 0;    // files opened and not yet closed or destroyed
+  int OpenFiles = 0;  // files opened and not yet closed or destroyed
 };

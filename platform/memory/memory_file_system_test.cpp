@@ -233,14 +233,10 @@ TEST(MemoryFileSystem, FailOperationNumberFailsThatOperationOnly) {
   const Case cases[] = {
       {"open",
        [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.OpenForReading("C:\\BBS\\SFNODE.DAT", input); }},
-      {"replace new",
-       [&](MemoryFileSystem& d, InputFile&, Replacement&) {
-         return d.BeginReplacement("C:\\BULL\\NEW.BBS", output, remark);
-       }},
-      {"replace a file",
-       [&](MemoryFileSystem& d, InputFile&, Replacement&) {
-         return d.BeginReplacement("C:\\BBS\\SFNODE.DAT", output, remark);
-       }},
+      {"replace new", [&](MemoryFileSystem& d, InputFile&,
+                          Replacement&) { return d.BeginReplacement("C:\\BULL\\NEW.BBS", output, remark); }},
+      {"replace a file", [&](MemoryFileSystem& d, InputFile&,
+                             Replacement&) { return d.BeginReplacement("C:\\BBS\\SFNODE.DAT", output, remark); }},
       {"read",
        [](MemoryFileSystem&, InputFile& in, Replacement&) {
          char buffer[8];

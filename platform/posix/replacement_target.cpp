@@ -10,7 +10,6 @@
 
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
-#include "platform/replacement_file.h"
 
 namespace {
 
@@ -20,7 +19,8 @@ int OpenDirectoryAt(int at, const char* name, int extra_flags, UniqueFd& directo
   do {
     fd = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extra_flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? kDosPathNotFound : DosErrorFromErrno(errno);
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? kDosPathNotFound : DosErrorFromErrno(errno);
   directory.Reset(fd);
   return kDosOk;
 }
@@ -59,7 +59,8 @@ int EnterDirectory(UniqueFd& directory, const char* name, bool following, std::s
   struct stat status {};
   if (fstat(next.Fd, &status) != 0) return DosErrorFromErrno(errno);
   if (following && !OnlyOursOrRoots(status)) {
-    remark = "the link leads through " + std::string(name) + ", a directory another user may change, so it is not followed";
+    remark =
+        "the link leads through " + std::string(name) + ", a directory another user may change, so it is not followed";
     return kDosAccessDenied;
   }
   directory = std::move(next);

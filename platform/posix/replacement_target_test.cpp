@@ -1,7 +1,7 @@
 #include "platform/posix/replacement_target.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,8 +139,8 @@ TEST_F(ReplacementLinkTest, ALinkOfOursIsFollowedAndStaysALink) {
     if (!untrusted.empty()) {
       // Started where another user may change a directory on the way: the rule refuses it.
       EXPECT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", remark), kDosAccessDenied);
-      EXPECT_EQ(remark, "the link leads through " + untrusted +
-                            ", a directory another user may change, so it is not followed");
+      EXPECT_EQ(remark,
+                "the link leads through " + untrusted + ", a directory another user may change, so it is not followed");
       continue;
     }
     ASSERT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", remark), kDosOk);
@@ -182,7 +182,9 @@ TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsRefusedAndKept) {
   };
   const Case cases[] = {
       {"the link is another user's",
-       [](const fs::path& bull, const fs::path&) { ASSERT_EQ(lchown((bull / "MODEM.BBS").c_str(), kNobody, kNobody), 0); },
+       [](const fs::path& bull, const fs::path&) {
+         ASSERT_EQ(lchown((bull / "MODEM.BBS").c_str(), kNobody, kNobody), 0);
+       },
        "../SHOW/MODEM.BBS", "the link MODEM.BBS could be changed by another user, so it is not followed"},
       {"the link lies in a directory anyone may write",
        [](const fs::path& bull, const fs::path&) { fs::permissions(bull, fs::perms::all); }, "../SHOW/MODEM.BBS",
@@ -200,7 +202,8 @@ TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsRefusedAndKept) {
          fs::create_directories(show / "DEEP");
          ASSERT_EQ(chown(show.c_str(), kNobody, kNobody), 0);
        },
-       "../SHOW/DEEP/MODEM.BBS", "the link leads through SHOW, a directory another user may change, so it is not followed"},
+       "../SHOW/DEEP/MODEM.BBS",
+       "the link leads through SHOW, a directory another user may change, so it is not followed"},
       {"the link leads to a link another user owns",
        [](const fs::path&, const fs::path& show) {
          fs::create_symlink("MODEM.BBS", show / "ALIAS");
