@@ -10,7 +10,9 @@ void LockBulletinDirectories(Console& console, FileSystem& files, const RunConfi
                              std::vector<std::unique_ptr<DirectoryHold>>& locks) {
   for (const std::string& directory : BulletinDirectories(config, node)) {
     std::unique_ptr<DirectoryHold> lock;
-    int error = files.LockDirectory(directory, true, lock);
+    int error = files.LockDirectory(directory, false, lock);
+    // Another run holds it: wait for that run to end.
+    if (error == kDosSharingViolation) error = files.LockDirectory(directory, true, lock);
     if (error == kDosPathNotFound || error == kDosAccessDenied || error == kDosInvalidDrive) continue;
     if (error != kDosOk) StopOnIoError(console, error, "locking", directory.empty() ? "." : directory);
     locks.push_back(std::move(lock));
