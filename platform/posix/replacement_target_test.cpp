@@ -274,4 +274,23 @@ TEST(OnlyOursOrRoots, OwnerAndWhoMayWrite) {
   }
 }
 
+// A work file swapped for a link to a root-only file must not be copied into a bulletin.
+TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsNotReadThroughEither) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to the user nobody";
+  WriteRealFile(show_ / "SECRET", "root only");
+  fs::create_symlink("../SHOW/SECRET", bull_ / "Temp1.BBS");
+  fs::create_symlink("../SHOW/SECRET", bull_ / "Temp2.BBS");
+  ASSERT_EQ(lchown((bull_ / "Temp1.BBS").c_str(), kNobody, kNobody), 0);
+  PosixFileSystem disk(Drives());
+  std::unique_ptr<InputFile> file;
+  EXPECT_EQ(disk.OpenForReading("C:\\BULL\\TEMP1.BBS", file), kDosAccessDenied);
+  EXPECT_EQ(file, nullptr);
+  // Root's own link is read through.
+  ASSERT_EQ(disk.OpenForReading("C:\\BULL\\TEMP2.BBS", file), kDosOk);
+  char buffer[32];
+  size_t got = 0;
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(std::string(buffer, got), "root only");
+}
+
 }  // namespace
