@@ -1,6 +1,7 @@
 #include "korcolor/select_colours.h"
 
 #include "korcolor/draw_preview.h"
+#include "korcolor/window_size_notice.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
@@ -61,13 +62,16 @@ uint8_t StepColourNumber(uint8_t working, int key) {
 }
 
 void SelectColours(Console& console, Keyboard& keyboard, ColourChoice& choice, ReplacementFile& colour_file) {
+  bool size_notice = false;
   for (int role = 0; role < kColourRoleCount; ++role) {
     uint8_t working = 0;
     int key = 0;
     do {
+      size_notice = FollowWindowSize(console, choice, size_notice);
       console.SetColour(kPromptColour);
       console.MoveTo(1, kPromptRow);
       console.Write(RolePrompt(static_cast<ColourRole>(role)));
+      console.PresentBeforeWait();
       key = keyboard.ReadKey();
       if (key == kKeyBreak) StopOnBreak(console);
       if (!IsSelectionKey(key)) continue;

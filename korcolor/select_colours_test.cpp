@@ -132,8 +132,9 @@ TEST(SelectColours, OtherKeysOnlyWriteThePromptAgain) {
     EXPECT_GT(run.Keys.CallsAtRead[1] - run.Keys.CallsAtRead[0], 100);
     for (size_t read = 2; read < 4; ++read) {
       EXPECT_EQ(run.Keys.Screens[read], run.Keys.Screens[1]) << "read " << read;
-      // Colour, position and prompt: no Clear, nothing of the preview.
-      EXPECT_EQ(run.Keys.CallsAtRead[read] - run.Keys.CallsAtRead[read - 1], 3) << "read " << read;
+      // Window size, colour, position, prompt and the frame shown before the wait: no Clear,
+      // nothing of the preview.
+      EXPECT_EQ(run.Keys.CallsAtRead[read] - run.Keys.CallsAtRead[read - 1], 5) << "read " << read;
     }
     EXPECT_EQ(run.Choice.Colour(ColourRole::ExteriorBox), 1);
   }

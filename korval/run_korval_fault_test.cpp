@@ -275,6 +275,9 @@ class ThrowingCommitDisk : public FileSystem {
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
     return Disk.OpenForReading(path, file);
   }
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
+    return Disk.OpenStreamForReading(path, file);
+  }
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override {
     std::unique_ptr<Replacement> inner;
     int error = Disk.BeginReplacement(path, inner, remark);

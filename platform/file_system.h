@@ -14,7 +14,9 @@
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // Reads up to `capacity` bytes; `got` is 0 only at the end of the file.
+  // Reads up to `capacity` bytes; `got` is 0 only at the end of the file. A stream (see
+  // OpenStreamForReading) may wait for its bytes; the wait gives up with kDosInterrupted when a
+  // signal asks the run to end.
   virtual int Read(char* buffer, size_t capacity, size_t& got) = 0;
   virtual int Close() = 0;
 };
@@ -52,7 +54,13 @@ class FileSystem {
   // Makes the directory current (error 3 when it is missing or a file). A path of only "X:" makes
   // drive X current: its root, or the current directory if that already lies on drive X.
   virtual int ChangeDirectory(std::string_view path) = 0;
+  // Opens a file for reading. Only a plain file counts: a device (a pipe, a terminal, /dev/zero)
+  // is refused with error 5, as is a directory, and the opening never waits.
   virtual int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
+  // Opens a file or a device (a pipe, a terminal, a line that delivers a log as it grows) whose
+  // bytes may come slowly or never end. Neither the opening nor a read waits past a signal that
+  // asks the run to end: it gives up with kDosInterrupted.
+  virtual int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
   // Starts writing the file at `path` (an existing one matched ignoring case, else a new one named
   // as spelled). A name that is a link is followed to the file it names, but only when no other
   // user could have placed or changed the link or a directory on its way: otherwise error 5, the

@@ -61,6 +61,13 @@ DecodedKey DecodeUtf8(std::string_view bytes, size_t start, bool more_may_follow
 
 // Esc [ parameters intermediates final, or the Linux console's function keys Esc [ [ letter.
 DecodedKey DecodeCsi(std::string_view bytes, bool more_may_follow) {
+  // An X10 mouse report: Esc [ M and three bytes (button, column, row), any of which may look
+  // like a key.
+  if (bytes.size() > 2 && bytes[2] == 'M') {
+    constexpr size_t kMouseReportLength = 6;
+    if (bytes.size() < kMouseReportLength) return CutShort(bytes, more_may_follow, kKeyNoCharacter);
+    return {kKeyNoCharacter, kMouseReportLength};
+  }
   if (bytes.size() > 2 && bytes[2] == '[') {
     if (bytes.size() < 4) return CutShort(bytes, more_may_follow, kKeyNoCharacter);
     return {kKeyNoCharacter, 4};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +51,13 @@ void BreakLine(Screen& screen);
 // Writes a line of its own: a line break first unless the cursor is at column 1, then the text
 // and a line break. Failure reports use it so that they never run on from a progress notice.
 void WriteOwnLine(Screen& screen, std::string_view text);
+
+// The most characters a line of its own may have without running into the next row.
+constexpr size_t kRowTextLength = kScreenColumns - 1;
+
+// The text as it fits on one row: a longer one keeps its start (where a report names the error
+// and the operation) and its end, with "..." between them.
+std::string ShortenedToRow(std::string_view text);
 
 const Cell& CellAt(const Screen& screen, int column, int row);
 // The 80 bytes of a row.

@@ -123,4 +123,28 @@ TEST(RowText, WholeRowAndTrimmedRow) {
   EXPECT_EQ(RowText(screen, 1), std::string(80, ' '));
 }
 
+TEST(ShortenedToRow, KeepsStartAndEndOfALongText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shortened;
+  };
+  const std::string start(52, 's');
+  const std::string end(24, 'e');
+  const Case cases[] = {
+      {"short text unchanged", "I/O error 2 (file not found) opening X", "I/O error 2 (file not found) opening X"},
+      {"79 characters fit", std::string(79, 'a'), std::string(79, 'a')},
+      {"80 characters would wrap", start + std::string(4, 'm') + end, start + "..." + end},
+      {"3,000 characters", start + std::string(3000, 'm') + end, start + "..." + end},
+      {"a path too long for the row",
+       "I/O error 3 (path not found) changing to directory /" + std::string(3000, 'x') + "/SF/SFNODE",
+       "I/O error 3 (path not found) changing to directory /...xxxxxxxxxxxxxx/SF/SFNODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShortenedToRow(c.text), c.shortened);
+    EXPECT_LE(ShortenedToRow(c.text).size(), kRowTextLength);
+  }
+}
+
 }  // namespace

@@ -42,4 +42,38 @@ TEST(MemoryConsole, RecordsShapesReportsAndFinishes) {
   EXPECT_EQ(console.Finishes, 1);
 }
 
+TEST(MemoryConsole, PendingSignalStopsTheNextCallWithItsCode) {
+  struct Case {
+    const char* name;
+    int exit_code;
+    const char* row;
+  };
+  const Case cases[] = {{"Ctrl-Break", kExitBreak, "abc^C"}, {"termination", 143, "abc"}, {"quit", 131, "abc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole console;
+    console.Write("abc");
+    console.PendingSignalExit = c.exit_code;
+    try {
+      console.PresentBeforeWait();
+      FAIL() << "no stop";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.ExitCode, c.exit_code);
+    }
+    EXPECT_EQ(TrimmedRowText(console.Model, 1), c.row);
+    EXPECT_EQ(console.PendingSignalExit, 0) << "acted on once";
+    console.Write("d");
+  }
+}
+
+TEST(MemoryConsole, LongReportIsShortenedOnTheScreenAndKeptWhole) {
+  MemoryConsole console;
+  const std::string report = "I/O error 3 (path not found) changing to " + std::string(3000, 'x');
+  console.ReportFailure(report);
+  EXPECT_EQ(console.Reports, std::vector<std::string>{report});
+  EXPECT_EQ(TrimmedRowText(console.Model, 1), ShortenedToRow(report));
+  EXPECT_EQ(TrimmedRowText(console.Model, 2), "") << "one row only";
+  EXPECT_EQ(console.Model.Row, 2);
+}
+
 }  // namespace

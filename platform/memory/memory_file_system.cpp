@@ -77,7 +77,8 @@ size_t DiskUsed(const MemoryFileSystem& disk) {
 
 class MemoryInputFile : public InputFile {
  public:
-  MemoryInputFile(MemoryFileSystem& disk, std::string content) : disk_(disk), content_(std::move(content)) {
+  MemoryInputFile(MemoryFileSystem& disk, std::string content, bool device)
+      : disk_(disk), content_(std::move(content)), device_(device) {
     ++disk_.OpenFiles;
   }
   ~MemoryInputFile() override {
@@ -88,6 +89,10 @@ class MemoryInputFile : public InputFile {
     got = 0;
     if (int error = CountOperation(disk_, FileOperation::kRead, ""); error != kDosOk) return error;
     if (!open_) return kDosInvalidHandle;
+    if (device_ && position_ == content_.size() && disk_.WhileWaiting) {
+      disk_.WhileWaiting();
+      return kDosInterrupted;
+    }
     got = std::min({capacity, disk_.ReadChunk, content_.size() - position_});
     std::copy_n(content_.data() + position_, got, buffer);
     position_ += got;
@@ -106,6 +111,7 @@ class MemoryInputFile : public InputFile {
   MemoryFileSystem& disk_;
   std::string content_;
   size_t position_ = 0;
+  bool device_;
   bool open_ = true;
 };
 
@@ -159,6 +165,25 @@ int FollowLinks(const MemoryFileSystem& disk, std::string path, bool trusted_onl
     }
     path = next;
   }
+}
+
+// Opens a file, or also a device when `devices_too`.
+int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, std::unique_ptr<InputFile>& file) {
+  ResolvedPath resolved = Resolve(disk, path);
+  if (int error = CountOperation(disk, FileOperation::kOpen, LoggedPath(resolved, path)); error != kDosOk) {
+    return error;
+  }
+  if (resolved.Error != kDosOk) return resolved.Error;
+  std::string target;
+  std::string remark;
+  if (int error = FollowLinks(disk, resolved.Path, false, target, remark); error != kDosOk) return error;
+  if (disk.Directories.count(target) != 0) return kDosAccessDenied;
+  auto it = disk.Files.find(target);
+  if (it == disk.Files.end()) return kDosFileNotFound;
+  const bool device = disk.Devices.count(target) != 0;
+  if (device && !devices_too) return kDosAccessDenied;
+  file = std::make_unique<MemoryInputFile>(disk, it->second, device);
+  return kDosOk;
 }
 
 class MemoryReplacement : public Replacement {
@@ -276,19 +301,11 @@ int MemoryFileSystem::ChangeDirectory(std::string_view path) {
 }
 
 int MemoryFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
-  ResolvedPath resolved = Resolve(*this, path);
-  if (int error = CountOperation(*this, FileOperation::kOpen, LoggedPath(resolved, path)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  std::string target;
-  std::string remark;
-  if (int error = FollowLinks(*this, resolved.Path, false, target, remark); error != kDosOk) return error;
-  if (Directories.count(target) != 0) return kDosAccessDenied;
-  auto it = Files.find(target);
-  if (it == Files.end()) return kDosFileNotFound;
-  file = std::make_unique<MemoryInputFile>(*this, it->second);
-  return kDosOk;
+  return OpenInput(*this, path, /*devices_too=*/false, file);
+}
+
+int MemoryFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+  return OpenInput(*this, path, /*devices_too=*/true, file);
 }
 
 int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -49,6 +50,7 @@ class MemoryFileSystem : public FileSystem {
   int ChangeDirectory(std::string_view path) override;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int Erase(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // A directory in Locked is held elsewhere: without `wait` error 32, with it kDosInterrupted (a
@@ -77,7 +79,13 @@ class MemoryFileSystem : public FileSystem {
                                                   // changes (error 5): a write-protected disk is {"/"}
   size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; a write that would
                                                   // pass it fails with 101 and writes nothing
-  size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read returns
+  size_t ReadChunk = static_cast<size_t>(-1);      // the most bytes one Read returns
+  // Files in Files that are devices (a pipe, a terminal): OpenForReading refuses them with error
+  // 5, OpenStreamForReading reads their content. Past it a device waits for more: WhileWaiting
+  // runs (a test sends its signal there) and the read gives up with kDosInterrupted; without
+  // it the device ends there, as a pipe whose writer closes it.
+  std::set<std::string> Devices;
+  std::function<void()> WhileWaiting;
 
   long Operations = 0;  // operations counted so far
   std::vector<FileEvent> Events;

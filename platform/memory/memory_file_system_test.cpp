@@ -599,4 +599,42 @@ TEST(MemoryFileSystem, ClosedFilesRefuseCalls) {
   EXPECT_EQ(disk.OpenFiles, 0);
 }
 
+TEST(MemoryFileSystem, DeviceIsRefusedAsAFileAndWaitsAsAStream) {
+  MemoryFileSystem disk = TestDisk();
+  disk.AddFile("/dosc/PIPE", "abc");
+  disk.Devices.insert("/dosc/PIPE");
+  std::unique_ptr<InputFile> file;
+  EXPECT_EQ(disk.OpenForReading("C:\\PIPE", file), kDosAccessDenied);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(disk.OpenFiles, 0);
+
+  char buffer[16];
+  size_t got = 0;
+  {
+    SCOPED_TRACE("its writer closes it: the content, then the end");
+    ASSERT_EQ(disk.OpenStreamForReading("C:\\PIPE", file), kDosOk);
+    ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+    EXPECT_EQ(std::string(buffer, got), "abc");
+    ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+    EXPECT_EQ(got, 0u);
+  }
+  {
+    SCOPED_TRACE("its writer pauses: a signal during the wait gives up");
+    int waits = 0;
+    disk.WhileWaiting = [&] { ++waits; };
+    ASSERT_EQ(disk.OpenStreamForReading("C:\\PIPE", file), kDosOk);
+    ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+    EXPECT_EQ(waits, 0) << "no wait while bytes are there";
+    EXPECT_EQ(file->Read(buffer, sizeof buffer, got), kDosInterrupted);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(waits, 1);
+  }
+  // A plain file never waits, and opens either way.
+  disk.AddFile("/dosc/DATA", "x");
+  ASSERT_EQ(disk.OpenStreamForReading("C:\\DATA", file), kDosOk);
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(got, 0u);
+}
+
 }  // namespace

@@ -6,18 +6,21 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_environment.h"
 #include "platform/memory/stop_code.h"
@@ -112,6 +115,15 @@ class PseudoTerminal {
   int Marks = 0;
 };
 
+// Polls for up to ten seconds.
+bool WaitUntil(const std::function<bool()>& condition) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 // Reads what is waiting in a pipe without waiting for more.
 std::string Drain(int fd) {
   const int flags = fcntl(fd, F_GETFL);
@@ -122,6 +134,22 @@ std::string Drain(int fd) {
   while ((got = read(fd, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(got));
   fcntl(fd, F_SETFL, flags);
   return data;
+}
+
+// For a child process, where no check can report: writes every byte or gives up.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written <= 0 && errno != EINTR) return;
+    if (written > 0) bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// Waits up to ten seconds for a byte on the pipe; false when none came.
+bool AwaitByte(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&ready, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
 }
 
 struct Pipe {
@@ -256,7 +284,9 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
     for (CursorShape shape : c.shapes) console.SetCursorShape(shape);
     console.Finish();
     EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + c.before_rows + kEsc + "[1;1H" + kEsc +
-                                         "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" + c.restore_text);
+                                         "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" + c.restore_text + kEsc +
+                                         "[2;1H")
+        << "the shell's line comes below the x";
   }
 }
 
@@ -298,7 +328,7 @@ TEST_F(PosixConsoleTest, DestructorFinishesAConsoleLeftUnfinished) {
   }
   const std::string output = terminal.TakeOutput();
   EXPECT_NE(output.find("half"), std::string::npos);
-  EXPECT_TRUE(output.ends_with(kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q")) << output;
+  EXPECT_TRUE(output.ends_with(kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q" + kEsc + "[2;1H")) << output;
   termios after{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -340,6 +370,183 @@ TEST_F(PosixConsoleTest, SmallTerminalShowsWhatFits) {
   EXPECT_EQ(output.find(std::string(41, 'a')), std::string::npos);
   EXPECT_EQ(output.find("twelve"), std::string::npos);
   EXPECT_NE(output.find(kEsc + "[10;11H"), std::string::npos) << "cursor brought inside the terminal";
+}
+
+// Draws the rows a korval run leaves: the banner's ten rows, the cursor on row 12.
+void DrawTenRows(Console& console) {
+  console.Clear();
+  for (int row = 1; row <= 10; ++row) {
+    console.MoveTo(1, row);
+    console.Write("row " + std::to_string(row) + " of a run, long enough to pass forty columns");
+  }
+  console.MoveTo(1, 12);
+}
+
+void SetWindowSize(PseudoTerminal& terminal, int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ASSERT_EQ(ioctl(terminal.Master, TIOCSWINSZ, &size), 0);
+}
+
+TEST_F(PosixConsoleTest, NewWindowSizeGetsTheWholeFrameAtTheNextCall) {
+  PseudoTerminal terminal;
+  PosixConsole console(terminal.Slave, Clock, Settings);
+  DrawTenRows(console);
+  console.Present();
+  terminal.TakeOutput();
+
+  // The test process is not the terminal's foreground job, so the signal is sent by hand.
+  SetWindowSize(terminal, 40, 10);
+  raise(SIGWINCH);
+  int columns = 0;
+  int rows = 0;
+  console.WindowSize(columns, rows);
+  EXPECT_EQ(columns, 40);
+  EXPECT_EQ(rows, 10);
+  const std::string shrunk = terminal.TakeOutput();
+  EXPECT_EQ(Count(shrunk, kEsc + "[2J"), 1u) << "drawn on a clear screen";
+  EXPECT_NE(shrunk.find(kEsc + "[10;1H"), std::string::npos) << shrunk;
+  EXPECT_EQ(shrunk.find(kEsc + "[11;1H"), std::string::npos) << "nothing below the window";
+  EXPECT_NE(shrunk.find("row 1 of a run, long enough to pass fort"), std::string::npos);
+  EXPECT_EQ(shrunk.find("forty"), std::string::npos) << "nothing right of the window";
+
+  SetWindowSize(terminal, 80, 25);
+  raise(SIGWINCH);
+  console.Write("!");
+  console.Present();
+  const std::string grown = terminal.TakeOutput();
+  EXPECT_EQ(Count(grown, kEsc + "[2J"), 1u);
+  EXPECT_NE(grown.find("row 10 of a run, long enough to pass forty columns"), std::string::npos) << grown;
+  console.Finish();
+}
+
+TEST_F(PosixConsoleTest, RunEndsWithTheCursorBelowEverythingDrawnWhateverTheHeight) {
+  struct Case {
+    const char* name;
+    int columns;
+    int rows;
+    std::string ending;  // the end of what the terminal is sent
+  };
+  const Case cases[] = {
+      {"80x25: row 12, as on the PC", 80, 25, kEsc + "[12;1H" + kEsc + "[0m"},
+      {"80x11: the empty row 11", 80, 11, kEsc + "[11;1H" + kEsc + "[0m" + kEsc + "[11;1H"},
+      {"40x10: a line feed below the last notice", 40, 10, kEsc + "[10;1H" + kEsc + "[0m" + kEsc + "[10;1H\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal terminal(c.columns, c.rows);
+    PosixConsole console(terminal.Slave, Clock, Settings);
+    DrawTenRows(console);
+    console.Finish();
+    const std::string output = terminal.TakeOutput();
+    EXPECT_TRUE(output.ends_with(c.ending)) << testing::PrintToString(output.substr(output.size() - 40));
+  }
+}
+
+TEST_F(PosixConsoleTest, LongReportIsShortenedOnTheScreenAndWholeOnStandardError) {
+  const std::string report = "I/O error 3 (path not found) changing to /" + std::string(3000, 'x') + "/end";
+  {
+    SCOPED_TRACE("terminal: the whole report after the last screen");
+    PseudoTerminal terminal;
+    CapturedStandardError errors;
+    PosixConsole console(terminal.Slave, Clock, Settings);
+    console.ReportFailure(report);
+    console.Present();
+    const std::string shown = terminal.TakeOutput();
+    EXPECT_NE(shown.find("I/O error 3 (path not found) changing to /xxxxxxxxxx...xxx"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("xxx/end"), std::string::npos);
+    EXPECT_EQ(shown.find(std::string(80, 'x')), std::string::npos);
+    EXPECT_EQ(errors.Take(), "") << "not while the screen is drawn";
+    console.Finish();
+    EXPECT_EQ(errors.Take(), report + "\n");
+  }
+  {
+    SCOPED_TRACE("pipe: the whole report at once, the short one in the lines");
+    Pipe pipe;
+    CapturedStandardError errors;
+    PosixConsole console(pipe.Write, Clock, Settings);
+    console.ReportFailure(report);
+    EXPECT_EQ(errors.Take(), report + "\n");
+    console.Finish();
+    EXPECT_EQ(Drain(pipe.Read), ShortenedToRow(report) + "\n");
+  }
+}
+
+TEST_F(PosixConsoleTest, LinesThatCannotBeWrittenAreToldOnStandardError) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  CapturedStandardError errors;
+  {
+    PosixConsole console(full, Clock, Settings);
+    console.Write("Creating ANSI Bulletin");
+    console.Finish();
+  }
+  close(full);
+  EXPECT_EQ(errors.Take(),
+            "I/O error 101 (" + std::string(DosErrorName(kDosDiskWrite)) + ") writing standard output\n");
+}
+
+// Ctrl-S holds the terminal's output: the frame write waits. Termination must end that wait, and
+// the way out lets the output go so the terminal is given back.
+TEST_F(PosixConsoleTest, HeldOutputGivesWayToTerminationAndIsLetGo) {
+  struct Case {
+    const char* name;
+    int signal_number;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"termination", SIGTERM, 143},
+      {"hang-up", SIGHUP, 129},
+      {"quit", SIGQUIT, 131},
+      {"interrupt", SIGINT, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal terminal;
+    const int slave = terminal.Slave;
+    ASSERT_EQ(write(terminal.Master, "\x13", 1), 1);  // Ctrl-S typed
+    pollfd room{slave, POLLOUT, 0};
+    ASSERT_TRUE(WaitUntil([&] { return poll(&room, 1, 0) == 0; })) << "output never held";
+    Pipe drawing;
+    const pid_t child = StartTestChild([&] {
+      PosixConsole console(slave, Clock, Settings);
+      int code = 0;
+      try {
+        console.Clear();
+        console.SetCursorShape(CursorShape::kHidden);
+        console.Write("Scanning Line Number: 7");
+        WriteAll(drawing.Write, "d");
+        console.Present();
+        console.Write("8");
+      } catch (const RunStop& stop) {
+        code = stop.ExitCode;
+      }
+      console.Finish();
+      return code;
+    });
+    ASSERT_TRUE(AwaitByte(drawing.Read));
+    PosixClock wall;
+    // The child may not wait yet; the signal is sent again until it ends.
+    const int64_t start = wall.MonotonicMilliseconds();
+    std::string change;
+    for (int tries = 0; tries < 100; ++tries) {
+      kill(child, c.signal_number);
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) == child) {
+        change = WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "killed";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (change.empty()) change = NextChildChange(child);
+    EXPECT_EQ(change, "exited with " + std::to_string(c.exit_code));
+    EXPECT_LT(wall.MonotonicMilliseconds() - start, 1000);
+    EXPECT_EQ(poll(&room, 1, 0), 1) << "the output is let go";
+    const std::string output = terminal.TakeOutput();
+    EXPECT_NE(output.find("Scanning Line Number: 7"), std::string::npos) << output;
+    EXPECT_NE(output.find(kEsc + "[?25h"), std::string::npos) << "cursor shown again";
+  }
 }
 
 TEST_F(PosixConsoleTest, StartupVideoModeReadOffTermAndOutput) {
@@ -569,6 +776,7 @@ TEST_F(PosixConsoleTest, SignalsStopTheNextConsoleCall) {
       {"interrupt", SIGINT, 255, "Line: 12^C\n"},
       {"termination", SIGTERM, 143, "Line: 12\n"},
       {"hang-up", SIGHUP, 129, "Line: 12\n"},
+      {"quit", SIGQUIT, 131, "Line: 12\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -602,22 +810,6 @@ TEST_F(PosixConsoleTest, InterruptOnTerminalRedrawsEveryRow) {
   }
   EXPECT_NE(output.find("Scanning Line Number: 7^C"), std::string::npos);
   EXPECT_NE(output.find(kEsc + "[2;1H" + kEsc + "[0m"), std::string::npos) << "cursor below the ^C";
-}
-
-// For a child process, where no check can report: writes every byte or gives up.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written <= 0 && errno != EINTR) return;
-    if (written > 0) bytes.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
-// Waits up to ten seconds for a byte on the pipe; false when none came.
-bool AwaitByte(int fd) {
-  pollfd ready{fd, POLLIN, 0};
-  char byte = 0;
-  return poll(&ready, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
 }
 
 TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFrame) {
@@ -668,7 +860,7 @@ TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFra
   EXPECT_EQ(NextChildChange(child), "exited with 0");
   const std::string finished = terminal.TakeOutput();
   EXPECT_NE(finished.find("8"), std::string::npos) << finished;
-  EXPECT_TRUE(finished.ends_with(restore + "<undo><at the end only>")) << finished;
+  EXPECT_TRUE(finished.ends_with(restore + kEsc + "[2;1H<undo><at the end only>")) << finished;
   termios after{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -709,7 +901,7 @@ TEST_F(PosixConsoleTest, AStopOfTheRunWinsOverASuspendAndAPipeJustStops) {
 TEST_F(PosixConsoleTest, HandlersOnlyRaiseFlagsAndLetABlockedReadReturn) {
   Pipe pipe;
   PosixConsole console(pipe.Write, Clock, Settings);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) {
     struct sigaction action {};
     sigaction(signal_number, nullptr, &action);
     EXPECT_EQ(action.sa_flags & SA_RESTART, 0) << signal_number;

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,9 +83,42 @@ int WriteAll(int fd, const char* data, size_t size) {
   return kDosOk;
 }
 
+// Waits until the descriptor has bytes (or their end) to read, or a signal asks the run to end;
+// another signal (a new window size, the suspend key) is passed to `follow` and the wait goes on.
+// The signals stay blocked from the look at the flags until the wait has begun.
+int WaitForInput(int fd, const std::function<void()>& follow) {
+  const sigset_t signals = FlaggedSignals();
+  sigset_t previous;
+  for (;;) {
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    if (EndRequested()) {
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      return kDosInterrupted;
+    }
+    pollfd input{fd, POLLIN, 0};
+    const int ready = ppoll(&input, 1, nullptr, &previous);
+    const int wait_error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (ready > 0) return kDosOk;
+    if (ready < 0 && wait_error != EINTR) return DosErrorFromErrno(wait_error);
+    if (follow && !EndRequested()) follow();
+  }
+}
+
+// A pipe that no writer has opened yet reads as ended, though its bytes are still to come; poll
+// tells it from one whose writer has come and gone (that one reports a hang-up).
+bool AwaitsWriter(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return false;
+  pollfd state{fd, POLLIN, 0};
+  return poll(&state, 1, 0) == 0;
+}
+
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  // `stream`: the descriptor is a device opened without blocking, whose reads wait in ppoll.
+  PosixInputFile(int fd, bool stream, const std::function<void()>& follow)
+      : fd_(fd), stream_(stream), follow_(follow) {}
   ~PosixInputFile() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -91,13 +126,25 @@ class PosixInputFile : public InputFile {
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (fd_ < 0) return kDosInvalidHandle;
+    // A device that never ends (/dev/zero) is read until a signal asks the run to end.
+    if (stream_ && EndRequested()) return kDosInterrupted;
     for (;;) {
       ssize_t count = read(fd_, buffer, capacity);
-      if (count >= 0) {
+      if (count > 0 || (count == 0 && (!stream_ || !AwaitsWriter(fd_)))) {
         got = static_cast<size_t>(count);
         return kDosOk;
       }
+      if (count == 0) {
+        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
+        continue;
+      }
+      if (stream_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A pipe not yet opened by its writer also waits here, for the writer and its bytes.
+        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
+        continue;
+      }
       if (errno != EINTR) return DosErrorFromErrno(errno);
+      if (stream_ && EndRequested()) return kDosInterrupted;
     }
   }
 
@@ -112,7 +159,81 @@ class PosixInputFile : public InputFile {
 
  private:
   int fd_;
+  bool stream_;
+  const std::function<void()>& follow_;  // the file system's, which outlives its files
 };
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int CurrentPosixDirectory(std::string& path) {
+  std::string buffer(PATH_MAX, '\0');
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return PathErrorFromErrno(errno);
+    buffer.resize(buffer.size() * 2);
+  }
+  path = buffer.c_str();
+  return kDosOk;
+}
+
+// What a name led to before it is opened for reading. A link another user could change is not
+// read through either: a root run would copy what it names into a bulletin (a work file swapped for
+// a link to a root-only file, say). The file then opened must be the one looked at, so a swap
+// between the look and the open is refused too.
+struct LookedAt {
+  bool Refused = false;
+  bool Known = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+LookedAt LookAtBeforeReading(const std::string& path) {
+  ReplacementTarget target;
+  std::string refusal;
+  const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, refusal);
+  LookedAt looked_at;
+  looked_at.Refused = error == kDosAccessDenied && !refusal.empty();
+  looked_at.Known = error == kDosOk && target.Exists;
+  looked_at.Device = target.Status.st_dev;
+  looked_at.Inode = target.Status.st_ino;
+  return looked_at;
+}
+
+bool IsFileLookedAt(const LookedAt& looked_at, const struct stat& opened) {
+  return !looked_at.Known || (opened.st_dev == looked_at.Device && opened.st_ino == looked_at.Inode);
+}
+
+// Opens without ever waiting: a pipe without a writer would block open() for good. Only a plain
+// file is taken unless `streams_too`; a directory never is (POSIX opens one for reading, DOS
+// refuses it).
+int OpenInput(const std::string& path, bool streams_too, const std::function<void()>& follow,
+              std::unique_ptr<InputFile>& file) {
+  const LookedAt looked_at = LookAtBeforeReading(path);
+  if (looked_at.Refused) return kDosAccessDenied;
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat status {};
+  const bool known = fstat(fd, &status) == 0;
+  const bool plain = known && S_ISREG(status.st_mode);
+  if (!known || S_ISDIR(status.st_mode) || (!plain && !streams_too) || !IsFileLookedAt(looked_at, status)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  file = std::make_unique<PosixInputFile>(fd, !plain, follow);
+  return kDosOk;
+}
 
 uint64_t RandomNumber() {
   uint64_t random = 0;
@@ -262,54 +383,6 @@ class PosixDirectoryHold : public DirectoryHold {
   std::string Path;  // for a directory that cannot be opened (no read permission)
 };
 
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-int CurrentPosixDirectory(std::string& path) {
-  std::string buffer(PATH_MAX, '\0');
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return PathErrorFromErrno(errno);
-    buffer.resize(buffer.size() * 2);
-  }
-  path = buffer.c_str();
-  return kDosOk;
-}
-
-// What a name led to before it is opened for reading. A link another user could change is not
-// read through either: a root run would copy what it names into a bulletin (a work file swapped for
-// a link to a root-only file, say). The file then opened must be the one looked at, so a swap
-// between the look and the open is refused too.
-struct LookedAt {
-  bool Refused = false;
-  bool Known = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-};
-
-LookedAt LookAtBeforeReading(const std::string& path) {
-  ReplacementTarget target;
-  std::string refusal;
-  const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, refusal);
-  LookedAt looked_at;
-  looked_at.Refused = error == kDosAccessDenied && !refusal.empty();
-  looked_at.Known = error == kDosOk && target.Exists;
-  looked_at.Device = target.Status.st_dev;
-  looked_at.Inode = target.Status.st_ino;
-  return looked_at;
-}
-
-bool IsFileLookedAt(const LookedAt& looked_at, const struct stat& opened) {
-  return !looked_at.Known || (opened.st_dev == looked_at.Device && opened.st_ino == looked_at.Inode);
-}
 
 }  // namespace
 
@@ -363,21 +436,13 @@ int PosixFileSystem::ChangeDirectory(std::string_view path) {
 int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
-  const LookedAt looked_at = LookAtBeforeReading(resolved.Path);
-  if (looked_at.Refused) return kDosAccessDenied;
-  int fd = -1;
-  do {
-    fd = open(resolved.Path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  // POSIX opens a directory for reading; DOS refuses it.
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode) || !IsFileLookedAt(looked_at, status)) {
-    close(fd);
-    return kDosAccessDenied;
-  }
-  file = std::make_unique<PosixInputFile>(fd);
-  return kDosOk;
+  return OpenInput(resolved.Path, /*streams_too=*/false, follow_, file);
+}
+
+int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+  ResolvedPath resolved = Resolve(path);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  return OpenInput(resolved.Path, /*streams_too=*/true, follow_, file);
 }
 
 int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ class PosixFileSystem : public FileSystem {
   int ChangeDirectory(std::string_view path) override;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+
+  // While a stream waits, a signal that does not end the run (a new window size, the suspend key)
+  // is passed to `follow`, so the console can act on it at once; it must not throw.
+  void FollowSignalsWith(std::function<void()> follow) { follow_ = std::move(follow); }
   int Erase(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h).
@@ -35,6 +41,7 @@ class PosixFileSystem : public FileSystem {
   ResolvedPath Resolve(std::string_view path);
 
   DriveMap drives_;
+  std::function<void()> follow_;
 };
 
 // Lists a POSIX directory (without "." and ".."), for ResolveDosPath. A directory that exists but
