@@ -3,6 +3,7 @@
 #include <string>
 
 #include "korval/bulletins/remove_leftover_temporary_files.h"
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
 
@@ -11,8 +12,11 @@ void LockBulletinDirectories(Console& console, FileSystem& files, const RunConfi
   for (const std::string& directory : BulletinDirectories(config, node)) {
     std::unique_ptr<DirectoryHold> lock;
     int error = files.LockDirectory(directory, false, lock);
-    // Another run holds it: wait for that run to end.
-    if (error == kDosSharingViolation) error = files.LockDirectory(directory, true, lock);
+    // Another run holds it: wait for that run to end, with the screen shown as it stands.
+    if (error == kDosSharingViolation) {
+      console.PresentBeforeWait();
+      error = files.LockDirectory(directory, true, lock);
+    }
     if (error == kDosPathNotFound || error == kDosAccessDenied || error == kDosInvalidDrive) continue;
     if (error != kDosOk) StopOnIoError(console, error, "locking", directory.empty() ? "." : directory);
     locks.push_back(std::move(lock));

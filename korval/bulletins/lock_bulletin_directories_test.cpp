@@ -29,6 +29,7 @@ TEST(LockBulletinDirectories, LocksEachDirectoryOfTheRunOnceUntilTheLocksGo) {
   // The work files' directory, then the combined file's one above it.
   EXPECT_EQ(LockEvents(d.Disk), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS"}));
   EXPECT_EQ(d.Disk.Locked, (std::set<std::string>{"/c/BBS/BULL", "/c/BBS"}));
+  EXPECT_EQ(d.Display.Presents, 0);
   locks.clear();
   EXPECT_TRUE(d.Disk.Locked.empty());
 }
@@ -60,6 +61,8 @@ TEST(LockBulletinDirectories, ADirectoryHeldElsewhereIsWaitedFor) {
   const std::optional<int> stop =
       StopCode([&] { LockBulletinDirectories(d.Display, d.Disk, d.State.Config, d.State.Node, locks); });
   EXPECT_TRUE(stop.has_value());
+  // The screen goes out before the wait, and again as the stop acts on the signal.
+  EXPECT_EQ(d.Display.Presents, 2);
   EXPECT_EQ(LockEvents(d.Disk), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS/BULL"}));
   EXPECT_TRUE(locks.empty());
   EXPECT_EQ(d.Disk.Locked, std::set<std::string>{"/c/BBS/BULL"});

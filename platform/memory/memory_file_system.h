@@ -79,7 +79,7 @@ class MemoryFileSystem : public FileSystem {
                                                   // changes (error 5): a write-protected disk is {"/"}
   size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; a write that would
                                                   // pass it fails with 101 and writes nothing
-  size_t ReadChunk = static_cast<size_t>(-1);      // the most bytes one Read returns
+  size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read returns
   // Files in Files that are devices (a pipe, a terminal): OpenForReading refuses them with error
   // 5, OpenStreamForReading reads their content. Past it a device waits for more: WhileWaiting
   // runs (a test sends its signal there) and the read gives up with kDosInterrupted; without
