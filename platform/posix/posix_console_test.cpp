@@ -66,13 +66,21 @@ class PseudoTerminal {
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     if (openpty(&Master, &Slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
-    Reader = std::thread([this] { ReadMaster(); });
+    StartReader();
   }
   ~PseudoTerminal() {
-    Stop = true;
-    Reader.join();
+    StopReader();
     close(Slave);
     close(Master);
+  }
+
+  // StartTestChild with the reader thread stopped while the process forks: a fork taken while the
+  // thread holds an allocator lock (AddressSanitizer's has no fork handler) leaves the child stuck.
+  pid_t StartChild(const std::function<int()>& body) {
+    StopReader();
+    const pid_t child = StartTestChild(body);
+    StartReader();
+    return child;
   }
 
   // Everything the slave side was sent since the last call, up to a marker written now: the
@@ -105,6 +113,15 @@ class PseudoTerminal {
       Data.append(buffer, static_cast<size_t>(got));
       Arrived.notify_all();
     }
+  }
+
+  void StartReader() {
+    Stop = false;
+    Reader = std::thread([this] { ReadMaster(); });
+  }
+  void StopReader() {
+    Stop = true;
+    Reader.join();
   }
 
   std::thread Reader;
@@ -509,7 +526,7 @@ TEST_F(PosixConsoleTest, HeldOutputGivesWayToTerminationAndIsLetGo) {
     pollfd room{slave, POLLOUT, 0};
     ASSERT_TRUE(WaitUntil([&] { return poll(&room, 1, 0) == 0; })) << "output never held";
     Pipe drawing;
-    const pid_t child = StartTestChild([&] {
+    const pid_t child = terminal.StartChild([&] {
       PosixConsole console(slave, Clock, Settings);
       int code = 0;
       try {
@@ -820,7 +837,7 @@ TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFra
   Pipe continued;
   Pipe go_on;
   const int slave = terminal.Slave;
-  const pid_t child = StartTestChild([&] {
+  const pid_t child = terminal.StartChild([&] {
     PosixConsole console(slave, Clock, Settings);
     console.AddRestoreStep([&] { WriteAll(slave, "<at the end only>"); });
     console.AddRestoreStep([&] { WriteAll(slave, "<undo>"); }, [&] { WriteAll(slave, "<redo>"); });
