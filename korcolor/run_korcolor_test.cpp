@@ -7,6 +7,7 @@
 
 #include "korcolor/draw_preview.h"
 #include "korcolor/select_colours.h"
+#include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -28,7 +29,9 @@ class FileWatchingKeyboard : public Keyboard {
   int ReadKey() override {
     auto file = Files.Files.find(kColourPath);
     ColourFileAtRead.push_back(file == Files.Files.end() ? "(none)" : file->second);
-    TemporaryFileThere.push_back(Files.Files.count(TemporaryPathFor(kColourPath)) == 1);
+    bool temporary = false;
+    for (const auto& [path, content] : Files.Files) temporary = temporary || IsTemporaryPath(path);
+    TemporaryFileThere.push_back(temporary);
     if (Next == Keys.size()) return kKeyBreak;
     return Keys[Next++];
   }
@@ -52,14 +55,11 @@ struct KorcolorRun {
     return RunKorcolorProgram(Console, Keys, Files, Clock, Environment);
   }
 
-  // Every file whose name ends in the temporary suffix.
+  // Every file of a temporary name.
   std::vector<std::string> TemporaryFiles() const {
     std::vector<std::string> names;
     for (const auto& [path, content] : Files.Files) {
-      if (path.size() >= kTemporarySuffix.size() &&
-          path.compare(path.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) == 0) {
-        names.push_back(path);
-      }
+      if (IsTemporaryPath(path)) names.push_back(path);
     }
     return names;
   }
@@ -196,7 +196,7 @@ TEST(RunKorcolorProgram, FileThatCannotBeWrittenStopsTheRunBeforeAnythingIsDrawn
        5},
       {"too many open files",
        [](MemoryFileSystem& files) {
-         files.FailOperationNumber = 3;  // after the leftover erasure and the probe for a directory
+         files.FailOperationNumber = 4;  // after the lock, the listing for leftovers and the probe
          files.FailError = 4;
        },
        4},
@@ -223,33 +223,62 @@ TEST(RunKorcolorProgram, TemporaryFileOfAKilledSessionIsErasedFirst) {
   struct Case {
     const char* name;
     bool directory_in_the_way;  // STATCOL.CFG is a directory: the session stops at once
-    bool read_only_leftover;
+    bool read_only_leftover;    // another user's, say: noted and left
     int exit_code;
     const char* report;
+    const char* note;
   };
   const Case cases[] = {
-      {"a complete session", false, false, 0, ""},
+      {"a complete session", false, false, 0, "", ""},
       {"a session that stops before its own temporary file", true, false, 5,
-       "I/O error 5 (access denied) creating STATCOL.CFG"},
-      {"a leftover that cannot be erased", false, true, 5,
-       "I/O error 5 (access denied) erasing STATCOL.CFG.korval-tmp"},
+       "I/O error 5 (access denied) creating STATCOL.CFG", ""},
+      {"a leftover that cannot be erased", false, true, 0, "",
+       "I/O error 5 (access denied) erasing the leftover ~KVLEFT0.TMP; left as it is"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorcolorRun run;
-    const std::string leftover = TemporaryPathFor(kColourPath);
+    const std::string leftover = "/~KVLEFT0.TMP";
     run.Files.AddFile(leftover, "4\r\n9\r\n");
-    run.Files.AddFile("/OTHER.BBS.korval-tmp", "not the colour file's");
+    run.Files.AddFile("/OTHER.BBS.korval-tmp", "not of the temporary pattern");
+    run.Files.AddFile("/SUB/~KVLEFT1.TMP", "not in this directory");
     if (c.directory_in_the_way) run.Files.AddDirectory(kColourPath);
     if (c.read_only_leftover) run.Files.ReadOnly.insert(leftover);
     EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), c.exit_code);
     if (*c.report) {
       ASSERT_EQ(run.Console.Reports.size(), 1u);
       EXPECT_EQ(run.Console.Reports[0], c.report);
+    } else {
+      EXPECT_TRUE(run.Console.Reports.empty());
+    }
+    if (*c.note) {
+      EXPECT_EQ(run.Console.Notes, std::vector<std::string>{c.note});
+    } else {
+      EXPECT_TRUE(run.Console.Notes.empty());
     }
     EXPECT_EQ(run.Files.Files.count(leftover), c.read_only_leftover ? 1u : 0u);
     EXPECT_EQ(run.Files.Files.count("/OTHER.BBS.korval-tmp"), 1u);
+    EXPECT_EQ(run.Files.Files.count("/SUB/~KVLEFT1.TMP"), 1u);
+    EXPECT_TRUE(run.Files.Locked.empty());
   }
+}
+
+// A second session in the same directory (or a KORVAL run writing its bulletins there) holds the
+// lock: this one ends at once and touches nothing.
+TEST(RunKorcolorProgram, ASecondSessionRefusesAtOnce) {
+  KorcolorRun run;
+  run.Files.AddFile(kColourPath, kPreviousFile);
+  run.Files.AddFile("/~KVLIVE0.TMP", "the first session's");
+  run.Files.Locked.insert("/");
+  EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), kDosSharingViolation);
+  EXPECT_EQ(run.Console.Reports,
+            std::vector<std::string>{"I/O error 32 (sharing violation) locking .: another KORCOLOR session or a "
+                                     "KORVAL run is using this directory"});
+  EXPECT_TRUE(run.Keys.ColourFileAtRead.empty());
+  EXPECT_EQ(run.Files.Files.at(kColourPath), kPreviousFile);
+  EXPECT_EQ(run.Files.Files.at("/~KVLIVE0.TMP"), "the first session's");
+  EXPECT_EQ(run.Files.Files.size(), 2u);
+  EXPECT_EQ(run.Console.Finishes, 1);
 }
 
 TEST(RunKorcolorProgram, FailedSaveKeepsThePreviousFile) {

@@ -56,11 +56,15 @@ void ReadNodeInfo(KorvalSeams& seams, RunState& state) {
 }
 
 void VisitHostDirectory(KorvalSeams& seams, RunState& state) {
-  if (int error = seams.Disk.CurrentDirectory(state.StartDirectory); error != kDosOk) {
+  // Held, not named: the way back cannot fail on what the start directory's path holds.
+  std::unique_ptr<DirectoryHold> start;
+  if (int error = seams.Disk.HoldCurrentDirectory(start); error != kDosOk) {
     StopOnIoError(seams.Display, error, "reading the current directory", "");
   }
   std::string host = seams.Env.Variable("SFPATH").value_or("");
   if (!host.empty()) ChangeDirectoryOrStop(seams, host);
   ReadNodeInfo(seams, state);
-  ChangeDirectoryOrStop(seams, state.StartDirectory);
+  if (int error = seams.Disk.ReturnToDirectory(*start); error != kDosOk) {
+    StopOnIoError(seams.Display, error, "changing back to the start directory", "");
+  }
 }

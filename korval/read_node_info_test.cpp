@@ -55,7 +55,6 @@ TEST(VisitHostDirectory, ReadsTheNodeFileAndComesBack) {
     fixture.Disk.Drives = DriveMapFromEnvironment(fixture.Env);
     RunState state;
     EXPECT_FALSE(Visit(fixture, state).has_value());
-    EXPECT_EQ(state.StartDirectory, "/bbs");
     EXPECT_EQ(fixture.Disk.Current, "/bbs");
     EXPECT_EQ(state.Node.LogDirectory, "LOGS\\");
     EXPECT_EQ(state.Node.BulletinDirectory, "BULL\\");

@@ -1,8 +1,11 @@
 #include "korval/run_korval.h"
 
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "common/date_stamp.h"
+#include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/write_bulletins.h"
 #include "korval/load_colour_scheme.h"
 #include "korval/read_node_info.h"
@@ -21,6 +24,10 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   LoadColourScheme(seams, state);
   VisitHostDirectory(seams, state);
   ShowStartBanner(seams.Display);
+  // Held to the end of the run: a second run on these directories waits here, before it reads the
+  // log, and then does its whole work.
+  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  LockBulletinDirectories(seams.Display, seams.Disk, state.Config, state.Node, locks);
   ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats);
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Display, seams.Disk, state);

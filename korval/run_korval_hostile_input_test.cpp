@@ -56,7 +56,7 @@ ExpectedScan CountTheLongWay(const std::string& log) {
 
 bool HasTemporaryFile(const MemoryFileSystem& disk) {
   return std::any_of(disk.Files.begin(), disk.Files.end(),
-                     [](const auto& file) { return file.first.ends_with(kTemporarySuffix); });
+                     [](const auto& file) { return IsTemporaryPath(file.first); });
 }
 
 // Ctrl-Z ends a DOS text file, so the bytes that are to be read hold none until the last 256.

@@ -32,6 +32,9 @@ class Console {
   // row (see ShortenedToRow); a console that is not a terminal also puts the line on standard
   // error, and a shortened line goes there whole. Never throws.
   virtual void ReportFailure(std::string_view line) = 0;
+  // A remark that needs no stop (a file skipped, a link cut): on standard error only, never on the
+  // screen. Never throws.
+  virtual void Note(std::string_view line) = 0;
   // Sends the last frame and leaves the terminal as it was found; called once on every way out.
   virtual void Finish() = 0;
 };

@@ -5,6 +5,7 @@
 #include "korval/node_info.h"
 #include "korval/run_config.h"
 #include "platform/ascii.h"
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
@@ -40,8 +41,9 @@ void WriteBulletinFile(Console& console, FileSystem& files, const std::string& p
                        const std::vector<std::string>& rows) {
   ReplacementFile replacement;
   if (int error = BeginReplacement(files, path, replacement); error != kDosOk) {
-    StopOnIoError(console, error, "creating", path);
+    StopOnIoError(console, error, "creating", ReportedTarget(replacement));
   }
+  if (!replacement.Remark.empty()) console.Note(ReportedTarget(replacement));
   for (const std::string& row : rows) {
     std::string line = row;
     line += kDosLineEnd;

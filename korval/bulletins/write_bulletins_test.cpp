@@ -77,11 +77,12 @@ TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   // Each file is written in full and then takes its name, in the order of the run.
   std::vector<std::string> created;
   for (const FileEvent& event : d.Disk.Events) {
-    if (event.Operation == FileOperation::kCreate) created.push_back(event.Path);
+    if (event.Operation == FileOperation::kCreate) created.push_back(event.Target);
+    if (event.Operation == FileOperation::kCreate) EXPECT_TRUE(IsTemporaryPath(event.Path)) << event.Path;
   }
   ASSERT_EQ(created.size(), 8u);
   for (size_t i = 0; i < created.size(); ++i) {
-    EXPECT_EQ(created[i], BulletinDisk::PathOf(kNormalFiles[i]) + std::string(kTemporarySuffix));
+    EXPECT_EQ(created[i], BulletinDisk::PathOf(kNormalFiles[i]));
   }
   EXPECT_EQ(d.Disk.OpenFiles, 0);
 }
@@ -107,9 +108,10 @@ TEST(WriteBulletins, ExistingFilesAreReplacedNeverAppendedTo) {
   d.Put("general.clr", "an old general bulletin in lower case\r\n");
   ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
   ExpectSameBytes(d.Content("MODEM.BBS"), ReadGoldenFile("normal/MODEM.BBS"), "MODEM.BBS");
-  // The file whose name differs only in case is the one replaced; it takes the name as configured.
-  EXPECT_FALSE(d.Has("general.clr"));
-  ExpectSameBytes(d.Content("GENERAL.CLR"), ReadGoldenFile("normal/GENERAL.CLR"), "GENERAL.CLR");
+  // The file whose name differs only in case is the one replaced; it keeps its name, so that
+  // whoever reads it under that name finds the new one.
+  EXPECT_FALSE(d.Has("GENERAL.CLR"));
+  ExpectSameBytes(d.Content("general.clr"), ReadGoldenFile("normal/GENERAL.CLR"), "general.clr");
   EXPECT_EQ(d.Bulletins().size(), 8u);
 }
 
@@ -117,12 +119,13 @@ TEST(WriteBulletins, AppendRunLeavesOnlyTheCombinedGoldenFiles) {
   struct Case {
     const char* name;
     std::string combined;
+    std::string kept;  // the name it has on the disk: the work file's, which stood there when it was begun
   };
   const Case cases[] = {
-      {"a name of its own", "COMBINED"},
-      {"the first work name in lower case", "temp1"},
-      {"the last work name", "Temp4"},
-      {"a middle work name in upper case", "TEMP2"},
+      {"a name of its own", "COMBINED", "COMBINED"},
+      {"the first work name in lower case", "temp1", "Temp1"},
+      {"the last work name", "Temp4", "Temp4"},
+      {"a middle work name in upper case", "TEMP2", "Temp2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,9 +137,9 @@ TEST(WriteBulletins, AppendRunLeavesOnlyTheCombinedGoldenFiles) {
     d.Put("NONE.BBS", "kept");
     ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
 
-    EXPECT_EQ(d.BulletinNames(), NamesOf({c.combined + ".BBS", c.combined + ".CLR", "NONE.BBS"}));
-    ExpectGolden(d.Content(c.combined + ".BBS"), "append/COMBINED.BBS");
-    ExpectGolden(d.Content(c.combined + ".CLR"), "append/COMBINED.CLR");
+    EXPECT_EQ(d.BulletinNames(), NamesOf({c.kept + ".BBS", c.kept + ".CLR", "NONE.BBS"}));
+    ExpectGolden(d.Content(c.kept + ".BBS"), "append/COMBINED.BBS");
+    ExpectGolden(d.Content(c.kept + ".CLR"), "append/COMBINED.CLR");
     EXPECT_EQ(d.Content("NONE.BBS"), "kept");
     EXPECT_EQ(d.Disk.OpenFiles, 0);
   }
@@ -274,10 +277,10 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
 
   for (size_t file = 0; file < std::size(kNormalFiles); ++file) {
     const std::string name = kNormalFiles[file];
-    const std::string temporary = BulletinDisk::PathOf(name) + std::string(kTemporarySuffix);
+    const std::string target = BulletinDisk::PathOf(name);
     size_t created = 0;
     while (created < dry.Disk.Events.size() && !(dry.Disk.Events[created].Operation == FileOperation::kCreate &&
-                                                 dry.Disk.Events[created].Path == temporary)) {
+                                                 dry.Disk.Events[created].Target == target)) {
       ++created;
     }
     ASSERT_LT(created, dry.Disk.Events.size()) << name;
@@ -378,9 +381,10 @@ TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
   for (const char* name : kNormalFiles) fs::remove(fs::path(root) / "BBS" / "BULL" / name);
   state = FixtureAppendRunState("temp1");
   WriteBulletins(display, disk, state);
-  EXPECT_EQ(listing(), "temp1.BBS temp1.CLR ");
-  ExpectSameBytes(read("temp1.BBS"), ReadGoldenFile("append/COMBINED.BBS"), "plain");
-  ExpectSameBytes(read("temp1.CLR"), ReadGoldenFile("append/COMBINED.CLR"), "ansi");
+  // The combined file is begun while the work file of that name stands: it takes that file's name.
+  EXPECT_EQ(listing(), "Temp1.BBS Temp1.CLR ");
+  ExpectSameBytes(read("Temp1.BBS"), ReadGoldenFile("append/COMBINED.BBS"), "plain");
+  ExpectSameBytes(read("Temp1.CLR"), ReadGoldenFile("append/COMBINED.CLR"), "ansi");
   EXPECT_TRUE(display.Reports.empty());
   fs::remove_all(root);
 }

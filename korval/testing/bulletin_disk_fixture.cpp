@@ -72,10 +72,7 @@ std::string BulletinDisk::BulletinNames() const {
 
 bool BulletinDisk::HasTemporaryFile() const {
   for (const auto& [path, content] : Disk.Files) {
-    if (path.size() >= kTemporarySuffix.size() &&
-        path.compare(path.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) == 0) {
-      return true;
-    }
+    if (IsTemporaryPath(path)) return true;
   }
   return false;
 }

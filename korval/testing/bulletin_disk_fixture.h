@@ -31,7 +31,7 @@ struct BulletinDisk {
   std::map<std::string, std::string> Bulletins() const;
   // Their names in order, each followed by a blank.
   std::string BulletinNames() const;
-  // True while any file on the disk carries the temporary suffix of a replacement.
+  // True while any file on the disk has a temporary name (IsTemporaryPath).
   bool HasTemporaryFile() const;
 };
 

@@ -37,7 +37,6 @@ RunState FixtureRunState() {
   state.Config.DoorBulletin = "DOORS";
   state.Date.DateText = "03-05-96";
   state.Colours = FixtureColourScheme();
-  state.StartDirectory = "C:\\KORVAL";
   state.Node.LogDirectory = "C:\\SF\\LOGS\\";
   state.Node.BulletinDirectory = kFixtureBulletinDirectory;
   state.SiteName = FitSiteName("THE KORVAL TEST BOARD");

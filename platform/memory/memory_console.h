@@ -21,6 +21,7 @@ class MemoryConsole : public Console {
   void WindowSize(int& columns, int& rows) override;
   int StartupVideoMode() const override { return VideoMode; }
   void ReportFailure(std::string_view line) override;
+  void Note(std::string_view line) override { Notes.emplace_back(line); }
   void Finish() override;
 
   Screen Model;
@@ -36,6 +37,7 @@ class MemoryConsole : public Console {
   long Presents = 0;                   // how often PresentBeforeWait ran
   std::vector<CursorShape> CursorLog;  // every shape set, in order
   std::vector<std::string> Reports;    // every failure report, in order, whole
+  std::vector<std::string> Notes;      // every remark for standard error, in order
   int Finishes = 0;                    // how often Finish ran
 
  private:

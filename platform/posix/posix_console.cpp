@@ -343,6 +343,15 @@ void PosixConsole::ReportFailure(std::string_view line) {
   }
 }
 
+void PosixConsole::Note(std::string_view line) {
+  std::string text = LocaleText(line, Utf8) + "\n";
+  if (Drawing && !Finished) {
+    Notes.push_back(std::move(text));
+    return;
+  }
+  WriteAll(STDERR_FILENO, text);
+}
+
 void PosixConsole::Present() {
   if (Drawing && !Finished && Pacing.Unsent) SendFrame();
 }
@@ -413,4 +422,6 @@ void PosixConsole::Finish() {
   }
   // On a terminal a report too long for the screen follows the last screen whole.
   if (!WholeReports.empty()) WriteAll(STDERR_FILENO, WholeReports);
+  for (const std::string& text : Notes) WriteAll(STDERR_FILENO, text);
+  Notes.clear();
 }

@@ -50,6 +50,8 @@ class PosixConsole : public Console {
   void WindowSize(int& columns, int& rows) override;
   int StartupVideoMode() const override { return VideoMode; }
   void ReportFailure(std::string_view line) override;
+  // While frames are drawn, the remarks wait for Finish, so that they follow the last frame.
+  void Note(std::string_view line) override;
   void Finish() override;
 
   // Sends the changes not yet drawn at once, acting on no signal; the keyboard calls it before it
@@ -118,4 +120,5 @@ class PosixConsole : public Console {
   std::string WholeReports;  // reports shortened on the screen, for standard error at the end
   bool Finished = false;
   std::vector<RestoreStep> RestoreSteps;
+  std::vector<std::string> Notes;  // remarks that wait for Finish
 };

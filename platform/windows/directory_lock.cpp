@@ -40,10 +40,10 @@ std::wstring LockName(const std::wstring& directory, int& error) {
 
 }  // namespace
 
-DirectoryLock::~DirectoryLock() { UnlockDirectory(*this); }
+DirectoryLock::~DirectoryLock() { GiveBackDirectoryLock(*this); }
 
-int LockDirectory(const std::wstring& directory, LockWait wait, DirectoryLock& lock) {
-  UnlockDirectory(lock);
+int TakeDirectoryLock(const std::wstring& directory, LockWait wait, DirectoryLock& lock) {
+  GiveBackDirectoryLock(lock);
   int error = kDosOk;
   const std::wstring name = LockName(directory, error);
   if (error != kDosOk) return error;
@@ -70,7 +70,7 @@ int LockDirectory(const std::wstring& directory, LockWait wait, DirectoryLock& l
   }
 }
 
-void UnlockDirectory(DirectoryLock& lock) {
+void GiveBackDirectoryLock(DirectoryLock& lock) {
   if (lock.Mutex == nullptr) return;
   ReleaseMutex(lock.Mutex);
   CloseHandle(lock.Mutex);

@@ -23,7 +23,7 @@ enum class LockWait { kWait, kGiveUpIfHeld };
 // when it is missing); kDosSharingViolation (32) when another run holds the lock and `wait` is
 // kGiveUpIfHeld; kDosInterrupted when a console event (Ctrl-C, a closed window) asks the run to end
 // while it waits.
-int LockDirectory(const std::wstring& directory, LockWait wait, DirectoryLock& lock);
+int TakeDirectoryLock(const std::wstring& directory, LockWait wait, DirectoryLock& lock);
 
 // Gives the lock back; nothing when it is not held.
-void UnlockDirectory(DirectoryLock& lock);
+void GiveBackDirectoryLock(DirectoryLock& lock);

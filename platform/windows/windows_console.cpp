@@ -185,6 +185,10 @@ void WindowsConsole::ReportFailure(std::string_view line) {
   }
 }
 
+void WindowsConsole::Note(std::string_view line) {
+  WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), Cp437ToUtf8(line) + "\n");
+}
+
 void WindowsConsole::PresentBeforeWait() {
   ActOnEvent();
   Present();

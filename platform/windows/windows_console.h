@@ -40,6 +40,7 @@ class WindowsConsole : public Console {
   void PresentBeforeWait() override;
   void WindowSize(int& columns, int& rows) override;
   void ReportFailure(std::string_view line) override;
+  void Note(std::string_view line) override;
   void Finish() override;
 
   // Sends the changes not yet drawn at once, acting on no console event; the keyboard calls it

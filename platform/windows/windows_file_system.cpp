@@ -1,12 +1,18 @@
 #include "platform/windows/windows_file_system.h"
 
 #include <windows.h>
+// aclapi.h needs windows.h first.
+#include <aclapi.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/replacement_file.h"
 #include "platform/windows/console_events.h"
+#include "platform/windows/directory_lock.h"
 #include "platform/windows/windows_error.h"
 #include "platform/windows/windows_text.h"
 
@@ -39,16 +45,6 @@ std::wstring DirectoryPart(const std::wstring& path) {
   const size_t last = path.find_last_of(L"\\/");
   if (last == std::wstring::npos) return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : L"";
   return path.substr(0, last + 1);
-}
-
-// The path as the existing entry spells its last name (Windows matches names ignoring case), or
-// the path itself when nothing of that name exists.
-std::wstring ExistingSpelling(const std::wstring& path) {
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return path;
-  FindClose(search);
-  return DirectoryPart(path) + found.cFileName;
 }
 
 int WriteAll(HANDLE file, const char* data, size_t size) {
@@ -146,18 +142,20 @@ class WindowsStreamFile : public InputFile {
   uint64_t Offset = 0;  // where the next read starts in a file; a device ignores it
 };
 
-class WindowsOutputFile : public OutputFile {
+// A replacement written to its temporary file, which was given the replaced file's access control
+// list. Commit flushes it to the disk and moves it over the replaced file in one step.
+class WindowsReplacement : public Replacement {
  public:
-  explicit WindowsOutputFile(HANDLE file) : File(file) { Buffer.reserve(kWriteBufferSize); }
-  // Closed quietly: what was written still reaches the file, but nothing is flushed or reported.
-  ~WindowsOutputFile() override {
-    if (File == INVALID_HANDLE_VALUE) return;
-    if (Error == kDosOk) WriteAll(File, Buffer.data(), Buffer.size());
-    CloseHandle(File);
+  WindowsReplacement(HANDLE file, std::wstring temporary, std::wstring target)
+      : File(file), Temporary(std::move(temporary)), Target(std::move(target)) {
+    Buffer.reserve(kWriteBufferSize);
+  }
+  ~WindowsReplacement() override {
+    if (!Settled) Abandon();
   }
 
   int Write(std::string_view bytes) override {
-    if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+    if (Settled) return kDosInvalidHandle;
     if (Error != kDosOk) return Error;
     if (Buffer.size() + bytes.size() <= kWriteBufferSize) {
       Buffer.append(bytes);
@@ -172,14 +170,42 @@ class WindowsOutputFile : public OutputFile {
     return kDosOk;
   }
 
-  int Close() override {
-    if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+  int Commit(std::string& failed_operation) override {
+    if (Settled) return kDosInvalidHandle;
     int error = Error != kDosOk ? Error : Flush();
-    // A device (NUL, a console) cannot be flushed to a disk; that is no failure.
-    if (error == kDosOk && !FlushFileBuffers(File) && GetFileType(File) == FILE_TYPE_DISK) error = LastDosError();
+    if (error == kDosOk && !FlushFileBuffers(File)) error = LastDosError();
     const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
     if (!CloseHandle(file) && error == kDosOk) error = LastDosError();
-    return error;
+    if (error != kDosOk) {
+      failed_operation = "closing";
+      Abandon();
+      return error;
+    }
+    // DOS does not replace a read-only file; its attribute may have been set while this was written.
+    if (IsReadOnlyFile(Target)) {
+      failed_operation = "replacing";
+      Abandon();
+      return kDosAccessDenied;
+    }
+    // One step that a reader sees whole: the old file or the new one. The name keeps the replaced
+    // file's spelling, as Target was taken from the disk.
+    const bool placed =
+        MoveFileExW(Temporary.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!placed) error = LastDosError();
+    if (!placed) {
+      failed_operation = "replacing";
+      Abandon();
+      return error;
+    }
+    Settled = true;
+    return kDosOk;
+  }
+
+  void Abandon() override {
+    if (Settled) return;
+    Settled = true;
+    if (File != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(File, INVALID_HANDLE_VALUE));
+    DeleteFileW(Temporary.c_str());
   }
 
  private:
@@ -191,9 +217,71 @@ class WindowsOutputFile : public OutputFile {
   }
 
   HANDLE File;
+  std::wstring Temporary;
+  std::wstring Target;
+  bool Settled = false;
   int Error = kDosOk;
   std::string Buffer;
 };
+
+// The current directory as Windows names it, held for the way back.
+class WindowsDirectoryHold : public DirectoryHold {
+ public:
+  explicit WindowsDirectoryHold(std::wstring path) : Path(std::move(path)) {}
+  std::wstring Path;
+};
+
+// A run's lock of a directory (platform/windows/directory_lock.h).
+class WindowsLockHold : public DirectoryHold {
+ public:
+  DirectoryLock Lock;
+};
+
+// The file that replaces another keeps who may read it: it takes the replaced file's access
+// control list (its inherited entries come from the directory, which both share). What cannot be
+// carried over stays as created.
+void TakeOverAccess(const std::wstring& replaced, HANDLE replacement) {
+  PACL access = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(replaced.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                      : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  SetSecurityInfo(replacement, SE_FILE_OBJECT, what, nullptr, nullptr, access, nullptr);
+  LocalFree(descriptor);
+}
+
+// The final path of an existing file, its links followed, and its count of names; false when it
+// cannot be opened (`error` set).
+bool FinalPathOf(const std::wstring& path, std::wstring& final_path, DWORD& names, DWORD& error) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information);
+  error = GetLastError();
+  CloseHandle(handle);
+  if (length == 0 || length >= buffer.size() || !known) return false;
+  buffer.resize(length);
+  // "\\?\C:\..." for a drive; a network path keeps its "\\?\UNC\" form, which the calls take.
+  if (buffer.starts_with(L"\\\\?\\") && buffer.size() >= 6 && buffer[5] == L':') buffer.erase(0, 4);
+  final_path = buffer;
+  names = information.nNumberOfLinks;
+  return true;
+}
 
 }  // namespace
 
@@ -212,13 +300,19 @@ WindowsPath WindowsFileSystem::Resolve(std::string_view path) {
   return resolved;
 }
 
-int WindowsFileSystem::CurrentDirectory(std::string& path) {
+int WindowsFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) {
   std::wstring current(32768, L'\0');
   const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
   if (length == 0 || length >= current.size()) return LastDosPathError();
   current.resize(length);
-  // UTF-8 comes back through WidePath exactly, whatever the directory's name holds.
-  path = Utf8FromWide(DosCurrentDirectory(current, Drives));
+  start = std::make_unique<WindowsDirectoryHold>(std::move(current));
+  return kDosOk;
+}
+
+int WindowsFileSystem::ReturnToDirectory(const DirectoryHold& start) {
+  const auto* held = dynamic_cast<const WindowsDirectoryHold*>(&start);
+  if (held == nullptr) return kDosInvalidHandle;
+  if (!SetCurrentDirectoryW(held->Path.c_str())) return LastDosPathError();
   return kDosOk;
 }
 
@@ -266,28 +360,47 @@ int WindowsFileSystem::OpenStreamForReading(std::string_view path, std::unique_p
   return kDosOk;
 }
 
-int WindowsFileSystem::Create(std::string_view path, std::unique_ptr<OutputFile>& file) {
+int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file,
+                                        std::string& remark) {
+  remark.clear();
   const WindowsPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
-  if (IsDirectory(resolved.Path) || IsReadOnlyFile(resolved.Path)) return kDosAccessDenied;
-  const HANDLE handle = CreateFileW(resolved.Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastDosPathError();
-  file = std::make_unique<WindowsOutputFile>(handle);
-  return kDosOk;
-}
-
-int WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
-  const WindowsPath source = Resolve(from);
-  if (source.Error != kDosOk) return source.Error;
-  const WindowsPath target = Resolve(to);
-  if (target.Error != kDosOk) return target.Error;
-  if (IsDirectory(source.Path) || IsDirectory(target.Path) || IsReadOnlyFile(target.Path)) return kDosAccessDenied;
-  const std::wstring spelled = ExistingSpelling(target.Path);
-  if (!MoveFileExW(source.Path.c_str(), spelled.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return LastDosError();
+  if (IsDirectory(resolved.Path)) return kDosAccessDenied;
+  std::wstring target = resolved.Path;
+  bool replaces = false;
+  const DWORD attributes = AttributesOf(resolved.Path);
+  if (attributes != kNoAttributes) {
+    // A link is followed to the file it names, which is replaced in its own directory.
+    DWORD names = 1;
+    DWORD error = ERROR_SUCCESS;
+    if (!FinalPathOf(resolved.Path, target, names, error)) {
+      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return DosErrorFromWindows(error);
+      remark = "it is a link that leads to no file; the link is kept";
+      return error == ERROR_CANT_RESOLVE_FILENAME ? kDosPathNotFound : kDosAccessDenied;
+    }
+    if (IsDirectory(target)) return kDosAccessDenied;
+    replaces = true;
+    if (names > 1) {
+      remark = "it has " + std::to_string(names - 1) + " other name(s) (hard links), which keep the previous content";
+    }
   }
-  return kDosOk;
+  const std::wstring directory = DirectoryPart(target);
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const uint64_t drawn = (static_cast<uint64_t>(random()) << 32) | random();
+    const std::wstring temporary = directory + WidePath(TemporaryName(drawn));
+    // CREATE_NEW never opens or follows anything found at the name.
+    const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      if (replaces) TakeOverAccess(target, handle);
+      file = std::make_unique<WindowsReplacement>(handle, temporary, target);
+      return kDosOk;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return DosPathErrorFromWindows(error);
+  }
+  return kDosFileExists;
 }
 
 int WindowsFileSystem::Erase(std::string_view path) {
@@ -295,6 +408,17 @@ int WindowsFileSystem::Erase(std::string_view path) {
   if (resolved.Error != kDosOk) return resolved.Error;
   if (IsDirectory(resolved.Path) || IsReadOnlyFile(resolved.Path)) return kDosAccessDenied;
   if (!DeleteFileW(resolved.Path.c_str())) return LastDosError();
+  return kDosOk;
+}
+
+int WindowsFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
+  const WindowsPath resolved = Resolve(directory);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  auto hold = std::make_unique<WindowsLockHold>();
+  const int error = TakeDirectoryLock(resolved.Path.empty() ? L"." : resolved.Path,
+                                      wait ? LockWait::kWait : LockWait::kGiveUpIfHeld, hold->Lock);
+  if (error != kDosOk) return error;
+  lock = std::move(hold);
   return kDosOk;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/dos_error.h"
+#include "platform/replacement_file.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/windows_text.h"
 
@@ -77,11 +78,32 @@ class WindowsFileSystemTest : public testing::Test {
     return names;
   }
 
-  int WriteFileNamed(std::string_view path, std::string_view bytes) {
-    std::unique_ptr<OutputFile> file;
-    if (int error = Disk->Create(path, file); error != kDosOk) return error;
+  // Replaces the file (or makes it) with `bytes`; `remark` gets the file system's remark.
+  int WriteFileNamed(std::string_view path, std::string_view bytes, std::string* remark = nullptr) {
+    std::unique_ptr<Replacement> file;
+    std::string said;
+    if (int error = Disk->BeginReplacement(path, file, said); error != kDosOk) return error;
+    if (remark != nullptr) *remark = said;
     if (int error = file->Write(bytes); error != kDosOk) return error;
-    return file->Close();
+    std::string failed;
+    return file->Commit(failed);
+  }
+
+  // The temporary files left in a directory.
+  std::string Leftovers(const std::wstring& directory = L"") {
+    std::string found;
+    for (const std::string& name : Split(Names(directory))) {
+      if (IsTemporaryName(name)) found += name + " ";
+    }
+    return found;
+  }
+  static std::vector<std::string> Split(const std::string& names) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t end; (end = names.find(' ', start)) != std::string::npos; start = end + 1) {
+      parts.push_back(names.substr(start, end - start));
+    }
+    return parts;
   }
 
   int ReadFileNamed(std::string_view path, std::string& bytes) {
@@ -120,28 +142,70 @@ TEST_F(WindowsFileSystemTest, WritesAndReadsThroughTheMappedDriveIgnoringCase) {
   EXPECT_EQ(Get(L"BBS\\MODEM.BBS"), "new");
 }
 
-TEST_F(WindowsFileSystemTest, RenameReplacesTheTargetAndKeepsItsSpelling) {
+TEST_F(WindowsFileSystemTest, ReplacementIsWrittenAsideAndKeepsTheTargetsSpelling) {
   Put(L"modem.bbs", "old");
-  Put(L"modem.bbs.korval-tmp", "new");
-  EXPECT_EQ(Disk->Rename("MODEM.BBS.korval-tmp", "K:\\MODEM.BBS"), 0);
+  std::unique_ptr<Replacement> file;
+  std::string remark;
+  ASSERT_EQ(Disk->BeginReplacement("K:\\MODEM.BBS", file, remark), 0);
+  EXPECT_EQ(remark, "");
+  ASSERT_EQ(file->Write("new"), 0);
+  // Until the commit the old file stands, beside one temporary file of the pattern.
+  EXPECT_EQ(Get(L"modem.bbs"), "old");
+  const std::vector<std::string> during = Split(Names());
+  ASSERT_EQ(during.size(), 2u);
+  // "~" sorts after the letters.
+  EXPECT_EQ(during[0], "modem.bbs");
+  EXPECT_TRUE(IsTemporaryName(during[1])) << during[1];
+  std::string failed;
+  ASSERT_EQ(file->Commit(failed), 0);
   EXPECT_EQ(Names(), "modem.bbs ");
   EXPECT_EQ(Get(L"modem.bbs"), "new");
-  // A new name is taken as spelled.
-  Put(L"x.korval-tmp", "fresh");
-  EXPECT_EQ(Disk->Rename("x.korval-tmp", "General.BBS"), 0);
+  // A new name is taken as spelled; an abandoned replacement leaves nothing.
+  EXPECT_EQ(WriteFileNamed("General.BBS", "fresh"), 0);
+  ASSERT_EQ(Disk->BeginReplacement("DOORS.BBS", file, remark), 0);
+  ASSERT_EQ(file->Write("never"), 0);
+  file->Abandon();
+  ASSERT_EQ(Disk->BeginReplacement("doors.bbs", file, remark), 0);
+  file.reset();
   EXPECT_EQ(Names(), "General.BBS modem.bbs ");
+}
+
+TEST_F(WindowsFileSystemTest, TemporaryNamesAreNewEachTime) {
+  std::vector<std::unique_ptr<Replacement>> open;
+  for (int i = 0; i < 50; ++i) {
+    std::string remark;
+    open.emplace_back();
+    ASSERT_EQ(Disk->BeginReplacement("MODEM.BBS", open.back(), remark), 0);
+  }
+  EXPECT_EQ(Split(Leftovers()).size(), 50u);
+  open.clear();
+  EXPECT_EQ(Names(), "");
+}
+
+TEST_F(WindowsFileSystemTest, HardLinkedFileIsReplacedWithARemark) {
+  Put(L"MODEM.BBS", "old");
+  ASSERT_TRUE(CreateHardLinkW(At(L"SHOWN.BBS").c_str(), At(L"MODEM.BBS").c_str(), nullptr));
+  std::string remark;
+  EXPECT_EQ(WriteFileNamed("MODEM.BBS", "new", &remark), 0);
+  EXPECT_EQ(remark, "it has 1 other name(s) (hard links), which keep the previous content");
+  EXPECT_EQ(Get(L"MODEM.BBS"), "new");
+  EXPECT_EQ(Get(L"SHOWN.BBS"), "old");
 }
 
 TEST_F(WindowsFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
   Put(L"MODEM.BBS", "kept");
-  Put(L"MODEM.BBS.korval-tmp", "new");
   ASSERT_TRUE(SetFileAttributesW(At(L"MODEM.BBS").c_str(), FILE_ATTRIBUTE_READONLY));
-  std::unique_ptr<OutputFile> file;
-  EXPECT_EQ(Disk->Create("MODEM.BBS", file), kDosAccessDenied);
-  EXPECT_EQ(Disk->Rename("MODEM.BBS.korval-tmp", "modem.bbs"), kDosAccessDenied);
+  // Refused where the new file would take its place, as on Linux.
+  std::unique_ptr<Replacement> file;
+  std::string remark;
+  ASSERT_EQ(Disk->BeginReplacement("modem.bbs", file, remark), 0);
+  ASSERT_EQ(file->Write("new"), 0);
+  std::string failed;
+  EXPECT_EQ(file->Commit(failed), kDosAccessDenied);
+  EXPECT_EQ(failed, "replacing");
   EXPECT_EQ(Disk->Erase("K:\\Modem.Bbs"), kDosAccessDenied);
   EXPECT_EQ(Get(L"MODEM.BBS"), "kept");
-  EXPECT_EQ(Get(L"MODEM.BBS.korval-tmp"), "new");
+  EXPECT_EQ(Names(), "MODEM.BBS ");
   std::string read;
   EXPECT_EQ(ReadFileNamed("MODEM.BBS", read), 0);
   EXPECT_EQ(read, "kept");
@@ -159,7 +223,9 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
   const std::string no_drive = std::string(1, static_cast<char>('A' + free_drive)) + ":\\SF";
   const std::string too_long = "K:\\" + std::string(300, 'n') + "\\FILE.TXT";
   std::unique_ptr<InputFile> input;
-  std::unique_ptr<OutputFile> output;
+  std::unique_ptr<Replacement> output;
+  std::unique_ptr<DirectoryHold> hold;
+  std::string remark;
   std::vector<std::string> names;
   struct Case {
     const char* name;
@@ -178,11 +244,12 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
       {"change to a missing directory", [&] { return Disk->ChangeDirectory("K:\\NODIR"); }, kDosPathNotFound},
       {"change to a file", [&] { return Disk->ChangeDirectory("FILE.TXT"); }, kDosPathNotFound},
       {"change to a drive that is none", [&] { return Disk->ChangeDirectory(no_drive); }, kDosInvalidDrive},
-      {"create in a missing directory", [&] { return Disk->Create("NODIR\\X.TXT", output); }, kDosPathNotFound},
-      {"create over a directory", [&] { return Disk->Create("DIR", output); }, kDosAccessDenied},
-      {"rename a missing file", [&] { return Disk->Rename("NONE.TXT", "NEW.TXT"); }, kDosFileNotFound},
-      {"rename a directory", [&] { return Disk->Rename("DIR", "NEW.TXT"); }, kDosAccessDenied},
-      {"rename over a directory", [&] { return Disk->Rename("FILE.TXT", "DIR"); }, kDosAccessDenied},
+      {"replace in a missing directory", [&] { return Disk->BeginReplacement("NODIR\\X.TXT", output, remark); },
+       kDosPathNotFound},
+      {"replace a directory", [&] { return Disk->BeginReplacement("DIR", output, remark); }, kDosAccessDenied},
+      {"replace on a drive that is none", [&] { return Disk->BeginReplacement(no_drive + "\\X.BBS", output, remark); },
+       kDosInvalidDrive},
+      {"lock a missing directory", [&] { return Disk->LockDirectory("K:\\NODIR", true, hold); }, kDosPathNotFound},
       {"erase a missing file", [&] { return Disk->Erase("NONE.TXT"); }, kDosFileNotFound},
       {"erase a directory", [&] { return Disk->Erase("DIR"); }, kDosAccessDenied},
       {"list a missing directory", [&] { return Disk->ListDirectory("NODIR", names); }, kDosPathNotFound},
@@ -198,14 +265,14 @@ TEST_F(WindowsFileSystemTest, FileHeldOpenByAnotherProgramIsASharingViolation) {
   Put(L"LOCKED.BBS", "held");
   const HANDLE held = CreateFileW(At(L"LOCKED.BBS").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  Put(L"NEW.TMP", "new");
   std::unique_ptr<InputFile> input;
-  std::unique_ptr<OutputFile> output;
   EXPECT_EQ(Disk->OpenForReading("LOCKED.BBS", input), kDosSharingViolation);
-  EXPECT_EQ(Disk->Create("LOCKED.BBS", output), kDosSharingViolation);
   EXPECT_EQ(Disk->Erase("LOCKED.BBS"), kDosSharingViolation);
+  // The replacement is written aside and cannot take the held file's place: the file stays.
+  EXPECT_NE(WriteFileNamed("LOCKED.BBS", "new"), 0);
   CloseHandle(held);
   EXPECT_EQ(Get(L"LOCKED.BBS"), "held");
+  EXPECT_EQ(Names(), "LOCKED.BBS ");
 }
 
 TEST_F(WindowsFileSystemTest, LogIsReadWhileTheHostAppendsToIt) {
@@ -225,29 +292,49 @@ TEST_F(WindowsFileSystemTest, LogIsReadWhileTheHostAppendsToIt) {
   EXPECT_EQ(input->Close(), 0);
 }
 
-TEST_F(WindowsFileSystemTest, CurrentDirectoryComesBackAsADosPath) {
+TEST_F(WindowsFileSystemTest, HeldStartDirectoryComesBackWhateverItsName) {
   MakeDirectory(L"SF");
   MakeDirectory(L"SF\\LOGS");
-  std::string current;
-  // Names match ignoring case; the current directory keeps the spelling it was given, as on Windows.
+  MakeDirectory(L"\u0141\u00F3d\u017A \U0001F600");
+  ASSERT_TRUE(SetCurrentDirectoryW(At(L"\u0141\u00F3d\u017A \U0001F600").c_str()));
+  std::unique_ptr<DirectoryHold> start;
+  ASSERT_EQ(Disk->HoldCurrentDirectory(start), 0);
+  // Names match ignoring case; ".." never climbs above the mapped drive's directory.
   ASSERT_EQ(Disk->ChangeDirectory("K:\\sf\\Logs"), 0);
-  ASSERT_EQ(Disk->CurrentDirectory(current), 0);
-  EXPECT_EQ(current, "K:\\sf\\Logs");
-  EXPECT_EQ(Disk->ChangeDirectory("..\\..\\..\\.."), 0);
-  ASSERT_EQ(Disk->CurrentDirectory(current), 0);
-  EXPECT_EQ(current, "K:\\");
-  ASSERT_EQ(Disk->ChangeDirectory("\\SF"), 0);
-  ASSERT_EQ(Disk->CurrentDirectory(current), 0);
-  EXPECT_EQ(current, "K:\\SF");
-  // Outside the mapped drive the Windows path is the DOS path; either comes back.
-  ASSERT_EQ(Disk->ChangeDirectory(Utf8FromWide(Started)), 0);
-  std::string outside;
-  ASSERT_EQ(Disk->CurrentDirectory(outside), 0);
-  ASSERT_EQ(Disk->ChangeDirectory("K:\\SF\\LOGS"), 0);
-  ASSERT_EQ(Disk->ChangeDirectory(outside), 0);
+  ASSERT_EQ(Disk->ChangeDirectory("..\\..\\..\\..\\SF"), 0);
+  Put(L"SF\\HERE", "x");
+  std::string read;
+  EXPECT_EQ(ReadFileNamed("HERE", read), 0);
+  // The drive alone stays in its current directory; its root is "K:\\".
+  ASSERT_EQ(Disk->ChangeDirectory("K:"), 0);
+  EXPECT_EQ(ReadFileNamed("HERE", read), 0);
+  ASSERT_EQ(Disk->ChangeDirectory("K:\\"), 0);
+  EXPECT_EQ(ReadFileNamed("SF\\HERE", read), 0);
+  ASSERT_EQ(Disk->ReturnToDirectory(*start), 0);
   wchar_t now[MAX_PATH + 1];
   GetCurrentDirectoryW(MAX_PATH + 1, now);
-  EXPECT_EQ(CompareStringOrdinal(now, -1, Started.c_str(), -1, TRUE), CSTR_EQUAL);
+  EXPECT_EQ(std::wstring(now), At(L"\u0141\u00F3d\u017A \U0001F600"));
+}
+
+TEST_F(WindowsFileSystemTest, SecondLockOfADirectoryIsRefusedOrWaits) {
+  MakeDirectory(L"BULL");
+  std::unique_ptr<DirectoryHold> first;
+  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", true, first), 0);
+  // Another run is another process; a thread of this one stands for it (the lock is the thread's).
+  int second = -99;
+  std::thread other([&] {
+    std::unique_ptr<DirectoryHold> lock;
+    second = Disk->LockDirectory("k:\\bull\\", false, lock);
+  });
+  other.join();
+  EXPECT_EQ(second, kDosSharingViolation);
+  first.reset();
+  std::thread later([&] {
+    std::unique_ptr<DirectoryHold> lock;
+    second = Disk->LockDirectory("K:\\BULL", false, lock);
+  });
+  later.join();
+  EXPECT_EQ(second, 0);
 }
 
 TEST_F(WindowsFileSystemTest, NamesBeyondAsciiFromFilesAndFromTheEnvironment) {
@@ -258,12 +345,6 @@ TEST_F(WindowsFileSystemTest, NamesBeyondAsciiFromFilesAndFromTheEnvironment) {
   MakeDirectory(L"\u0141\u00F3d\u017A");
   const std::string utf8 = Utf8FromWide(Root + L"\\\u0141\u00F3d\u017A");
   ASSERT_EQ(Disk->ChangeDirectory(utf8), 0);
-  std::string current;
-  ASSERT_EQ(Disk->CurrentDirectory(current), 0);
-  EXPECT_EQ(current,
-            "K:\\\xC5\x81\xC3\xB3"
-            "d\xC5\xBA");
-  ASSERT_EQ(Disk->ChangeDirectory(current), 0);
   EXPECT_EQ(WriteFileNamed("NODE.DAT", "node"), 0);
   EXPECT_EQ(Get(L"\u0141\u00F3d\u017A\\NODE.DAT"), "node");
   // Listed names come back to the same files.

@@ -119,17 +119,3 @@ WindowsPath ResolveWindowsPath(std::string_view dos_path, std::wstring_view curr
   const bool rooted = !path.empty() && IsSeparator(path[0]);
   return WindowsPath{kDosOk, BelowRoot(root, rooted ? std::wstring_view() : current, path), -1};
 }
-
-std::wstring DosCurrentDirectory(std::wstring_view current, const WindowsDriveRoots& drives) {
-  if (const int drive = MappedDriveHolding(current, drives); drive >= 0) {
-    std::wstring dos(1, static_cast<wchar_t>(L'A' + drive));
-    dos += L':';
-    const std::wstring_view below = current.substr(drives.Roots[static_cast<size_t>(drive)].size());
-    dos += below.empty() ? std::wstring_view(L"\\") : below;
-    return dos;
-  }
-  const int own = DriveOf(current);
-  if (own >= 0 && !drives.Roots[static_cast<size_t>(own)].empty())
-    return std::wstring(kVerbatimPrefix) + std::wstring(current);
-  return std::wstring(current);
-}

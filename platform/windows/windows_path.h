@@ -28,10 +28,5 @@ struct WindowsPath {
 // directory if that lies on the drive, a leading "\" is the root of the mapped drive the current
 // directory lies on, and ".." never climbs above the drive's directory. Every other path is left
 // to Windows: real drives, names beside the current directory, "\\server\share" paths; "\\?\"
-// before a path marks a Windows path that no mapping touches (see DosCurrentDirectory).
+// before a path marks a Windows path that no mapping touches.
 WindowsPath ResolveWindowsPath(std::string_view dos_path, std::wstring_view current, const WindowsDriveRoots& drives);
-
-// The current directory as a path ResolveWindowsPath takes back to it: "X:\..." inside a mapped
-// drive's directory, "\\?\" and the Windows path where its own letter is mapped elsewhere, else
-// the Windows path itself.
-std::wstring DosCurrentDirectory(std::wstring_view current, const WindowsDriveRoots& drives);

@@ -64,31 +64,4 @@ TEST(ResolveWindowsPath, NulByteNamesNoFile) {
   EXPECT_EQ(resolved.Error, 3);
 }
 
-TEST(DosCurrentDirectory, ComesBackThroughResolveWindowsPath) {
-  struct Case {
-    const char* name;
-    const wchar_t* current;
-    const wchar_t* dos;
-  };
-  const Case cases[] = {
-      {"inside the mapped drive", L"D:\\DOSBOX\\C\\KORVAL", L"C:\\KORVAL"},
-      {"its root", L"D:\\DOSBOX\\C", L"C:\\"},
-      {"spelled in another case", L"d:\\dosbox\\c\\Korval", L"C:\\Korval"},
-      {"a folder whose name only begins like it", L"D:\\DOSBOX\\CX", L"D:\\DOSBOX\\CX"},
-      {"a real drive whose letter is mapped elsewhere", L"C:\\Users\\sysop", L"\\\\?\\C:\\Users\\sysop"},
-      {"a real drive", L"F:\\WORK", L"F:\\WORK"},
-      {"a name beyond code page 437", L"F:\\\u0141\u00F3d\u017A", L"F:\\\u0141\u00F3d\u017A"},
-  };
-  const WindowsDriveRoots drives = BoxDrives();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::wstring dos = DosCurrentDirectory(c.current, drives);
-    EXPECT_EQ(dos, c.dos);
-    // What CurrentDirectory hands out, UTF-8, resolves to the directory from anywhere.
-    const WindowsPath back = ResolveWindowsPath(Utf8FromWide(dos), L"F:\\ELSEWHERE", drives);
-    EXPECT_EQ(back.Error, 0);
-    EXPECT_EQ(CompareStringOrdinal(back.Path.c_str(), -1, c.current, -1, TRUE), CSTR_EQUAL) << Utf8FromWide(back.Path);
-  }
-}
-
 }  // namespace

@@ -42,7 +42,7 @@ check_bulletins() {
 }
 
 check_no_temporary_files() {
-  check "$1: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+  check "$1: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 }
 
 # The bulletin directory is missing: 3, before any file is made.
@@ -91,13 +91,14 @@ run_korval "$E2E_DIR/own_again.out" "$E2E_DIR/own_again.err" -- "${AS_NOBODY[@]}
 check "the user's run after root's: exit code" 0 "$EXIT_CODE"
 
 # A read-only bulletin is protected as on DOS, even from root: the run stops with 5 when it comes
-# to replace it; the bulletins before it are complete, it and those after it are as they were.
+# to it, before its temporary file is made; the bulletins before it are complete, it and those
+# after it are as they were.
 copy_sample_bbs read_only
 put_previous_bulletins
 chmod 444 "$BULLETINS/GENERAL.BBS"
 run_korval "$E2E_DIR/read_only.out" "$E2E_DIR/read_only.err" -- "$KORVAL"
 check "read-only bulletin: exit code" 5 "$EXIT_CODE"
-check "read-only bulletin: report" 'I/O error 5 (access denied) replacing C:\SF\BULLETIN\GENERAL.BBS' \
+check "read-only bulletin: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\GENERAL.BBS' \
   "$(cat "$E2E_DIR/read_only.err")"
 check_bulletins "read-only bulletin" "MODEM.BBS MODEM.CLR"
 check_no_temporary_files "read-only bulletin"
@@ -111,7 +112,7 @@ chmod -R a+rX "$E2E_DIR/foreign"
 chmod 777 "$BULLETINS"
 run_korval "$E2E_DIR/foreign.out" "$E2E_DIR/foreign.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "bulletin of another user: exit code" 5 "$EXIT_CODE"
-check "bulletin of another user: report" 'I/O error 5 (access denied) replacing C:\SF\BULLETIN\MODEM.BBS' \
+check "bulletin of another user: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS' \
   "$(cat "$E2E_DIR/foreign.err")"
 check_bulletins "bulletin of another user" ""
 check_no_temporary_files "bulletin of another user"
@@ -159,19 +160,17 @@ else
   echo "skipped the full-disk runs: no tmpfs can be mounted here ($(cat "$E2E_DIR/full.mount"))"
 fi
 
-# A read-only STATCOL.CFG: korcolor cannot tell before the colours are chosen, so the session ends
-# with 5 when it comes to replace the file, which keeps its colours.
+# A read-only STATCOL.CFG: the session ends with 5 at once, before the preview, and the file keeps
+# its colours.
 work="$E2E_DIR/colours_read_only"
 mkdir -p "$work"
 printf '4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n' >"$work/STATCOL.CFG"
 chmod 444 "$work/STATCOL.CFG"
 cp "$work/STATCOL.CFG" "$E2E_DIR/colours_before"
 start_in_terminal -C "$work" -- "$KORCOLOR_BIN"
-wait_for_text "[EXTERIOR BOX]"
-for _ in 1 2 3 4 5 6 7 8; do send_keys Enter; done
 wait_for_exit
 check "read-only STATCOL.CFG: exit code" 5 "$EXIT_CODE"
-check_contains "read-only STATCOL.CFG: report" "I/O error 5 (access denied) replacing STATCOL.CFG" "$(screen_text)"
+check_contains "read-only STATCOL.CFG: report" "I/O error 5 (access denied) creating STATCOL.CFG" "$(screen_text)"
 check "read-only STATCOL.CFG: kept" "" "$(cmp "$work/STATCOL.CFG" "$E2E_DIR/colours_before" 2>&1)"
 check "read-only STATCOL.CFG: files" "STATCOL.CFG" "$(ls -A "$work")"
 check "read-only STATCOL.CFG: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"

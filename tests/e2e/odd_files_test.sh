@@ -38,7 +38,7 @@ check_previous_bulletins() {
     [ "$(cat "$BULLETINS/$name")" == "previous $name"$'\r' ] || damaged+=" $name"
   done
   check "$what: previous bulletins intact" "" "$damaged"
-  check "$what: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+  check "$what: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 }
 
 # The file at $1 (relative to the BBS) becomes a pipe ("fifo"), or a link to /dev/zero or /dev/full.
@@ -223,7 +223,7 @@ if command -v setpriv >/dev/null 2>&1; then
   swaps=$(cat "$BBS/swaps.count" 2>/dev/null)
   echo "swapped files: $SWAP_RUNS runs against ${swaps:-no} swaps by nobody:$summary"
   [ "${swaps:-0}" -gt 0 ] || fail "swapped files: the swapper never ran"
-  check "swapped files: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+  check "swapped files: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 else
   echo "setpriv missing: the swapping user is left out"
 fi

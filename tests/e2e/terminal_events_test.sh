@@ -67,7 +67,7 @@ if wait_for_exit 10; then
   check_time "korval, Ctrl-S then SIGTERM" $((($(cat "$STEM.ended") - sent) / 1000000))
   check "korval, Ctrl-S then SIGTERM: terminal settings" "$(cat "$STEM.before")" "$(cat "$STEM.after")"
   check "korval, Ctrl-S then SIGTERM: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
-  check "korval, Ctrl-S then SIGTERM: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+  check "korval, Ctrl-S then SIGTERM: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 fi
 echo "korval held at: $held_row"
 
@@ -113,7 +113,7 @@ rm -f "$BBS/SF/LOGS/CALLERS.LOG"
 ln -s /dev/zero "$BBS/SF/LOGS/CALLERS.LOG"
 quit_under_dash "korval, Ctrl-\\ under dash" "$BBS/KORVAL" "Scanning Line Number: 1" "$KORVAL_BIN" \
   -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF'
-check "korval, Ctrl-\\ under dash: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+check "korval, Ctrl-\\ under dash: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 
 new_work quit_korcolor
 quit_under_dash "korcolor, Ctrl-\\ under dash" "$WORK" "[EXTERIOR BOX]" "$KORCOLOR_BIN"
