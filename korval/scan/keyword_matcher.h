@@ -7,6 +7,8 @@
 
 #include "korval/scan/stat_table.h"
 
+class Environment;
+
 // How the keyword search runs: plain C++ that is right on every machine, or on the vector units
 // that the processor reports at run time. Every path finds exactly the same keywords.
 enum class MatchPath { kPortable, kAvx2, kAvx512 };
@@ -16,9 +18,11 @@ constexpr std::array<MatchPath, 3> kMatchPaths = {MatchPath::kPortable, MatchPat
 std::string_view MatchPathName(MatchPath path);
 // True when this processor (and its operating system) can run the path.
 bool MatchPathSupported(MatchPath path);
-// The fastest supported path, or the one KORVAL_MATCH_PATH names ("portable", "avx2", "avx512")
-// when this processor supports it: the slower paths can be run and measured on a fast machine.
-MatchPath ChosenMatchPath();
+// The fastest path this processor supports.
+MatchPath FastestMatchPath();
+// The path the variable KORVAL_MATCH_PATH names ("portable", "avx2", "avx512") when this processor
+// supports it, else the fastest: the slower paths can be run and measured on a fast machine.
+MatchPath ChosenMatchPath(Environment& environment);
 
 // Bit k-1 (word (k-1)/64) stands for keyword number k.
 using KeywordSet = std::array<uint64_t, 2>;

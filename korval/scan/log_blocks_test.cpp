@@ -165,7 +165,7 @@ TEST(TakeBlock, KeepsNoMoreThanTheSearchedPartOfALine) {
   const std::string log = "CALLER" + std::string(500, 'y') + "\r\nANSI\r\n";
   for (size_t block_size = 1; block_size <= 100; ++block_size) {
     SCOPED_TRACE(block_size);
-    CallersLogScan scan = StartCallersLogScan(ChosenMatchPath(), block_size);
+    CallersLogScan scan = StartCallersLogScan(FastestMatchPath(), block_size);
     size_t buffer_size = scan.Buffer.size();
     for (size_t at = 0; at < log.size(); at += block_size) {
       std::string block = log.substr(at, block_size);

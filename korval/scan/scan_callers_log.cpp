@@ -29,7 +29,7 @@ void ShowLineNumber(Console& console, int64_t lines, int64_t& shown) {
 }  // namespace
 
 void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
-                    StatTable& table) {
+                    StatTable& table, MatchPath match_path) {
   std::string path = node.LogDirectory + std::string(kCallersLogName);
   std::unique_ptr<InputFile> log;
   if (int error = files.OpenForReading(path, log); error != kDosOk) StopOnIoError(console, error, "opening", path);
@@ -40,7 +40,7 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   console.SetColour(kWhite);
   table.LineCount = 0;
 
-  CallersLogScan scan = StartCallersLogScan(ChosenMatchPath());
+  CallersLogScan scan = StartCallersLogScan(match_path);
   int64_t shown = 0;
   while (!scan.Ended) {
     size_t got = 0;

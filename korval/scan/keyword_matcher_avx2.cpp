@@ -1,0 +1,106 @@
+// AVX2 with BMI2: each stride of 64 start positions passes a filter on its first four bytes
+// (nibble tables, eight buckets of keyword beginnings) in the same pass that finds its CRs.
+#include "korval/scan/keyword_matcher_internal.h"
+
+#ifdef KORVAL_X86
+
+#include <immintrin.h>
+
+#define KORVAL_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
+
+namespace {
+
+struct Avx2Filter {
+  __m256i Low[kFilterBytes];
+  __m256i High[kFilterBytes];
+  __m256i Nibble;
+  __m256i Cr;
+};
+
+KORVAL_AVX2 inline Avx2Filter MakeAvx2Filter(const MatcherTables& tables) {
+  Avx2Filter filter;
+  for (int j = 0; j < kFilterBytes; ++j) {
+    filter.Low[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.LowNibbles[j]));
+    filter.High[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.HighNibbles[j]));
+  }
+  filter.Nibble = _mm256_set1_epi8(0x0f);
+  filter.Cr = _mm256_set1_epi8(static_cast<char>(kMatcherCr));
+  return filter;
+}
+
+KORVAL_AVX2 inline __m256i Avx2Buckets(const Avx2Filter& filter, int j, __m256i bytes) {
+  __m256i low = _mm256_shuffle_epi8(filter.Low[j], _mm256_and_si256(bytes, filter.Nibble));
+  __m256i high = _mm256_shuffle_epi8(filter.High[j], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), filter.Nibble));
+  return _mm256_and_si256(low, high);
+}
+
+// Of the 32 start positions from `at`: those whose first four bytes pass the filter, and the CRs.
+KORVAL_AVX2 inline void Avx2Half(const Avx2Filter& filter, const unsigned char* at, uint32_t& candidates, uint32_t& crs) {
+  __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i buckets = Avx2Buckets(filter, 0, first);
+  for (int j = 1; j < kFilterBytes; ++j) {
+    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
+    buckets = _mm256_and_si256(buckets, Avx2Buckets(filter, j, next));
+  }
+  candidates = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, _mm256_setzero_si256())));
+  crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, filter.Cr)));
+}
+
+// SameAsPattern with one compare of 32 bytes.
+KORVAL_AVX2 inline bool SameAsPatternAvx2(const Pattern& pattern, const unsigned char* at) {
+  __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i keyword = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Text));
+  auto same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, keyword)));
+  return (~same & pattern.LengthMask) == 0;
+}
+
+}  // namespace
+
+KORVAL_AVX2 size_t UpperCaseToEndAvx2(char* text, size_t length) {
+  const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kMatcherCtrlZ));
+  const __m256i a = _mm256_set1_epi8('a');
+  const __m256i limit = _mm256_set1_epi8(static_cast<char>(-128 + 26));
+  const __m256i sign = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i case_bit = _mm256_set1_epi8(0x20);
+  size_t i = 0;
+  for (; i + 32 <= length; i += 32) {
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    auto stop = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, ctrl_z)));
+    __m256i from_a = _mm256_xor_si256(_mm256_sub_epi8(bytes, a), sign);
+    __m256i lower = _mm256_cmpgt_epi8(limit, from_a);
+    bytes = _mm256_sub_epi8(bytes, _mm256_and_si256(lower, case_bit));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), bytes);
+    if (stop != 0) return i + static_cast<size_t>(__builtin_ctz(stop));
+  }
+  return i + UpperCaseToEndPortable(text + i, length - i);
+}
+
+KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, KeywordTally& tally) {
+  const MatcherTables& tables = Tables();
+  const Avx2Filter filter = MakeAvx2Filter(tables);
+  StrideTally stride;
+  KeywordNotes notes;
+  if (!StartStrideTally(text, length, stride, notes)) return 0;
+  for (size_t base = 0; base < stride.Limit;) {
+    const unsigned char* at = stride.Text + base;
+    uint32_t low_candidates, low_crs, high_candidates, high_crs;
+    Avx2Half(filter, at, low_candidates, low_crs);
+    Avx2Half(filter, at + 32, high_candidates, high_crs);
+    uint64_t inside = StrideMask(stride, base);
+    uint64_t crs = (low_crs | uint64_t{high_crs} << 32) & inside;
+    uint64_t candidates = (low_candidates | uint64_t{high_candidates} << 32) & inside;
+    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
+    uint64_t late = candidates & ~roomy;
+    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
+    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
+      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+      const Pattern& pattern = PatternAt(tables, at + offset);
+      NoteKeyword(stride, notes, pattern, SameAsPatternAvx2(pattern, at + offset), CandidateLine(stride, offset, crs));
+    }
+    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
+    base = EndStride(stride, notes, base, crs);
+  }
+  return EndStrideTally(stride, notes, tally);
+}
+
+#endif  // KORVAL_X86
