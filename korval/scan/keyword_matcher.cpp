@@ -19,7 +19,8 @@ void AssignBuckets(MatcherTables& tables) {
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   // Greedy: each beginning joins the bucket whose set of four-byte combinations grows least,
-  // so that few other texts pass the filter.
+  // so that few other texts pass the filter. The nibble tables share these buckets: buckets of
+  // their own, chosen the same way on nibbles, let a fifth more log text through.
   std::array<std::array<std::bitset<128>, kFilterBytes>, kBuckets> sets{};
   for (const std::string& start : starts) {
     int best = 0;
@@ -127,8 +128,17 @@ void BuildPrefixTable(MatcherTables& tables) {
   for (const PrefixEntry& entry : entries) tables.Prefixes[PrefixSlot(entry.Prefix, candidate)] = entry;
 }
 
+void BuildPairTable(MatcherTables& tables) {
+  for (std::string_view keyword : kKeywordTable) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(keyword.data());
+    tables.Pairs[Load16(bytes)] |= 2;
+    tables.Pairs[Load16(bytes + 1)] |= 1;
+  }
+}
+
 MatcherTables BuildMatcherTables() {
   MatcherTables tables;
+  BuildPairTable(tables);
   AssignBuckets(tables);
   BuildPrefixTable(tables);
   return tables;
@@ -146,6 +156,15 @@ uint64_t CrBytes(uint64_t word) {
 // The high bits of the eight bytes, gathered into bits 0 to 7.
 uint64_t GatherHighBits(uint64_t high) { return ((high >> 7) * 0x0102040810204080u) >> 56; }
 
+// The start positions of a stride that may begin a keyword: a keyword starting at an even offset
+// begins with the two bytes there, one starting at an odd offset has the two bytes after it as its
+// second and third. Bit k+1 of `pairs` stands for position k.
+uint64_t PairCandidates(const MatcherTables& tables, const unsigned char* at) {
+  uint64_t pairs = 0;
+  for (unsigned q = 0; q < kStride; q += 2) pairs |= uint64_t{tables.Pairs[Load16(at + q)]} << q;
+  return pairs >> 1 | uint64_t{tables.Pairs[Load16(at + kStride)] & 1u} << 63;
+}
+
 MatchPath RunnablePath(MatchPath path) { return MatchPathSupported(path) ? path : MatchPath::kPortable; }
 
 }  // namespace
@@ -155,21 +174,12 @@ const MatcherTables& Tables() {
   return tables;
 }
 
+// A plain loop that the compiler turns into vector code of the base instruction set; a hand-made
+// version on 8-byte words ran at three quarters of its speed.
 void UpperCasePortable(char* text, size_t length) {
   auto* bytes = reinterpret_cast<unsigned char*>(text);
-  constexpr uint64_t kHigh = 0x8080808080808080u;
-  size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word = Load64(bytes + i);
-    // High bit of each byte: at least 'a', below '{', and below 128.
-    uint64_t from_a = (word | kHigh) - 0x6161616161616161u;
-    uint64_t from_brace = (word | kHigh) - 0x7b7b7b7b7b7b7b7bu;
-    uint64_t lower = from_a & ~from_brace & ~word & kHigh;
-    word -= lower >> 2;
-    std::memcpy(bytes + i, &word, sizeof word);
-  }
-  for (; i < length; ++i) {
-    if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = static_cast<unsigned char>(bytes[i] - 32);
+  for (size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<unsigned char>(bytes[i] - (static_cast<unsigned char>(bytes[i] - 'a') < 26 ? 32 : 0));
   }
 }
 
@@ -180,8 +190,8 @@ size_t UpperCaseToEndPortable(char* text, size_t length) {
   return end;
 }
 
-// Every start position is looked up in the prefix table: exact, so only true four-byte keyword
-// beginnings become candidates.
+// Every other start position is looked up in a table of byte pairs, and the few that pass in the
+// table of four-byte prefixes: exact, so only true keyword beginnings become candidates.
 size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   StrideTally stride;
@@ -194,11 +204,11 @@ size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally&
     for (size_t word = 0; word < kStride / 8; ++word) crs |= GatherHighBits(CrBytes(Load64(at + 8 * word))) << (8 * word);
     crs &= inside;
     uint64_t candidates = 0;
-    for (unsigned i = 0; i < kStride; ++i) {
-      uint32_t prefix = Load32(at + i);
-      candidates |= uint64_t{tables.Prefixes[PrefixSlot(prefix, tables.Multiplier)].Prefix == prefix} << i;
+    for (uint64_t maybe = PairCandidates(tables, at) & inside; maybe != 0; maybe &= maybe - 1) {
+      auto offset = static_cast<unsigned>(__builtin_ctzll(maybe));
+      uint32_t prefix = Load32(at + offset);
+      candidates |= uint64_t{tables.Prefixes[PrefixSlot(prefix, tables.Multiplier)].Prefix == prefix} << offset;
     }
-    candidates &= inside;
     uint64_t roomy = RoomyStarts(tables, stride, base, crs);
     uint64_t late = candidates & ~roomy;
     NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);

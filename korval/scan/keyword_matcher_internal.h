@@ -64,11 +64,20 @@ struct MatcherTables {
   alignas(64) uint8_t Bytes[kFilterBytes][128] = {};
   alignas(32) uint8_t LowNibbles[kFilterBytes][32] = {};
   alignas(32) uint8_t HighNibbles[kFilterBytes][32] = {};
+  // Per two bytes (as Load16 reads them): 2 when a keyword begins with them, 1 when its second
+  // and third bytes are these.
+  std::array<uint8_t, 1 << 16> Pairs{};
   size_t LongestKeyword = 0;
 };
 
 // Built once, on first use.
 const MatcherTables& Tables();
+
+inline uint16_t Load16(const unsigned char* bytes) {
+  uint16_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
 
 inline uint32_t Load32(const unsigned char* bytes) {
   uint32_t value;
@@ -109,7 +118,12 @@ inline size_t FindCr(const unsigned char* text, size_t from, size_t end) {
   return cr == nullptr ? end : static_cast<size_t>(static_cast<const unsigned char*>(cr) - text);
 }
 
-inline int CountBits(uint64_t bits) { return __builtin_popcountll(bits); }
+inline int CountBits(uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int>((bits * 0x0101010101010101u) >> 56);
+}
 
 // One TallyCompleteLines call taken a stride of 64 start positions at a time, each stride given as
 // two masks: the positions that hold a CR, and the candidates that may start a keyword. Free of
