@@ -21,7 +21,7 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   LoadColourScheme(seams, state);
   VisitHostDirectory(seams, state);
   ShowStartBanner(seams.Display);
-  ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats);
+  ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Env));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Display, seams.Disk, state);
   RestoreCursor(seams.Display, state);
