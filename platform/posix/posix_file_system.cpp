@@ -53,26 +53,6 @@ void TakeOverAccess(const std::string& replaced, const std::string& replacement)
   }
 }
 
-// The names in a directory without "." and ".."; returns an errno value, 0 on success.
-int ReadEntries(const std::string& directory, std::vector<std::string>& names) {
-  names.clear();
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return errno;
-  int error = 0;
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(listing);
-    if (entry == nullptr) {
-      error = errno;
-      break;
-    }
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  closedir(listing);
-  return error;
-}
-
 // Writes all of `size` bytes; returns a DOS error number.
 int WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -173,11 +153,6 @@ class PosixOutputFile : public OutputFile {
 
 }  // namespace
 
-bool ListPosixDirectory(const std::string& directory, std::vector<std::string>& names) {
-  int error = ReadEntries(directory, names);
-  return error == 0 || (error == EACCES && IsDirectory(directory));
-}
-
 PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
   for (std::string& root : drives_.Roots) {
     if (root.empty()) continue;
@@ -191,7 +166,15 @@ PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
 ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
   std::string current;
   if (int error = CurrentDirectory(current); error != kDosOk) return ResolvedPath{error, ""};
-  return ResolveDosPath(path, current, drives_, ListPosixDirectory);
+  return ResolveDosPath(
+      path, current, drives_,
+      [](const std::string& entry) {
+        struct stat status {};
+        return lstat(entry.c_str(), &status) == 0;
+      },
+      [this](const std::string& directory, std::string_view name, std::string& entry) {
+        return FindListedEntry(listings_, directory, name, entry);
+      });
 }
 
 int PosixFileSystem::CurrentDirectory(std::string& path) {
@@ -238,6 +221,7 @@ int PosixFileSystem::Create(std::string_view path, std::unique_ptr<OutputFile>& 
     fd = open(resolved.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return PathErrorFromErrno(errno);
+  NoteEntryMade(listings_, resolved.Path);
   file = std::make_unique<PosixOutputFile>(fd);
   return kDosOk;
 }
@@ -250,10 +234,16 @@ int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
   if (IsDirectory(source.Path) || IsWriteProtected(target.Path)) return kDosAccessDenied;
   TakeOverAccess(target.Path, source.Path);
   if (rename(source.Path.c_str(), target.Path.c_str()) != 0) return DosErrorFromErrno(errno);
+  NoteEntryRemoved(listings_, source.Path);
+  NoteEntryMade(listings_, target.Path);
   // The existing file of that name, whatever its case, was replaced in one step; now it takes the
   // name as spelled.
   std::string spelled = SpelledPath(to, target.Path);
-  if (spelled != target.Path && rename(target.Path.c_str(), spelled.c_str()) != 0) return DosErrorFromErrno(errno);
+  if (spelled != target.Path) {
+    if (rename(target.Path.c_str(), spelled.c_str()) != 0) return DosErrorFromErrno(errno);
+    NoteEntryRemoved(listings_, target.Path);
+    NoteEntryMade(listings_, spelled);
+  }
   return kDosOk;
 }
 
@@ -262,6 +252,7 @@ int PosixFileSystem::Erase(std::string_view path) {
   if (resolved.Error != kDosOk) return resolved.Error;
   if (IsWriteProtected(resolved.Path)) return kDosAccessDenied;
   if (unlink(resolved.Path.c_str()) != 0) return DosErrorFromErrno(errno);
+  NoteEntryRemoved(listings_, resolved.Path);
   return kDosOk;
 }
 
@@ -269,7 +260,9 @@ int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::
   ResolvedPath resolved = Resolve(directory);
   if (resolved.Error != kDosOk) return resolved.Error;
   std::vector<std::string> entries;
-  if (int error = ReadEntries(resolved.Path, entries); error != 0) return PathErrorFromErrno(error);
+  if (int error = ReadDirectoryEntries(resolved.Path, entries); error != 0) return PathErrorFromErrno(error);
+  // A fresh listing: the names that are looked up next in this directory are matched in it.
+  KeepListing(listings_, resolved.Path, entries);
   std::sort(entries.begin(), entries.end());
   names = std::move(entries);
   return kDosOk;

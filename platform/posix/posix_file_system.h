@@ -6,13 +6,15 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
+#include "platform/posix/posix_directory_listings.h"
 
 // The real disk: DOS paths resolved through the drive map (ResolveDosPath) onto POSIX calls.
 // Reads go straight into the caller's buffer; writes are buffered in 64 KiB and Close flushes,
 // syncs and closes, checking each step. Errors are errno values mapped to DOS numbers. A file
 // without any write permission, or one this user may not write, is read-only as on DOS: Create,
 // Rename onto it and Erase refuse it with error 5. A file renamed over another takes over that
-// one's permissions and group (and owner, for root).
+// one's permissions and group (and owner, for root). A name is tried as spelled first; a directory
+// is read only when that misses, at most once per run (its listing kept and kept up to date).
 class PosixFileSystem : public FileSystem {
  public:
   // Drive roots that exist are taken in their canonical form, so they compare with getcwd.
@@ -30,8 +32,5 @@ class PosixFileSystem : public FileSystem {
   ResolvedPath Resolve(std::string_view path);
 
   DriveMap drives_;
+  DirectoryListings listings_;  // for this run; see Resolve
 };
-
-// Lists a POSIX directory (without "." and ".."), for ResolveDosPath. A directory that exists but
-// cannot be read lists as empty, so names below it are taken as spelled.
-bool ListPosixDirectory(const std::string& directory, std::vector<std::string>& names);

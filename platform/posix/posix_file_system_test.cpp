@@ -112,7 +112,11 @@ TEST_F(PosixFileSystemTest, RenameReplacesTheTargetWhateverItsCase) {
   EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
   EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), "fresh");
 
-  WriteRealFile(drive_c_ / "Bull" / "x.tmp", "newer");
+  // Made by this run: the listing of Bull read for the first rename must show it.
+  std::unique_ptr<OutputFile> file;
+  ASSERT_EQ(disk.Create("C:\\BULL\\x.tmp", file), kDosOk);
+  ASSERT_EQ(file->Write("newer"), kDosOk);
+  ASSERT_EQ(file->Close(), kDosOk);
   EXPECT_EQ(disk.Rename("C:\\BULL\\X.TMP", "C:\\BULL\\MODEM.BBS"), kDosOk);
   EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
   EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), "newer");
