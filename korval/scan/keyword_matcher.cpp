@@ -131,8 +131,8 @@ void BuildPrefixTable(MatcherTables& tables) {
 void BuildPairTable(MatcherTables& tables) {
   for (std::string_view keyword : kKeywordTable) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(keyword.data());
-    tables.Pairs[Load16(bytes)] |= 2;
-    tables.Pairs[Load16(bytes + 1)] |= 1;
+    tables.Pairs[Load16(bytes + 1)] |= 2;
+    tables.Pairs[Load16(bytes + 2)] |= 1;
   }
 }
 
@@ -156,13 +156,14 @@ uint64_t CrBytes(uint64_t word) {
 // The high bits of the eight bytes, gathered into bits 0 to 7.
 uint64_t GatherHighBits(uint64_t high) { return ((high >> 7) * 0x0102040810204080u) >> 56; }
 
-// The start positions of a stride that may begin a keyword: a keyword starting at an even offset
-// begins with the two bytes there, one starting at an odd offset has the two bytes after it as its
-// second and third. Bit k+1 of `pairs` stands for position k.
+// The start positions of a stride that may begin a keyword: a keyword starting at an odd offset
+// has the two bytes after it as its second and third, one starting at an even offset has the two
+// bytes two on as its third and fourth. Bit k+2 of `pairs` stands for position k. (The first two
+// bytes of the keywords instead, common pairs in words, let a quarter more positions through.)
 uint64_t PairCandidates(const MatcherTables& tables, const unsigned char* at) {
   uint64_t pairs = 0;
   for (unsigned q = 0; q < kStride; q += 2) pairs |= uint64_t{tables.Pairs[Load16(at + q)]} << q;
-  return pairs >> 1 | uint64_t{tables.Pairs[Load16(at + kStride)] & 1u} << 63;
+  return pairs >> 2 | uint64_t{tables.Pairs[Load16(at + kStride)]} << 62;
 }
 
 MatchPath RunnablePath(MatchPath path) { return MatchPathSupported(path) ? path : MatchPath::kPortable; }

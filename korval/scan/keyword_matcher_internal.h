@@ -64,8 +64,8 @@ struct MatcherTables {
   alignas(64) uint8_t Bytes[kFilterBytes][128] = {};
   alignas(32) uint8_t LowNibbles[kFilterBytes][32] = {};
   alignas(32) uint8_t HighNibbles[kFilterBytes][32] = {};
-  // Per two bytes (as Load16 reads them): 2 when a keyword begins with them, 1 when its second
-  // and third bytes are these.
+  // Per two bytes (as Load16 reads them): 2 when they are the second and third of a keyword, 1
+  // when they are its third and fourth.
   std::array<uint8_t, 1 << 16> Pairs{};
   size_t LongestKeyword = 0;
 };
