@@ -205,6 +205,8 @@ size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally&
     for (size_t word = 0; word < kStride / 8; ++word) crs |= GatherHighBits(CrBytes(Load64(at + 8 * word))) << (8 * word);
     crs &= inside;
     uint64_t candidates = 0;
+    // Looking up a fixed first eight whether they are there or not, so that the end of this loop
+    // is guessed wrong less often, gained under 2%.
     for (uint64_t maybe = PairCandidates(tables, at) & inside; maybe != 0; maybe &= maybe - 1) {
       auto offset = static_cast<unsigned>(__builtin_ctzll(maybe));
       uint32_t prefix = Load32(at + offset);
