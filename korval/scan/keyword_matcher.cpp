@@ -13,15 +13,72 @@ namespace {
 
 uint64_t LowBitsOf32(size_t n) { return n >= 32 ? 0xffffffffu : (uint64_t{1} << n) - 1; }
 
+// How many texts of four blanks, digits, signs and upper-case letters (bytes 32 to 90, what log
+// lines hold once upper-cased) pass the nibble filter of one bucket, given per byte position the
+// sets of low and high nibbles (bit n for nibble n).
+size_t NibblePasses(const std::array<uint16_t, kFilterBytes>& lows, const std::array<uint16_t, kFilterBytes>& highs) {
+  size_t passes = 1;
+  for (int j = 0; j < kFilterBytes; ++j) {
+    // High nibbles 2 to 4 take every low nibble there; high nibble 5 only 0 to 10 (up to 'Z').
+    auto all_lows = static_cast<size_t>(__builtin_popcount(lows[j]));
+    auto full_highs = static_cast<size_t>(__builtin_popcount(highs[j] & 0x1cu));
+    size_t fifth = (highs[j] & 0x20u) != 0 ? static_cast<size_t>(__builtin_popcount(lows[j] & 0x7ffu)) : 0;
+    passes *= all_lows * full_highs + fifth;
+  }
+  return passes;
+}
+
+// The nibble filter's buckets: starting from `buckets`, each beginning in turn moves to the bucket
+// that lets the fewest such texts through in all, until no move helps. (The greedy choice of the
+// byte buckets, or the same greedy choice on nibbles, let a fifth more log text through.)
+std::vector<int> NibbleBuckets(const std::vector<std::string>& starts, std::vector<int> buckets) {
+  auto passes_of = [&starts, &buckets](int bucket) {
+    std::array<uint16_t, kFilterBytes> lows{}, highs{};
+    bool used = false;
+    for (size_t i = 0; i < starts.size(); ++i) {
+      if (buckets[i] != bucket) continue;
+      used = true;
+      for (size_t j = 0; j < kFilterBytes; ++j) {
+        auto byte = static_cast<unsigned char>(starts[i][j]);
+        lows[j] = static_cast<uint16_t>(lows[j] | 1u << (byte & 15));
+        highs[j] = static_cast<uint16_t>(highs[j] | 1u << (byte >> 4));
+      }
+    }
+    return used ? NibblePasses(lows, highs) : 0;
+  };
+  std::array<size_t, kBuckets> passes{};
+  for (int bucket = 0; bucket < kBuckets; ++bucket) passes[static_cast<size_t>(bucket)] = passes_of(bucket);
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (size_t i = 0; i < starts.size(); ++i) {
+      for (int bucket = 0; bucket < kBuckets; ++bucket) {
+        const int old = buckets[i];
+        if (bucket == old) continue;
+        buckets[i] = bucket;
+        size_t old_passes = passes_of(old);
+        size_t new_passes = passes_of(bucket);
+        if (old_passes + new_passes < passes[static_cast<size_t>(old)] + passes[static_cast<size_t>(bucket)]) {
+          passes[static_cast<size_t>(old)] = old_passes;
+          passes[static_cast<size_t>(bucket)] = new_passes;
+          moved = true;
+        } else {
+          buckets[i] = old;
+        }
+      }
+    }
+  }
+  return buckets;
+}
+
 void AssignBuckets(MatcherTables& tables) {
   std::vector<std::string> starts;
   for (std::string_view keyword : kKeywordTable) starts.emplace_back(keyword.substr(0, kFilterBytes));
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   // Greedy: each beginning joins the bucket whose set of four-byte combinations grows least,
-  // so that few other texts pass the filter. The nibble tables share these buckets: buckets of
-  // their own, chosen the same way on nibbles, let a fifth more log text through.
+  // so that few other texts pass the filter.
   std::array<std::array<std::bitset<128>, kFilterBytes>, kBuckets> sets{};
+  std::vector<int> buckets;
   for (const std::string& start : starts) {
     int best = 0;
     size_t best_growth = static_cast<size_t>(-1);
@@ -38,13 +95,21 @@ void AssignBuckets(MatcherTables& tables) {
         best = bucket;
       }
     }
+    buckets.push_back(best);
     for (int j = 0; j < kFilterBytes; ++j) {
       auto byte = static_cast<unsigned char>(start[j]);
       sets[best][j].set(byte);
       tables.Bytes[j][byte] |= static_cast<uint8_t>(1u << best);
+    }
+  }
+  std::vector<int> nibble_buckets = NibbleBuckets(starts, buckets);
+  for (size_t i = 0; i < starts.size(); ++i) {
+    auto bit = static_cast<uint8_t>(1u << nibble_buckets[i]);
+    for (int j = 0; j < kFilterBytes; ++j) {
+      auto byte = static_cast<unsigned char>(starts[i][static_cast<size_t>(j)]);
       for (int half = 0; half < 2; ++half) {
-        tables.LowNibbles[j][half * 16 + (byte & 15)] |= static_cast<uint8_t>(1u << best);
-        tables.HighNibbles[j][half * 16 + (byte >> 4)] |= static_cast<uint8_t>(1u << best);
+        tables.LowNibbles[j][half * 16 + (byte & 15)] |= bit;
+        tables.HighNibbles[j][half * 16 + (byte >> 4)] |= bit;
       }
     }
   }

@@ -28,8 +28,10 @@ KORVAL_AVX2 inline Avx2Filter MakeAvx2Filter(const MatcherTables& tables) {
   return filter;
 }
 
+// The shuffle takes the low nibble of each byte as is and gives 0 for a byte above 127, which
+// begins no keyword: only the high nibbles need a mask.
 KORVAL_AVX2 inline __m256i Avx2Buckets(const Avx2Filter& filter, int j, __m256i bytes) {
-  __m256i low = _mm256_shuffle_epi8(filter.Low[j], _mm256_and_si256(bytes, filter.Nibble));
+  __m256i low = _mm256_shuffle_epi8(filter.Low[j], bytes);
   __m256i high = _mm256_shuffle_epi8(filter.High[j], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), filter.Nibble));
   return _mm256_and_si256(low, high);
 }
@@ -54,23 +56,26 @@ KORVAL_AVX2 inline bool SameAsPatternAvx2(const Pattern& pattern, const unsigned
   return (~same & pattern.LengthMask) == 0;
 }
 
+// a to z upper-cased.
+KORVAL_AVX2 inline __m256i Avx2UpperCase(__m256i bytes) {
+  __m256i from_a = _mm256_sub_epi8(bytes, _mm256_set1_epi8('a'));
+  __m256i lower = _mm256_cmpeq_epi8(_mm256_min_epu8(from_a, _mm256_set1_epi8(25)), from_a);
+  return _mm256_sub_epi8(bytes, _mm256_and_si256(lower, _mm256_set1_epi8(0x20)));
+}
+
 }  // namespace
 
+// 64 bytes a time: one test for Ctrl-Z per two vectors.
 KORVAL_AVX2 size_t UpperCaseToEndAvx2(char* text, size_t length) {
   const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kMatcherCtrlZ));
-  const __m256i a = _mm256_set1_epi8('a');
-  const __m256i limit = _mm256_set1_epi8(static_cast<char>(-128 + 26));
-  const __m256i sign = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i case_bit = _mm256_set1_epi8(0x20);
   size_t i = 0;
-  for (; i + 32 <= length; i += 32) {
-    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-    auto stop = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, ctrl_z)));
-    __m256i from_a = _mm256_xor_si256(_mm256_sub_epi8(bytes, a), sign);
-    __m256i lower = _mm256_cmpgt_epi8(limit, from_a);
-    bytes = _mm256_sub_epi8(bytes, _mm256_and_si256(lower, case_bit));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), bytes);
-    if (stop != 0) return i + static_cast<size_t>(__builtin_ctz(stop));
+  for (; i + 64 <= length; i += 64) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
+    __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z), _mm256_cmpeq_epi8(high, ctrl_z));
+    if (!_mm256_testz_si256(stops, stops)) break;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), Avx2UpperCase(low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i + 32), Avx2UpperCase(high));
   }
   return i + UpperCaseToEndPortable(text + i, length - i);
 }

@@ -91,8 +91,11 @@ inline uint64_t Load64(const unsigned char* bytes) {
   return value;
 }
 
-// Bits 0 to n-1, for n up to 64 and more.
-inline uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+// Bits 0 to n-1, for n up to 64 and more; without a branch, as which case it is follows the text.
+inline uint64_t LowBits(size_t n) {
+  uint64_t full = 0 - static_cast<uint64_t>(n >= 64);
+  return ((uint64_t{1} << (n & 63)) - 1) | full;
+}
 
 inline uint32_t PrefixSlot(uint32_t prefix, uint32_t multiplier) { return (prefix * multiplier) >> (32 - kPrefixBits); }
 
@@ -184,7 +187,8 @@ inline int64_t CandidateLine(const StrideTally& tally, unsigned offset, uint64_t
 // after the roomy ones, the notes of a stride stay in the order of their lines.
 inline uint64_t RoomyStarts(const MatcherTables& tables, const StrideTally& tally, size_t base, uint64_t crs) {
   const size_t roomy = kWindow - tables.LongestKeyword;
-  size_t first_cr = crs != 0 ? static_cast<size_t>(__builtin_ctzll(crs)) : 64;
+  // 63 when there is no CR, which gives the same positions as 64 would.
+  auto first_cr = static_cast<size_t>(__builtin_ctzll(crs | uint64_t{1} << 63));
   // Up to the first CR the line is the one that runs into the stride; after it, a line starts
   // at first_cr + 1 at the earliest.
   size_t end_of_first = tally.LineStart + roomy + 1;
