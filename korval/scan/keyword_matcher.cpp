@@ -146,7 +146,7 @@ void BuildPrefixTable(MatcherTables& tables) {
     entry.Prefix = Load32(reinterpret_cast<const unsigned char*>(prefix.data()));
     entry.First = static_cast<uint8_t>(i);
     if (end - i > 1) {
-      size_t shortest = kLongestKeyword;
+      size_t shortest = kComparedBytes;
       for (size_t m = i; m < end; ++m) shortest = std::min<size_t>(shortest, tables.Patterns[m].Length);
       size_t offset = 4;
       for (; offset < shortest; ++offset) {
@@ -231,6 +231,26 @@ uint64_t PairCandidates(const MatcherTables& tables, const unsigned char* at) {
   return pairs >> 2 | uint64_t{tables.Pairs[Load16(at + kStride)]} << 62;
 }
 
+// The CRs of the 64 bytes from `at`.
+uint64_t PortableCrs(const unsigned char* at) {
+  uint64_t crs = 0;
+  for (size_t word = 0; word < kStride / 8; ++word) crs |= GatherHighBits(CrBytes(Load64(at + 8 * word))) << (8 * word);
+  return crs;
+}
+
+// The start positions of the 64 from `at` whose first four bytes begin a keyword.
+uint64_t PortableCandidates(const MatcherTables& tables, const unsigned char* at) {
+  uint64_t candidates = 0;
+  // Looking up a fixed first eight whether they are there or not, so that the end of this loop
+  // is guessed wrong less often, gained under 2%.
+  for (uint64_t maybe = PairCandidates(tables, at); maybe != 0; maybe &= maybe - 1) {
+    auto offset = static_cast<unsigned>(__builtin_ctzll(maybe));
+    uint32_t prefix = Load32(at + offset);
+    candidates |= uint64_t{tables.Prefixes[PrefixSlot(prefix, tables.Multiplier)].Prefix == prefix} << offset;
+  }
+  return candidates;
+}
+
 MatchPath RunnablePath(MatchPath path) { return MatchPathSupported(path) ? path : MatchPath::kPortable; }
 
 }  // namespace
@@ -263,20 +283,13 @@ size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally&
   StrideTally stride;
   KeywordNotes notes;
   if (!StartStrideTally(text, length, stride, notes)) return 0;
+  // Finding the next stride's candidates before this one's are taken, which paid in the vector
+  // paths, did not pay here: finding them takes a loop of its own.
   for (size_t base = 0; base < stride.Limit;) {
     const unsigned char* at = stride.Text + base;
     uint64_t inside = StrideMask(stride, base);
-    uint64_t crs = 0;
-    for (size_t word = 0; word < kStride / 8; ++word) crs |= GatherHighBits(CrBytes(Load64(at + 8 * word))) << (8 * word);
-    crs &= inside;
-    uint64_t candidates = 0;
-    // Looking up a fixed first eight whether they are there or not, so that the end of this loop
-    // is guessed wrong less often, gained under 2%.
-    for (uint64_t maybe = PairCandidates(tables, at) & inside; maybe != 0; maybe &= maybe - 1) {
-      auto offset = static_cast<unsigned>(__builtin_ctzll(maybe));
-      uint32_t prefix = Load32(at + offset);
-      candidates |= uint64_t{tables.Prefixes[PrefixSlot(prefix, tables.Multiplier)].Prefix == prefix} << offset;
-    }
+    uint64_t crs = PortableCrs(at) & inside;
+    uint64_t candidates = PortableCandidates(tables, at) & inside;
     uint64_t roomy = RoomyStarts(tables, stride, base, crs);
     uint64_t late = candidates & ~roomy;
     NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);

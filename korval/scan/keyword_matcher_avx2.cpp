@@ -48,6 +48,15 @@ KORVAL_AVX2 inline void Avx2Half(const Avx2Filter& filter, const unsigned char* 
   crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, filter.Cr)));
 }
 
+// The same for the 64 start positions from `at`.
+KORVAL_AVX2 inline void Avx2Stride(const Avx2Filter& filter, const unsigned char* at, uint64_t& candidates, uint64_t& crs) {
+  uint32_t low_candidates, low_crs, high_candidates, high_crs;
+  Avx2Half(filter, at, low_candidates, low_crs);
+  Avx2Half(filter, at + 32, high_candidates, high_crs);
+  candidates = low_candidates | uint64_t{high_candidates} << 32;
+  crs = low_crs | uint64_t{high_crs} << 32;
+}
+
 // SameAsPattern with one compare of 32 bytes.
 KORVAL_AVX2 inline bool SameAsPatternAvx2(const Pattern& pattern, const unsigned char* at) {
   __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -86,14 +95,16 @@ KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, Keywo
   StrideTally stride;
   KeywordNotes notes;
   if (!StartStrideTally(text, length, stride, notes)) return 0;
+  // The masks of the next stride are made before the candidates of this one are taken: the end
+  // of that loop is often guessed wrong, and the work made before it is not lost then.
+  uint64_t next_candidates = 0, next_crs = 0;
+  Avx2Stride(filter, stride.Text, next_candidates, next_crs);
   for (size_t base = 0; base < stride.Limit;) {
     const unsigned char* at = stride.Text + base;
-    uint32_t low_candidates, low_crs, high_candidates, high_crs;
-    Avx2Half(filter, at, low_candidates, low_crs);
-    Avx2Half(filter, at + 32, high_candidates, high_crs);
     uint64_t inside = StrideMask(stride, base);
-    uint64_t crs = (low_crs | uint64_t{high_crs} << 32) & inside;
-    uint64_t candidates = (low_candidates | uint64_t{high_candidates} << 32) & inside;
+    uint64_t crs = next_crs & inside;
+    uint64_t candidates = next_candidates & inside;
+    Avx2Stride(filter, at + kStride, next_candidates, next_crs);
     uint64_t roomy = RoomyStarts(tables, stride, base, crs);
     uint64_t late = candidates & ~roomy;
     NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
@@ -103,7 +114,9 @@ KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, Keywo
       NoteKeyword(stride, notes, pattern, SameAsPatternAvx2(pattern, at + offset), CandidateLine(stride, offset, crs));
     }
     NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
-    base = EndStride(stride, notes, base, crs);
+    size_t next = EndStride(stride, notes, base, crs);
+    if (next != base + kStride) Avx2Stride(filter, stride.Text + next, next_candidates, next_crs);
+    base = next;
   }
   return EndStrideTally(stride, notes, tally);
 }

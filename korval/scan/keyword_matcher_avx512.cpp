@@ -69,13 +69,16 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
   StrideTally stride;
   KeywordNotes notes;
   if (!StartStrideTally(text, length, stride, notes)) return 0;
+  // The masks of the next stride are made before the candidates of this one are taken: the end
+  // of that loop is often guessed wrong, and the work made before it is not lost then.
+  uint64_t next_candidates = 0, next_crs = 0;
+  Avx512Stride(filter, stride.Text, next_candidates, next_crs);
   for (size_t base = 0; base < stride.Limit;) {
     const unsigned char* at = stride.Text + base;
-    uint64_t candidates, crs;
-    Avx512Stride(filter, at, candidates, crs);
     uint64_t inside = StrideMask(stride, base);
-    crs &= inside;
-    candidates &= inside;
+    uint64_t crs = next_crs & inside;
+    uint64_t candidates = next_candidates & inside;
+    Avx512Stride(filter, at + kStride, next_candidates, next_crs);
     uint64_t roomy = RoomyStarts(tables, stride, base, crs);
     uint64_t late = candidates & ~roomy;
     NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
@@ -85,7 +88,9 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
       NoteKeyword(stride, notes, pattern, SameAsPatternAvx512(pattern, at + offset), CandidateLine(stride, offset, crs));
     }
     NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
-    base = EndStride(stride, notes, base, crs);
+    size_t next = EndStride(stride, notes, base, crs);
+    if (next != base + kStride) Avx512Stride(filter, stride.Text + next, next_candidates, next_crs);
+    base = next;
   }
   return EndStrideTally(stride, notes, tally);
 }

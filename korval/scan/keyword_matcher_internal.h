@@ -3,10 +3,10 @@
 // What the matcher paths share: the keyword tables, the confirmation of a candidate start and the
 // tally of lines taken 64 start positions at a time. Included only by keyword_matcher*.cpp.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 
 #include "korval/scan/keyword_matcher.h"
@@ -22,7 +22,7 @@ constexpr unsigned char kMatcherCtrlZ = 26;
 constexpr size_t kWindow = kSearchedColumns;
 // The shortest keywords ("ANSI", "RIP ") have four characters.
 constexpr size_t kShortestKeyword = 4;
-constexpr size_t kLongestKeyword = 24;  // the compares cover 24 bytes (three 8-byte words)
+constexpr size_t kComparedBytes = 24;  // the compares cover 24 bytes (three 8-byte words)
 constexpr int kPrefixBits = 9;
 constexpr int kBuckets = 8;
 // The filter looks at this many bytes from each start position.
@@ -60,14 +60,15 @@ struct MatcherTables {
   uint32_t Multiplier = 0;
   std::array<std::array<uint8_t, 256>, kMapCount> Maps{};
   // Per byte position 0 to 3 of a keyword start, the buckets of keyword beginnings whose byte at
-  // that position has the index's value (7 bits) or low and high nibble.
+  // that position has the index's value (7 bits), or its low and high nibble; the nibble filter
+  // groups the beginnings into buckets of its own.
   alignas(64) uint8_t Bytes[kFilterBytes][128] = {};
   alignas(32) uint8_t LowNibbles[kFilterBytes][32] = {};
   alignas(32) uint8_t HighNibbles[kFilterBytes][32] = {};
   // Per two bytes (as Load16 reads them): 2 when they are the second and third of a keyword, 1
   // when they are its third and fourth.
   std::array<uint8_t, 1 << 16> Pairs{};
-  size_t LongestKeyword = 0;
+  size_t LongestKeyword = 0;  // its length
 };
 
 // Built once, on first use.
@@ -121,6 +122,8 @@ inline size_t FindCr(const unsigned char* text, size_t from, size_t end) {
   return cr == nullptr ? end : static_cast<size_t>(static_cast<const unsigned char*>(cr) - text);
 }
 
+// The bits set, written out so that the portable path calls no library function; where the
+// processor has the instruction, the compiler turns this into it.
 inline int CountBits(uint64_t bits) {
   bits -= (bits >> 1) & 0x5555555555555555u;
   bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
