@@ -6,7 +6,7 @@
 
 #include <immintrin.h>
 
-#define KORVAL_AVX2 __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
+#define KORVAL_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <immintrin.h>
 
-#define KORVAL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2,lzcnt,popcnt")))
+#define KORVAL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2,popcnt")))
 
 namespace {
 
