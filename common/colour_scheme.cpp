@@ -8,17 +8,21 @@
 #include "platform/file_system.h"
 
 std::string_view ColourRoleLabel(ColourRole role) {
+  // clang-format off
   static constexpr std::array<std::string_view, kColourRoleCount> kLabels = {
       "[EXTERIOR BOX]", "[HEADER]",    "[INTERIOR BOXS]", "[BBS TITLE]",
       "[BBS NAME]",     "[DATE]",      "[INTERIOR TEXT]", "[INTERIOR TOTALS]"};
-  return kLabels[static_cast<size_t>(role)];
+  // clang-format on
+  return kLabels[RoleIndex(role)];
 }
 
 std::string_view AnsiColourSequence(int colour_number) {
+  // clang-format off
   static constexpr std::array<std::string_view, 16> kSequences = {
       "",            "\x1b[0;34m",   "\x1b[0;32m",   "\x1b[0;36m",   "\x1b[0;31m",   "\x1b[0;35m",
       "\x1b[0;33m",  "\x1b[0m",      "\x1b[0;1;30m", "\x1b[0;1;34m", "\x1b[0;1;32m", "\x1b[0;1;36m",
       "\x1b[0;1;31m", "\x1b[0;1;35m", "\x1b[0;1;33m", "\x1b[0;1m"};
+  // clang-format on
   if (colour_number < 1 || colour_number > 15) return "";
   return kSequences[static_cast<size_t>(colour_number)];
 }

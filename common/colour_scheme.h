@@ -9,7 +9,7 @@ class FileSystem;
 
 // The eight elements of a bulletin screen that have a colour of their own, in the order of the
 // lines of STATCOL.CFG.
-enum ColourRole : int {
+enum class ColourRole {
   ExteriorBox,
   Header,
   InteriorBoxes,
@@ -21,6 +21,9 @@ enum ColourRole : int {
 };
 constexpr int kColourRoleCount = 8;
 
+// The role's place in role order, 0 to 7, as an index into the per-role arrays.
+constexpr size_t RoleIndex(ColourRole role) { return static_cast<size_t>(role); }
+
 // The prompt label of each role in the colour set-up utility, for example "[EXTERIOR BOX]".
 std::string_view ColourRoleLabel(ColourRole role);
 
@@ -31,7 +34,7 @@ std::string_view AnsiColourSequence(int colour_number);
 struct ColourScheme {
   std::array<uint8_t, kColourRoleCount> Numbers{};
   std::array<std::string, kColourRoleCount> Sequences{};
-  const std::string& Sequence(ColourRole role) const { return Sequences[static_cast<size_t>(role)]; }
+  const std::string& Sequence(ColourRole role) const { return Sequences[RoleIndex(role)]; }
 };
 
 constexpr std::string_view kColourFileName = "STATCOL.CFG";

@@ -24,9 +24,9 @@ TEST(AnsiColourSequence, TableOfFifteen) {
 }
 
 TEST(ColourRoleLabel, PromptLabels) {
-  EXPECT_EQ(ColourRoleLabel(ExteriorBox), "[EXTERIOR BOX]");
-  EXPECT_EQ(ColourRoleLabel(InteriorBoxes), "[INTERIOR BOXS]");
-  EXPECT_EQ(ColourRoleLabel(InteriorTotals), "[INTERIOR TOTALS]");
+  EXPECT_EQ(ColourRoleLabel(ColourRole::ExteriorBox), "[EXTERIOR BOX]");
+  EXPECT_EQ(ColourRoleLabel(ColourRole::InteriorBoxes), "[INTERIOR BOXS]");
+  EXPECT_EQ(ColourRoleLabel(ColourRole::InteriorTotals), "[INTERIOR TOTALS]");
 }
 
 TEST(LoadColourFile, ReadingRules) {
@@ -35,6 +35,7 @@ TEST(LoadColourFile, ReadingRules) {
     std::string content;
     Numbers expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"eight lines", "1\r\n14\r\n9\r\n15\r\n11\r\n13\r\n7\r\n12\r\n", {1, 14, 9, 15, 11, 13, 7, 12}},
       {"out of range kept as read", "0\r\n16\r\n-1\r\n271\r\n257\r\n+5\r\n7\r\n7\r\n", {0, 16, 255, 15, 1, 5, 7, 7}},
@@ -48,6 +49,7 @@ TEST(LoadColourFile, ReadingRules) {
       {"Ctrl-Z ends the file", "3\r\n4\x1a" "5\r\n", {3, 4, 0, 0, 0, 0, 0, 0}},
       {"leading blanks and tabs", "  \t 6\r\n\x01\x02 7\r\n", {6, 7, 0, 0, 0, 0, 0, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem files;

@@ -12,6 +12,7 @@ TEST(ReadSiteName, FromTheEnvironmentInCodePage437) {
     const char* value;  // nullptr = unset
     std::string expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"unset", nullptr, std::string(30, ' ')},
       {"short", "Night Owl", "Night Owl" + std::string(21, ' ')},
@@ -21,6 +22,7 @@ TEST(ReadSiteName, FromTheEnvironmentInCodePage437) {
       {"control characters never pass", "A\x1b[31mB\x07", "A?[31mB?" + std::string(22, ' ')},
       {"malformed UTF-8", "\xff" "A", "?A" + std::string(28, ' ')},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryEnvironment environment;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "korval/scan/log_blocks.h"
 #include "korval/scan/keyword_matcher.h"
 #include "korval/scan/keyword_table.h"
+#include "korval/scan/log_blocks.h"
 #include "platform/ascii.h"
 
 namespace {

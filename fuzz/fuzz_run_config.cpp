@@ -1,11 +1,11 @@
 // KORVAL.CFG and the command line: any bytes as the file, any words as parameters.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "korval/testing/korval_fixture.h"
 #include "korval/read_run_config.h"
-#include "platform/run_stop.h"
+#include "korval/testing/korval_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
@@ -18,10 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fixture.Disk.Files["/bbs/KORVAL.CFG"] = input;
   RunState state;
-  try {
-    ReadRunConfig(fixture.Seams, state);
-  } catch (const RunStop& stop) {
-    if (stop.ExitCode != 0) __builtin_trap();  // every stop here is a tested one
+  if (std::optional<int> stop = StopCode([&] { ReadRunConfig(fixture.Seams, state); })) {
+    if (*stop != 0) __builtin_trap();  // every stop here is a tested one
     return 0;
   }
   const RunConfig& config = state.Config;

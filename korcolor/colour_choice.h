@@ -17,5 +17,5 @@ struct ColourChoice {
   std::string SiteName;
   DateStamp Stamp;
 
-  int Colour(ColourRole role) const { return RoleColours[static_cast<size_t>(role)]; }
+  int Colour(ColourRole role) const { return RoleColours[RoleIndex(role)]; }
 };

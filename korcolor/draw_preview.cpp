@@ -4,31 +4,18 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437_glyphs.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
-// Code page 437 box-drawing bytes.
-constexpr char kDoubleTopLeft = '\xD5';
-constexpr char kDoubleTopRight = '\xB8';
-constexpr char kDoubleTeeLeft = '\xC6';
-constexpr char kDoubleTeeRight = '\xB5';
-constexpr char kDoubleBottomLeft = '\xD4';
-constexpr char kDoubleBottomRight = '\xBE';
-constexpr char kDoubleHorizontal = '\xCD';
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
-constexpr char kBottomLeft = '\xC0';
-constexpr char kBottomRight = '\xD9';
-constexpr char kTeeLeft = '\xC3';
-constexpr char kTeeRight = '\xB4';
-constexpr char kHorizontal = '\xC4';
+constexpr int kProgramColour = kLightBlue;
+constexpr int kFooterColour = kDarkGrey;
 
-constexpr int kProgramColour = 9;  // light blue
-constexpr int kFooterColour = 8;   // dark grey
-
-constexpr std::string_view kOuterLeft = "\xB3 ";
-constexpr std::string_view kOuterRight = " \xB3";
-constexpr std::string_view kInnerRight = " \xB3";
+// An edge and the blank between it and what the edge frames.
+const std::string kEdgeLeft{kVertical, ' '};
+const std::string kEdgeRight{' ', kVertical};
+const std::string kInnerEdge(1, kVertical);
 
 struct Painter {
   Console& Out;
@@ -52,15 +39,15 @@ void EndRow(const Painter& paint) { paint.Out.LineBreak(); }
 
 // A full-width line of the outer double frame.
 void FrameRow(const Painter& paint, char left, char right) {
-  paint.Piece(ExteriorBox, Rule(left, kDoubleHorizontal, 77, right));
+  paint.Piece(ColourRole::ExteriorBox, Rule(left, kDoubleHorizontal, 77, right));
   EndRow(paint);
 }
 
 // A line of an inner single-line box, inside the outer edges.
 void BoxRow(const Painter& paint, char left, char right) {
-  paint.Piece(ExteriorBox, kOuterLeft);
-  paint.Piece(InteriorBoxes, Rule(left, kHorizontal, 73, right));
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::ExteriorBox, kEdgeLeft);
+  paint.Piece(ColourRole::InteriorBoxes, Rule(left, kHorizontal, 73, right));
+  paint.Piece(ColourRole::ExteriorBox, kEdgeRight);
   EndRow(paint);
 }
 
@@ -73,41 +60,43 @@ std::string FigureField(int figure) {
 
 // A row of labels, each followed by the sample figure.
 void FigureRow(const Painter& paint, std::string_view inner_left, std::initializer_list<std::string_view> labels) {
-  paint.Piece(ExteriorBox, kOuterLeft);
-  paint.Piece(InteriorBoxes, inner_left);
+  paint.Piece(ColourRole::ExteriorBox, kEdgeLeft);
+  paint.Piece(ColourRole::InteriorBoxes, inner_left);
   const std::string figure = FigureField(paint.Choice.SampleFigure);
   for (std::string_view label : labels) {
-    paint.Piece(InteriorText, label);
-    paint.Piece(InteriorTotals, figure);
+    paint.Piece(ColourRole::InteriorText, label);
+    paint.Piece(ColourRole::InteriorTotals, figure);
   }
-  paint.Piece(InteriorBoxes, kInnerRight);
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::InteriorBoxes, kEdgeRight);
+  paint.Piece(ColourRole::ExteriorBox, kEdgeRight);
   EndRow(paint);
 }
 
 void TitleRow(const Painter& paint) {
-  paint.Piece(ExteriorBox, kOuterLeft);
+  paint.Piece(ColourRole::ExteriorBox, kEdgeLeft);
   paint.Piece(kProgramColour, "KORVAL v2.5 ");
-  paint.Piece(Header, "        -\xFE MODEM CONNECTION INFORMATION \xFE-         " "            ");
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::Header,
+              "        -\xFE MODEM CONNECTION INFORMATION \xFE-         "
+              "            ");
+  paint.Piece(ColourRole::ExteriorBox, kEdgeRight);
   EndRow(paint);
 }
 
 void SiteRow(const Painter& paint) {
-  paint.Piece(ExteriorBox, kOuterLeft);
-  paint.Piece(InteriorBoxes, "\xB3 ");
-  paint.Piece(BbsTitle, "BBS STATISTICS FOR: ");
-  paint.Piece(BbsName, paint.Choice.SiteName);
-  paint.Piece(Date, "             " + paint.Choice.Stamp.DateText);
-  paint.Piece(InteriorBoxes, kInnerRight);
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::ExteriorBox, kEdgeLeft);
+  paint.Piece(ColourRole::InteriorBoxes, kEdgeLeft);
+  paint.Piece(ColourRole::BbsTitle, "BBS STATISTICS FOR: ");
+  paint.Piece(ColourRole::BbsName, paint.Choice.SiteName);
+  paint.Piece(ColourRole::Date, "             " + paint.Choice.Stamp.DateText);
+  paint.Piece(ColourRole::InteriorBoxes, kEdgeRight);
+  paint.Piece(ColourRole::ExteriorBox, kEdgeRight);
   EndRow(paint);
 }
 
 void FooterRow(const Painter& paint) {
-  paint.Piece(ExteriorBox, kOuterLeft);
+  paint.Piece(ColourRole::ExteriorBox, kEdgeLeft);
   paint.Piece(kFooterColour, kPreviewFooter);
-  paint.Piece(ExteriorBox, kOuterRight);
+  paint.Piece(ColourRole::ExteriorBox, kEdgeRight);
   EndRow(paint);
 }
 
@@ -118,23 +107,23 @@ void DrawPreview(Console& console, const ColourChoice& choice) {
   console.Clear();
   FrameRow(paint, kDoubleTopLeft, kDoubleTopRight);
   TitleRow(paint);
-  FrameRow(paint, kDoubleTeeLeft, kDoubleTeeRight);
+  FrameRow(paint, kDoubleLeftTee, kDoubleRightTee);
   BoxRow(paint, kTopLeft, kTopRight);
   SiteRow(paint);
   BoxRow(paint, kBottomLeft, kBottomRight);
   BoxRow(paint, kTopLeft, kTopRight);
-  FigureRow(paint, "\xB3", {" Total Calls: ", "   ANSI Logons: ", "   RIP Logons: ", "    Local: "});
-  BoxRow(paint, kTeeLeft, kTeeRight);
-  FigureRow(paint, "\xB3", {" Node1: ", "         Node2: ", "        Node3: ", "          Node4: "});
-  FigureRow(paint, "\xB3", {" Node5: ", "         Node6: ", "        Node7: ", "          Node8: "});
+  FigureRow(paint, kInnerEdge, {" Total Calls: ", "   ANSI Logons: ", "   RIP Logons: ", "    Local: "});
+  BoxRow(paint, kLeftTee, kRightTee);
+  FigureRow(paint, kInnerEdge, {" Node1: ", "         Node2: ", "        Node3: ", "          Node4: "});
+  FigureRow(paint, kInnerEdge, {" Node5: ", "         Node6: ", "        Node7: ", "          Node8: "});
   BoxRow(paint, kBottomLeft, kBottomRight);
   BoxRow(paint, kTopLeft, kTopRight);
-  FigureRow(paint, "\xB3", {"  2400: ", "     4800: ", "    9600: ", "     12000: ", "    14400: "});
-  FigureRow(paint, "\xB3 ", {"16800: ", "    19200: ", "   21600: ", "     24000: ", "    28800: "});
-  BoxRow(paint, kTeeLeft, kTeeRight);
-  FigureRow(paint, "\xB3", {" Error Correction: ", "     New Callers: ", "     Dropped Carriers: "});
+  FigureRow(paint, kInnerEdge, {"  2400: ", "     4800: ", "    9600: ", "     12000: ", "    14400: "});
+  FigureRow(paint, kEdgeLeft, {"16800: ", "    19200: ", "   21600: ", "     24000: ", "    28800: "});
+  BoxRow(paint, kLeftTee, kRightTee);
+  FigureRow(paint, kInnerEdge, {" Error Correction: ", "     New Callers: ", "     Dropped Carriers: "});
   BoxRow(paint, kBottomLeft, kBottomRight);
-  FrameRow(paint, kDoubleTeeLeft, kDoubleTeeRight);
+  FrameRow(paint, kDoubleLeftTee, kDoubleRightTee);
   FooterRow(paint);
   FrameRow(paint, kDoubleBottomLeft, kDoubleBottomRight);
 }

@@ -27,10 +27,10 @@ std::string Repeat(const std::string& utf8, int count) {
 
 // The sample bulletin's rows 1 to 21 as the sysop must see them.
 std::vector<Row> ExpectedRows(const ColourChoice& choice) {
-  const int frame = choice.Colour(ExteriorBox);
-  const int boxes = choice.Colour(InteriorBoxes);
-  const int text = choice.Colour(InteriorText);
-  const int totals = choice.Colour(InteriorTotals);
+  const int frame = choice.Colour(ColourRole::ExteriorBox);
+  const int boxes = choice.Colour(ColourRole::InteriorBoxes);
+  const int text = choice.Colour(ColourRole::InteriorText);
+  const int totals = choice.Colour(ColourRole::InteriorTotals);
   const Row box_top = {Glyphs(frame, "│ "), Glyphs(boxes, "┌" + Repeat("─", 73) + "┐"), Glyphs(frame, " │")};
   const Row box_bottom = {Glyphs(frame, "│ "), Glyphs(boxes, "└" + Repeat("─", 73) + "┘"), Glyphs(frame, " │")};
   const Row box_middle = {Glyphs(frame, "│ "), Glyphs(boxes, "├" + Repeat("─", 73) + "┤"), Glyphs(frame, " │")};
@@ -50,13 +50,13 @@ std::vector<Row> ExpectedRows(const ColourChoice& choice) {
   return {
       {Glyphs(frame, "╒" + Repeat("═", 77) + "╕")},
       {Glyphs(frame, "│ "), Glyphs(9, "KORVAL v2.5 "),
-       Glyphs(choice.Colour(Header), "        -■ MODEM CONNECTION INFORMATION ■-         "),
-       Glyphs(choice.Colour(Header), std::string(12, ' ')), Glyphs(frame, " │")},
+       Glyphs(choice.Colour(ColourRole::Header), "        -■ MODEM CONNECTION INFORMATION ■-         "),
+       Glyphs(choice.Colour(ColourRole::Header), std::string(12, ' ')), Glyphs(frame, " │")},
       frame_middle,
       box_top,
-      {Glyphs(frame, "│ "), Glyphs(boxes, "│ "), Glyphs(choice.Colour(BbsTitle), "BBS STATISTICS FOR: "),
-       Piece{choice.Colour(BbsName), choice.SiteName},
-       Piece{choice.Colour(Date), std::string(13, ' ') + choice.Stamp.DateText}, Glyphs(boxes, " │"),
+      {Glyphs(frame, "│ "), Glyphs(boxes, "│ "), Glyphs(choice.Colour(ColourRole::BbsTitle), "BBS STATISTICS FOR: "),
+       Piece{choice.Colour(ColourRole::BbsName), choice.SiteName},
+       Piece{choice.Colour(ColourRole::Date), std::string(13, ' ') + choice.Stamp.DateText}, Glyphs(boxes, " │"),
        Glyphs(frame, " │")},
       box_bottom,
       box_top,
@@ -85,7 +85,8 @@ void ExpectPreview(const Screen& screen, const ColourChoice& choice) {
   for (int row = 1; row <= kPreviewRows; ++row) {
     std::vector<Cell> expected;
     for (const Piece& piece : rows[static_cast<size_t>(row - 1)]) {
-      for (char byte : piece.Bytes) expected.push_back(Cell{static_cast<uint8_t>(byte), static_cast<uint8_t>(piece.Colour)});
+      for (char byte : piece.Bytes)
+        expected.push_back(Cell{static_cast<uint8_t>(byte), static_cast<uint8_t>(piece.Colour)});
     }
     ASSERT_EQ(expected.size(), static_cast<size_t>(kPreviewWidth)) << "row " << row;
     for (int column = 1; column <= kPreviewWidth; ++column) {
@@ -139,8 +140,8 @@ TEST(DrawPreview, DatePieceStartsInColumn55WhateverTheName) {
   for (const std::string& name : {std::string(30, ' '), std::string(30, 'W')}) {
     SCOPED_TRACE(name);
     ColourChoice choice = AllWhite(name);
-    choice.RoleColours[BbsName] = 4;
-    choice.RoleColours[Date] = 2;
+    choice.RoleColours[RoleIndex(ColourRole::BbsName)] = 4;
+    choice.RoleColours[RoleIndex(ColourRole::Date)] = 2;
     choice.Stamp.DateText = "12-31-99";
     MemoryConsole console;
     DrawPreview(console, choice);

@@ -1,5 +1,7 @@
 #include "korcolor/run_korcolor.h"
 
+#include <memory>
+
 #include "common/date_stamp.h"
 #include "common/site_name.h"
 #include "korcolor/colour_choice.h"
@@ -7,6 +9,7 @@
 #include "korcolor/select_colours.h"
 #include "korcolor/start_colour_file.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
@@ -14,10 +17,13 @@ namespace {
 
 void RunKorcolor(Console& console, Keyboard& keyboard, FileSystem& files, Clock& clock, Environment& environment) {
   ColourChoice choice;
+  // Held for the whole session, and released only after the colour file is settled.
+  std::unique_ptr<DirectoryHold> lock;
   // Destroyed before the run ends, so a stop leaves no temporary file behind.
   ReplacementFile colour_file;
   console.Clear();
   choice.SiteName = ReadSiteName(environment);
+  LockColourDirectory(console, files, lock);
   StartColourFile(console, files, choice, colour_file);
   BuildDateStamp(clock, '-', choice.Stamp);
   DrawPreview(console, choice);

@@ -6,6 +6,7 @@
 
 #include "korcolor/run_korcolor.h"
 #include "platform/dos_error.h"
+#include "platform/keyboard.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_environment.h"
@@ -20,8 +21,8 @@
 
 namespace {
 
-constexpr int kEnter = 13;
 const std::string kColourPath = "/STATCOL.CFG";
+const std::string kLeftover = "/~KVLEFT0.TMP";
 const std::string kPrevious = "4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n";
 const std::string kChosen = "1\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n";
 
@@ -34,8 +35,9 @@ struct Session {
 
   Session() {
     Files.AddFile(kColourPath, kPrevious);
-    Files.AddFile(TemporaryPathFor(kColourPath), "4\r\n9\r\n");  // a killed session's
-    Keys.Keys = {'+', kEnter, '-', '-', '-', '+', kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter};
+    Files.AddFile(kLeftover, "4\r\n9\r\n");  // a killed session's
+    Keys.Keys = {'+',       kKeyEnter, '-',       '-',       '-',       '+',      kKeyEnter,
+                 kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter};
   }
 
   int Run() { return RunKorcolorProgram(Console, Keys, Files, Clock, Environment); }
@@ -53,7 +55,13 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
   ASSERT_EQ(baseline.Run(), 0);
   ASSERT_EQ(baseline.Files.Files.at(kColourPath), kChosen);
   const std::vector<FileEvent> events = baseline.Files.Events;
-  ASSERT_GE(events.size(), 5u);  // erase, probe, create, write, close, rename
+  ASSERT_GE(events.size(), 8u);  // lock, list, erase, probe, create, write, close, rename
+  long leftover_erasure = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].Operation == FileOperation::kErase && events[i].Path == kLeftover)
+      leftover_erasure = static_cast<long>(i + 1);
+  }
+  ASSERT_GT(leftover_erasure, 0);
   int stops = 0;
   for (long n = 1; n <= static_cast<long>(events.size()); ++n) {
     const FileEvent& failing = events[static_cast<size_t>(n - 1)];
@@ -69,6 +77,12 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
       EXPECT_EQ(exit_code, 0);
       EXPECT_EQ(now, kChosen);
       EXPECT_TRUE(session.Console.Reports.empty());
+    } else if (n == leftover_erasure) {
+      // A leftover that cannot be erased is noted and left.
+      EXPECT_EQ(exit_code, 0);
+      EXPECT_EQ(now, kChosen);
+      EXPECT_TRUE(session.Console.Reports.empty());
+      EXPECT_EQ(session.Console.Notes.size(), 1u);
     } else {
       ++stops;
       EXPECT_EQ(exit_code, error);
@@ -80,12 +94,13 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
       // Nothing runs after the failure but the removal of the session's own temporary file.
       for (size_t i = static_cast<size_t>(n); i < session.Files.Events.size(); ++i) {
         const FileEvent& later = session.Files.Events[i];
-        EXPECT_TRUE(later.Operation == FileOperation::kErase && later.Path.ends_with(kTemporarySuffix)) << later.Path;
+        EXPECT_TRUE(later.Operation == FileOperation::kErase && IsTemporaryPath(later.Path)) << later.Path;
       }
     }
-    // Only a failure at the erasure of the killed session's file can leave that file.
-    const bool leftover = session.Files.Files.count(TemporaryPathFor(kColourPath)) != 0;
-    EXPECT_EQ(leftover, failing.Operation == FileOperation::kErase && n == 1);
+    // Only a failure at or before the erasure of the killed session's file can leave that file.
+    const bool leftover = session.Files.Files.count(kLeftover) != 0;
+    EXPECT_EQ(leftover, n <= leftover_erasure);
+    EXPECT_TRUE(session.Files.Locked.empty());
     EXPECT_EQ(session.Files.Files.size(), leftover ? 2u : 1u);
     EXPECT_EQ(session.Files.OpenFiles, 0);
     EXPECT_EQ(session.Console.Finishes, 1);

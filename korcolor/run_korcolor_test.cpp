@@ -7,6 +7,7 @@
 
 #include "korcolor/draw_preview.h"
 #include "korcolor/select_colours.h"
+#include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int kEnter = 13;
 constexpr const char* kColourPath = "/STATCOL.CFG";
 const std::string kPreviousFile = "4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n";
 
@@ -29,7 +29,9 @@ class FileWatchingKeyboard : public Keyboard {
   int ReadKey() override {
     auto file = Files.Files.find(kColourPath);
     ColourFileAtRead.push_back(file == Files.Files.end() ? "(none)" : file->second);
-    TemporaryFileThere.push_back(Files.Files.count(TemporaryPathFor(kColourPath)) == 1);
+    bool temporary = false;
+    for (const auto& [path, content] : Files.Files) temporary = temporary || IsTemporaryPath(path);
+    TemporaryFileThere.push_back(temporary);
     if (Next == Keys.size()) return kKeyBreak;
     return Keys[Next++];
   }
@@ -53,14 +55,11 @@ struct KorcolorRun {
     return RunKorcolorProgram(Console, Keys, Files, Clock, Environment);
   }
 
-  // Every file whose name ends in the temporary suffix.
+  // Every file of a temporary name.
   std::vector<std::string> TemporaryFiles() const {
     std::vector<std::string> names;
     for (const auto& [path, content] : Files.Files) {
-      if (path.size() >= kTemporarySuffix.size() &&
-          path.compare(path.size() - kTemporarySuffix.size(), kTemporarySuffix.size(), kTemporarySuffix) == 0) {
-        names.push_back(path);
-      }
+      if (IsTemporaryPath(path)) names.push_back(path);
     }
     return names;
   }
@@ -71,7 +70,7 @@ std::vector<int> PlusKeysFor(const std::vector<int>& colours) {
   std::vector<int> keys;
   for (int colour : colours) {
     keys.insert(keys.end(), static_cast<size_t>(colour), '+');
-    keys.push_back(kEnter);
+    keys.push_back(kKeyEnter);
   }
   return keys;
 }
@@ -89,19 +88,19 @@ TEST(RunKorcolorProgram, SavesTheAcceptedColoursWhenTheEighthIsAccepted) {
     std::string file;
   };
   const std::vector<Case> cases = {
-      {"eight Enters save white", std::vector<int>(8, kEnter), "15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n"},
+      {"eight Enters save white", std::vector<int>(8, kKeyEnter), "15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n"},
       {"colours stepped with plus", PlusKeysFor({1, 14, 9, 15, 11, 13, 7, 12}),
        "1\r\n14\r\n9\r\n15\r\n11\r\n13\r\n7\r\n12\r\n"},
       {"plus, minus, wraps and ignored keys",
-       Keys({{'+', kEnter},
-             {'+', '+', kEnter},
-             {'-', kEnter},
-             {'-', '-', kEnter},
-             {'-', '-', '-', kEnter},
-             {'a', '=', 27, ' ', kKeyNoCharacter, 3, kEnter},
+       Keys({{'+', kKeyEnter},
+             {'+', '+', kKeyEnter},
+             {'-', kKeyEnter},
+             {'-', '-', kKeyEnter},
+             {'-', '-', '-', kKeyEnter},
+             {'a', '=', 27, ' ', kKeyNoCharacter, 3, kKeyEnter},
              {std::vector<int>(16, '+')},
-             {kEnter},
-             {'+', '-', '-', '-', kEnter}}),
+             {kKeyEnter},
+             {'+', '-', '-', '-', kKeyEnter}}),
        "1\r\n2\r\n1\r\n15\r\n14\r\n15\r\n1\r\n13\r\n"},
   };
   for (const Case& c : cases) {
@@ -146,7 +145,8 @@ TEST(RunKorcolorProgram, FirstPreviewIsWhiteBeforeAnyKey) {
   run.Files.AddFile(kColourPath, kPreviousFile);  // never read: every role starts white
   EXPECT_EQ(run.Run({}), kExitBreak);
   const Screen& screen = run.Console.Model;
-  for (const auto& [column, row] : std::vector<std::pair<int, int>>{{1, 1}, {15, 2}, {3, 4}, {5, 5}, {25, 5}, {55, 5}, {4, 8}, {21, 8}}) {
+  for (const auto& [column, row] :
+       std::vector<std::pair<int, int>>{{1, 1}, {15, 2}, {3, 4}, {5, 5}, {25, 5}, {55, 5}, {4, 8}, {21, 8}}) {
     EXPECT_EQ(CellAt(screen, column, row).Colour, 15) << column << "," << row;
   }
   EXPECT_EQ(CellAt(screen, 3, 2).Colour, 9);
@@ -159,14 +159,14 @@ TEST(RunKorcolorProgram, BreakLeavesThePreviousFileAsItWas) {
     KorcolorRun run;
     if (had_file) run.Files.AddFile(kColourPath, kPreviousFile);
     // Three roles accepted; then Ctrl-Break while the fourth prompt waits.
-    EXPECT_EQ(run.Run({'+', kEnter, '-', '-', kEnter, kEnter}), kExitBreak);
+    EXPECT_EQ(run.Run({'+', kKeyEnter, '-', '-', kKeyEnter, kKeyEnter}), kExitBreak);
     if (had_file) {
       EXPECT_EQ(run.Files.Files[kColourPath], kPreviousFile);
     } else {
       EXPECT_EQ(run.Files.Files.count(kColourPath), 0u);
     }
     EXPECT_TRUE(run.TemporaryFiles().empty());
-    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(BbsTitle));
+    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::BbsTitle));
     EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow + 1), "^C");
     EXPECT_EQ(run.Console.Finishes, 1);
   }
@@ -176,7 +176,7 @@ TEST(RunKorcolorProgram, BreakWhileDrawingLeavesNoTemporaryFile) {
   KorcolorRun run;
   run.Files.AddFile(kColourPath, kPreviousFile);
   run.Console.BreakBeforeCall = 200;  // inside the first drawing of the preview
-  EXPECT_EQ(run.Run({kEnter}), kExitBreak);
+  EXPECT_EQ(run.Run({kKeyEnter}), kExitBreak);
   EXPECT_EQ(run.Keys.ColourFileAtRead.size(), 0u);
   EXPECT_EQ(run.Files.Files[kColourPath], kPreviousFile);
   EXPECT_TRUE(run.TemporaryFiles().empty());
@@ -192,10 +192,11 @@ TEST(RunKorcolorProgram, FileThatCannotBeWrittenStopsTheRunBeforeAnythingIsDrawn
   const std::vector<Case> cases = {
       {"read-only directory", [](MemoryFileSystem& files) { files.ReadOnly.insert("/"); }, 5},
       {"a directory of that name", [](MemoryFileSystem& files) { files.AddDirectory("/STATCOL.CFG"); }, 5},
-      {"a directory of that name in lower case", [](MemoryFileSystem& files) { files.AddDirectory("/statcol.cfg"); }, 5},
+      {"a directory of that name in lower case", [](MemoryFileSystem& files) { files.AddDirectory("/statcol.cfg"); },
+       5},
       {"too many open files",
        [](MemoryFileSystem& files) {
-         files.FailOperationNumber = 3;  // after the leftover erasure and the probe for a directory
+         files.FailOperationNumber = 4;  // after the lock, the listing for leftovers and the probe
          files.FailError = 4;
        },
        4},
@@ -205,7 +206,7 @@ TEST(RunKorcolorProgram, FileThatCannotBeWrittenStopsTheRunBeforeAnythingIsDrawn
     KorcolorRun run;
     run.Console.Write("left over from before");
     c.arrange(run.Files);
-    EXPECT_EQ(run.Run(std::vector<int>(8, kEnter)), c.exit_code);
+    EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), c.exit_code);
     ASSERT_EQ(run.Console.Reports.size(), 1u);
     EXPECT_EQ(run.Console.Reports[0], IoErrorReport(c.exit_code, "creating", "STATCOL.CFG"));
     // The screen was cleared; only the report stands on it.
@@ -222,40 +223,69 @@ TEST(RunKorcolorProgram, TemporaryFileOfAKilledSessionIsErasedFirst) {
   struct Case {
     const char* name;
     bool directory_in_the_way;  // STATCOL.CFG is a directory: the session stops at once
-    bool read_only_leftover;
+    bool read_only_leftover;    // another user's, say: noted and left
     int exit_code;
     const char* report;
+    const char* note;
   };
   const Case cases[] = {
-      {"a complete session", false, false, 0, ""},
+      {"a complete session", false, false, 0, "", ""},
       {"a session that stops before its own temporary file", true, false, 5,
-       "I/O error 5 (access denied) creating STATCOL.CFG"},
-      {"a leftover that cannot be erased", false, true, 5,
-       "I/O error 5 (access denied) erasing STATCOL.CFG.korval-tmp"},
+       "I/O error 5 (access denied) creating STATCOL.CFG", ""},
+      {"a leftover that cannot be erased", false, true, 0, "",
+       "I/O error 5 (access denied) erasing the leftover ~KVLEFT0.TMP; left as it is"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorcolorRun run;
-    const std::string leftover = TemporaryPathFor(kColourPath);
+    const std::string leftover = "/~KVLEFT0.TMP";
     run.Files.AddFile(leftover, "4\r\n9\r\n");
-    run.Files.AddFile("/OTHER.BBS.korval-tmp", "not the colour file's");
+    run.Files.AddFile("/OTHER.BBS.korval-tmp", "not of the temporary pattern");
+    run.Files.AddFile("/SUB/~KVLEFT1.TMP", "not in this directory");
     if (c.directory_in_the_way) run.Files.AddDirectory(kColourPath);
     if (c.read_only_leftover) run.Files.ReadOnly.insert(leftover);
-    EXPECT_EQ(run.Run(std::vector<int>(8, kEnter)), c.exit_code);
+    EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), c.exit_code);
     if (*c.report) {
       ASSERT_EQ(run.Console.Reports.size(), 1u);
       EXPECT_EQ(run.Console.Reports[0], c.report);
+    } else {
+      EXPECT_TRUE(run.Console.Reports.empty());
+    }
+    if (*c.note) {
+      EXPECT_EQ(run.Console.Notes, std::vector<std::string>{c.note});
+    } else {
+      EXPECT_TRUE(run.Console.Notes.empty());
     }
     EXPECT_EQ(run.Files.Files.count(leftover), c.read_only_leftover ? 1u : 0u);
     EXPECT_EQ(run.Files.Files.count("/OTHER.BBS.korval-tmp"), 1u);
+    EXPECT_EQ(run.Files.Files.count("/SUB/~KVLEFT1.TMP"), 1u);
+    EXPECT_TRUE(run.Files.Locked.empty());
   }
+}
+
+// A second session in the same directory (or a KORVAL run writing its bulletins there) holds the
+// lock: this one ends at once and touches nothing.
+TEST(RunKorcolorProgram, ASecondSessionRefusesAtOnce) {
+  KorcolorRun run;
+  run.Files.AddFile(kColourPath, kPreviousFile);
+  run.Files.AddFile("/~KVLIVE0.TMP", "the first session's");
+  run.Files.Locked.insert("/");
+  EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), kDosSharingViolation);
+  EXPECT_EQ(run.Console.Reports,
+            std::vector<std::string>{"I/O error 32 (sharing violation) locking .: another KORCOLOR session or a "
+                                     "KORVAL run is using this directory"});
+  EXPECT_TRUE(run.Keys.ColourFileAtRead.empty());
+  EXPECT_EQ(run.Files.Files.at(kColourPath), kPreviousFile);
+  EXPECT_EQ(run.Files.Files.at("/~KVLIVE0.TMP"), "the first session's");
+  EXPECT_EQ(run.Files.Files.size(), 2u);
+  EXPECT_EQ(run.Console.Finishes, 1);
 }
 
 TEST(RunKorcolorProgram, FailedSaveKeepsThePreviousFile) {
   KorcolorRun run;
   run.Files.AddFile(kColourPath, kPreviousFile);
   run.Files.DiskCapacity = kPreviousFile.size() + 10;  // the eight new lines do not fit beside it
-  const int exit_code = run.Run(std::vector<int>(8, kEnter));
+  const int exit_code = run.Run(std::vector<int>(8, kKeyEnter));
   EXPECT_EQ(exit_code, 101);
   ASSERT_EQ(run.Console.Reports.size(), 1u);
   EXPECT_NE(run.Console.Reports[0].find("STATCOL.CFG"), std::string::npos);

@@ -1,16 +1,18 @@
 #include "korcolor/select_colours.h"
 
 #include "korcolor/draw_preview.h"
+#include "korcolor/window_size_notice.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
+#include "platform/pc_colours.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kPromptColour = 15;
+constexpr int kPromptColour = kWhite;
 
 [[noreturn]] void StopOnBreak(Console& console) {
   // The cursor stands after the prompt; "^C" goes on a line of its own below it.
@@ -20,14 +22,14 @@ constexpr int kPromptColour = 15;
   throw RunStop{kExitBreak};
 }
 
-bool IsSelectionKey(int key) { return key == '+' || key == '-' || key == kEnter; }
+bool IsSelectionKey(int key) { return key == '+' || key == '-' || key == kKeyEnter; }
 
 // The eight accepted colour numbers, one decimal line each, as the bulletin program reads them.
 std::string ColourFileText(const ColourChoice& choice) {
   std::string text;
   for (int8_t colour : choice.RoleColours) {
     text += std::to_string(colour);
-    text += "\r\n";
+    text += kDosLineEnd;
   }
   return text;
 }
@@ -60,20 +62,23 @@ uint8_t StepColourNumber(uint8_t working, int key) {
 }
 
 void SelectColours(Console& console, Keyboard& keyboard, ColourChoice& choice, ReplacementFile& colour_file) {
+  bool size_notice = false;
   for (int role = 0; role < kColourRoleCount; ++role) {
     uint8_t working = 0;
     int key = 0;
     do {
+      size_notice = FollowWindowSize(console, choice, size_notice);
       console.SetColour(kPromptColour);
       console.MoveTo(1, kPromptRow);
       console.Write(RolePrompt(static_cast<ColourRole>(role)));
+      console.PresentBeforeWait();
       key = keyboard.ReadKey();
       if (key == kKeyBreak) StopOnBreak(console);
       if (!IsSelectionKey(key)) continue;
       working = StepColourNumber(working, key);
       choice.RoleColours[static_cast<size_t>(role)] = static_cast<int8_t>(working);
       DrawPreview(console, choice);
-    } while (key != kEnter);
+    } while (key != kKeyEnter);
   }
   SaveColourFile(console, choice, colour_file);
 }

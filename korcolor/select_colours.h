@@ -17,7 +17,8 @@ std::string RolePrompt(ColourRole role);
 uint8_t StepColourNumber(uint8_t working, int key);
 
 // Lets the sysop take the eight roles in order: "+" and "-" step the role's colour and redraw the
-// preview, Enter redraws and accepts it, every other key only writes the prompt again. After the
+// preview, Enter redraws and accepts it, every other key only writes the prompt again. Before each
+// key a window too small for the screen is told so on the top row (FollowWindowSize). After the
 // eighth role the colour numbers go to `colour_file`, one decimal line each, and it replaces
 // STATCOL.CFG. Ctrl-Break writes "^C" on a line of its own and throws RunStop{255}; a failed write
 // or replacement reports the I/O error and throws RunStop with its number.

@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "korcolor/draw_preview.h"
 #include "platform/keyboard.h"
 #include "platform/memory/memory_console.h"
+#include "platform/memory/stop_code.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 namespace {
 
-constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 
 // Scripted keys that also keep the screen and the console's call count as they were when each
@@ -52,15 +53,11 @@ struct Selection {
   WatchingKeyboard Keys;
   ColourChoice Choice = StartingChoice();
   ReplacementFile ColourFile;  // never committed here: the keys always run out first
-  int ExitCode = -1;
+  std::optional<int> ExitCode;
 
   explicit Selection(std::vector<int> keys) : Keys(Console, std::move(keys)) {
     DrawPreview(Console, Choice);
-    try {
-      SelectColours(Console, Keys, Choice, ColourFile);
-    } catch (const RunStop& stop) {
-      ExitCode = stop.ExitCode;
-    }
+    ExitCode = StopCode([&] { SelectColours(Console, Keys, Choice, ColourFile); });
   }
 };
 
@@ -79,8 +76,10 @@ TEST(RolePrompt, HasTheLabelAndTheFixedLength) {
     EXPECT_EQ(prompt.size(), lengths[static_cast<size_t>(role)]);
     EXPECT_EQ(prompt.find(ColourRoleLabel(static_cast<ColourRole>(role))), 0u);
   }
-  EXPECT_EQ(RolePrompt(ExteriorBox), "[EXTERIOR BOX]  Press +/- To Change Color - Press \"ENTER\" When Correct");
-  EXPECT_EQ(RolePrompt(InteriorBoxes), "[INTERIOR BOXS]  Press +/- To Change Color - Press \"ENTER\" When Correct");
+  EXPECT_EQ(RolePrompt(ColourRole::ExteriorBox),
+            "[EXTERIOR BOX]  Press +/- To Change Color - Press \"ENTER\" When Correct");
+  EXPECT_EQ(RolePrompt(ColourRole::InteriorBoxes),
+            "[INTERIOR BOXS]  Press +/- To Change Color - Press \"ENTER\" When Correct");
 }
 
 TEST(SelectColours, KeysOfOneRoleGiveItsColour) {
@@ -90,36 +89,37 @@ TEST(SelectColours, KeysOfOneRoleGiveItsColour) {
     int colour;
   };
   const std::vector<Case> cases = {
-      {"Enter alone accepts white", {kEnter}, 15},
-      {"the first plus gives blue", {'+', kEnter}, 1},
-      {"the first minus also gives blue", {'-', kEnter}, 1},
-      {"two minus wrap from 1 to 15", {'-', '-', kEnter}, 15},
-      {"three minus step down to 14", {'-', '-', '-', kEnter}, 14},
-      {"three plus give 3", {'+', '+', '+', kEnter}, 3},
-      {"fifteen plus give white", Then(Repeated('+', 15), {kEnter}), 15},
-      {"sixteen plus end on 1 again", Then(Repeated('+', 16), {kEnter}), 1},
-      {"plus then minus wraps to 15", {'+', '-', kEnter}, 15},
-      {"ignored keys leave the number alone", {'+', '=', 'a', kEsc, '+', kKeyNoCharacter, kEnter}, 2},
+      {"Enter alone accepts white", {kKeyEnter}, 15},
+      {"the first plus gives blue", {'+', kKeyEnter}, 1},
+      {"the first minus also gives blue", {'-', kKeyEnter}, 1},
+      {"two minus wrap from 1 to 15", {'-', '-', kKeyEnter}, 15},
+      {"three minus step down to 14", {'-', '-', '-', kKeyEnter}, 14},
+      {"three plus give 3", {'+', '+', '+', kKeyEnter}, 3},
+      {"fifteen plus give white", Then(Repeated('+', 15), {kKeyEnter}), 15},
+      {"sixteen plus end on 1 again", Then(Repeated('+', 16), {kKeyEnter}), 1},
+      {"plus then minus wraps to 15", {'+', '-', kKeyEnter}, 15},
+      {"ignored keys leave the number alone", {'+', '=', 'a', kEsc, '+', kKeyNoCharacter, kKeyEnter}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Selection run(c.keys);
     EXPECT_EQ(run.ExitCode, kExitBreak);
-    EXPECT_EQ(run.Choice.RoleColours[ExteriorBox], c.colour);
-    for (int role = Header; role < kColourRoleCount; ++role) EXPECT_EQ(run.Choice.RoleColours[role], 15) << role;
+    EXPECT_EQ(run.Choice.Colour(ColourRole::ExteriorBox), c.colour);
+    for (size_t role = RoleIndex(ColourRole::Header); role < kColourRoleCount; ++role)
+      EXPECT_EQ(run.Choice.RoleColours[role], 15) << role;
     // The last drawing shows the accepted colour; the next role's prompt waits below it.
     EXPECT_EQ(CellAt(run.Console.Model, 1, 1).Colour, c.colour);
-    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(Header));
+    EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::Header));
   }
 }
 
 TEST(SelectColours, EachRoleStartsFromZeroAgain) {
   // Role 1 ends on 3; role 2's first "-" still gives 1, not 2.
-  Selection run({'+', '+', '+', kEnter, '-', kEnter, kEnter});
-  EXPECT_EQ(run.Choice.RoleColours[ExteriorBox], 3);
-  EXPECT_EQ(run.Choice.RoleColours[Header], 1);
-  EXPECT_EQ(run.Choice.RoleColours[InteriorBoxes], 15);
-  EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(BbsTitle));
+  Selection run({'+', '+', '+', kKeyEnter, '-', kKeyEnter, kKeyEnter});
+  EXPECT_EQ(run.Choice.Colour(ColourRole::ExteriorBox), 3);
+  EXPECT_EQ(run.Choice.Colour(ColourRole::Header), 1);
+  EXPECT_EQ(run.Choice.Colour(ColourRole::InteriorBoxes), 15);
+  EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::BbsTitle));
 }
 
 TEST(SelectColours, OtherKeysOnlyWriteThePromptAgain) {
@@ -132,20 +132,21 @@ TEST(SelectColours, OtherKeysOnlyWriteThePromptAgain) {
     EXPECT_GT(run.Keys.CallsAtRead[1] - run.Keys.CallsAtRead[0], 100);
     for (size_t read = 2; read < 4; ++read) {
       EXPECT_EQ(run.Keys.Screens[read], run.Keys.Screens[1]) << "read " << read;
-      // Colour, position and prompt: no Clear, nothing of the preview.
-      EXPECT_EQ(run.Keys.CallsAtRead[read] - run.Keys.CallsAtRead[read - 1], 3) << "read " << read;
+      // Window size, colour, position, prompt and the frame shown before the wait: no Clear,
+      // nothing of the preview.
+      EXPECT_EQ(run.Keys.CallsAtRead[read] - run.Keys.CallsAtRead[read - 1], 5) << "read " << read;
     }
-    EXPECT_EQ(run.Choice.RoleColours[ExteriorBox], 1);
+    EXPECT_EQ(run.Choice.Colour(ColourRole::ExteriorBox), 1);
   }
 }
 
 TEST(SelectColours, PromptStandsInWhiteOnRow22OfAFreshScreen) {
-  Selection run({'+', '+', kEnter});
+  Selection run({'+', '+', kKeyEnter});
   ASSERT_EQ(run.Keys.Screens.size(), 4u);
   for (size_t read = 0; read < run.Keys.Screens.size(); ++read) {
     SCOPED_TRACE(read);
     const Screen& screen = run.Keys.Screens[read];
-    const std::string prompt = RolePrompt(read < 3 ? ExteriorBox : Header);
+    const std::string prompt = RolePrompt(read < 3 ? ColourRole::ExteriorBox : ColourRole::Header);
     std::string expected_row = prompt;
     expected_row.resize(kScreenColumns, ' ');
     // After ExteriorBox's 70 characters, Header's 64 leave nothing behind them.
@@ -161,7 +162,7 @@ TEST(SelectColours, PromptStandsInWhiteOnRow22OfAFreshScreen) {
 
 TEST(SelectColours, PreviewShowsAcceptedRolesInTheirColoursAndLaterOnesWhite) {
   // ExteriorBox accepts 1, Header accepts 2, InteriorBoxes is being stepped to 3.
-  Selection run({'+', kEnter, '+', '+', kEnter, '+', '+', '+'});
+  Selection run({'+', kKeyEnter, '+', '+', kKeyEnter, '+', '+', '+'});
   const Screen& screen = run.Keys.Screens.back();
   struct Spot {
     std::string name;
@@ -170,23 +171,22 @@ TEST(SelectColours, PreviewShowsAcceptedRolesInTheirColoursAndLaterOnesWhite) {
     int colour;
   };
   const std::vector<Spot> spots = {
-      {"outer frame", 1, 1, 1},   {"outer edge", 79, 8, 1},     {"title", 15, 2, 2},
-      {"inner box", 3, 4, 3},     {"inner edge", 3, 8, 3},      {"caption", 5, 5, 15},
-      {"site name", 25, 5, 15},   {"date", 55, 5, 15},          {"label", 4, 8, 15},
-      {"figure", 21, 8, 15},      {"program name", 3, 2, 9},    {"footer", 3, 20, 8},
+      {"outer frame", 1, 1, 1}, {"outer edge", 79, 8, 1}, {"title", 15, 2, 2},       {"inner box", 3, 4, 3},
+      {"inner edge", 3, 8, 3},  {"caption", 5, 5, 15},    {"site name", 25, 5, 15},  {"date", 55, 5, 15},
+      {"label", 4, 8, 15},      {"figure", 21, 8, 15},    {"program name", 3, 2, 9}, {"footer", 3, 20, 8},
   };
   for (const Spot& spot : spots) {
     SCOPED_TRACE(spot.name);
     EXPECT_EQ(CellAt(screen, spot.column, spot.row).Colour, spot.colour);
   }
   EXPECT_EQ(CellAt(screen, 21, 8).Byte, '0');
-  EXPECT_EQ(TrimmedRowText(screen, kPromptRow), RolePrompt(InteriorBoxes));
+  EXPECT_EQ(TrimmedRowText(screen, kPromptRow), RolePrompt(ColourRole::InteriorBoxes));
 }
 
 TEST(SelectColours, BreakWritesCaretCOnALineOfItsOwn) {
-  Selection run({kEnter, kEnter, kEnter});
+  Selection run({kKeyEnter, kKeyEnter, kKeyEnter});
   EXPECT_EQ(run.ExitCode, kExitBreak);
-  EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(BbsTitle));
+  EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow), RolePrompt(ColourRole::BbsTitle));
   EXPECT_EQ(TrimmedRowText(run.Console.Model, kPromptRow + 1), "^C");
   EXPECT_EQ(run.Console.Model.Row, kPromptRow + 2);
   EXPECT_EQ(run.Console.Model.Column, 1);

@@ -3,26 +3,42 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
+void LockColourDirectory(Console& console, FileSystem& files, std::unique_ptr<DirectoryHold>& lock) {
+  const int error = files.LockDirectory("", false, lock);
+  if (error == kDosSharingViolation) {
+    console.ReportFailure(IoErrorReport(error, "locking", ".") +
+                          ": another KORCOLOR session or a KORVAL run is using this directory");
+    throw RunStop{error};
+  }
+  if (error != kDosOk) StopOnIoError(console, error, "locking", ".");
+}
+
 void StartColourFile(Console& console, FileSystem& files, ColourChoice& choice, ReplacementFile& colour_file) {
-  // A session that was killed could not remove its temporary file.
-  const std::string leftover = TemporaryPathFor(kColourFileName);
-  if (int error = files.Erase(leftover); error != kDosOk && error != kDosFileNotFound) {
-    StopOnIoError(console, error, "erasing", leftover);
+  // A session or run that was killed could not remove its temporary file; under the lock no live
+  // one is here.
+  std::vector<std::string> names;
+  if (int error = files.ListDirectory("", names); error != kDosOk) StopOnIoError(console, error, "listing", ".");
+  for (const std::string& name : names) {
+    if (!IsTemporaryName(name)) continue;
+    if (int error = files.Erase(name); error != kDosOk && error != kDosFileNotFound) {
+      console.Note(IoErrorReport(error, "erasing the leftover", name) + "; left as it is");
+    }
   }
   // DOS refuses to create a file over a directory of that name; the rename at the end would
   // find that out only after the sysop has chosen every colour.
-  std::vector<std::string> names;
   if (files.ListDirectory(kColourFileName, names) == kDosOk) {
     StopOnIoError(console, kDosAccessDenied, "creating", kColourFileName);
   }
   if (int error = BeginReplacement(files, kColourFileName, colour_file); error != kDosOk) {
-    StopOnIoError(console, error, "creating", kColourFileName);
+    StopOnIoError(console, error, "creating", ReportedTarget(colour_file));
   }
+  if (!colour_file.Remark.empty()) console.Note(ReportedTarget(colour_file));
   choice.SampleFigure = 0;
   choice.RoleColours.fill(15);
 }

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <memory>
+
 #include "korcolor/colour_choice.h"
 
 class Console;
+class DirectoryHold;
 class FileSystem;
 struct ReplacementFile;
 
-// Erases the temporary file a killed session left, then makes sure STATCOL.CFG in the current
-// directory can be written, by creating its temporary file in `colour_file`, without touching the
-// present STATCOL.CFG; then sets the sample figure to 0 and every role to white (15). A failure
-// reports the I/O error and throws RunStop with its number.
+// Locks the current directory for this session, at once or not at all: a directory another
+// session (or a KORVAL run writing its bulletins there) holds ends the run with a one-line report
+// and exit code 32 (sharing violation), touching nothing. Any other failure reports the I/O error
+// and throws RunStop with its number.
+void LockColourDirectory(Console& console, FileSystem& files, std::unique_ptr<DirectoryHold>& lock);
+
+// Erases the temporary files a killed session or run left in the current directory (one that
+// cannot be erased is noted on standard error and left), then makes sure STATCOL.CFG there can be
+// written, by creating its temporary file in `colour_file`, without touching the present
+// STATCOL.CFG; then sets the sample figure to 0 and every role to white (15). Call it under the
+// directory's lock. A failure reports the I/O error and throws RunStop with its number.
 void StartColourFile(Console& console, FileSystem& files, ColourChoice& choice, ReplacementFile& colour_file);

@@ -11,7 +11,6 @@
 #include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_speaker.h"
-#include "platform/posix/signal_flags.h"
 
 int main(int argc, char** argv) {
   // The one convention of Linux tools that must not touch the screen or any file.
@@ -19,12 +18,12 @@ int main(int argc, char** argv) {
     std::printf("korval %s\n", KORVAL_VERSION);
     return 0;
   }
-  InstallSignalFlags();
   PosixClock clock;
-  PosixConsole console(STDOUT_FILENO, clock);
-  PosixSpeaker speaker(console);
   PosixEnvironment environment(argc, argv);
+  PosixConsole console(STDOUT_FILENO, clock, environment);
+  PosixSpeaker speaker(console);
   PosixFileSystem files(DriveMapFromEnvironment(environment));
+  files.FollowSignalsWith([&console] { console.FollowWhileWaiting(); });
   KorvalSeams seams{console, speaker, files, clock, environment};
   return RunKorvalProgram(seams);
 }

@@ -48,18 +48,23 @@ void ReadNodeInfo(KorvalSeams& seams, RunState& state) {
     FatalStop(seams, state, " \xfe Sorry... SFNODE.DAT Was Not Found");
   }
   std::string record;
-  if (int error = ReadRecord(*file, record); error != kDosOk) StopOnIoError(seams.Display, error, "reading", kNodeFileName);
+  if (int error = ReadRecord(*file, record); error != kDosOk)
+    StopOnIoError(seams.Display, error, "reading", kNodeFileName);
   if (int error = file->Close(); error != kDosOk) StopOnIoError(seams.Display, error, "closing", kNodeFileName);
   state.Node = NodeInfoFromRecord(record);
   state.SiteName = ReadSiteName(seams.Env);
 }
 
 void VisitHostDirectory(KorvalSeams& seams, RunState& state) {
-  if (int error = seams.Disk.CurrentDirectory(state.StartDirectory); error != kDosOk) {
+  // Held, not named: the way back cannot fail on what the start directory's path holds.
+  std::unique_ptr<DirectoryHold> start;
+  if (int error = seams.Disk.HoldCurrentDirectory(start); error != kDosOk) {
     StopOnIoError(seams.Display, error, "reading the current directory", "");
   }
   std::string host = seams.Env.Variable("SFPATH").value_or("");
   if (!host.empty()) ChangeDirectoryOrStop(seams, host);
   ReadNodeInfo(seams, state);
-  ChangeDirectoryOrStop(seams, state.StartDirectory);
+  if (int error = seams.Disk.ReturnToDirectory(*start); error != kDosOk) {
+    StopOnIoError(seams.Display, error, "changing back to the start directory", "");
+  }
 }

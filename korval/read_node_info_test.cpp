@@ -6,17 +6,12 @@
 #include <string>
 
 #include "korval/testing/korval_fixture.h"
-#include "platform/run_stop.h"
+#include "platform/memory/stop_code.h"
 
 namespace {
 
 std::optional<int> Visit(KorvalFixture& fixture, RunState& state) {
-  try {
-    VisitHostDirectory(fixture.Seams, state);
-  } catch (const RunStop& stop) {
-    return stop.ExitCode;
-  }
-  return std::nullopt;
+  return StopCode([&] { VisitHostDirectory(fixture.Seams, state); });
 }
 
 TEST(NodeInfoFromRecord, LengthPrefixedTextsAtTheirOffsets) {
@@ -39,6 +34,7 @@ TEST(VisitHostDirectory, ReadsTheNodeFileAndComesBack) {
     std::string node_file;  // where SFNODE.DAT lies
     VariableList more_variables;
   };
+  // clang-format off
   const Case cases[] = {
       {"SFPATH unset: the start directory", "SFPATH", std::nullopt, "/bbs/SFNODE.DAT", {}},
       {"SFPATH empty: the start directory", "SFPATH", "", "/bbs/SFNODE.DAT", {}},
@@ -48,6 +44,7 @@ TEST(VisitHostDirectory, ReadsTheNodeFileAndComesBack) {
        {{"KORVAL_DRIVE_D", "/drive-d"}}},
       {"variable name matched ignoring case", "SfPath", "/host", "/host/SFNODE.DAT", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
@@ -58,7 +55,6 @@ TEST(VisitHostDirectory, ReadsTheNodeFileAndComesBack) {
     fixture.Disk.Drives = DriveMapFromEnvironment(fixture.Env);
     RunState state;
     EXPECT_FALSE(Visit(fixture, state).has_value());
-    EXPECT_EQ(state.StartDirectory, "/bbs");
     EXPECT_EQ(fixture.Disk.Current, "/bbs");
     EXPECT_EQ(state.Node.LogDirectory, "LOGS\\");
     EXPECT_EQ(state.Node.BulletinDirectory, "BULL\\");
@@ -74,6 +70,7 @@ TEST(VisitHostDirectory, Failures) {
     const char* first_row;
     bool tone;
   };
+  // clang-format off
   const Case cases[] = {
       {"missing host directory", "/nowhere", "x", 3, "I/O error 3 (path not found) changing to directory /nowhere", false},
       {"unmapped drive", "Q:\\BBS", "x", 15, "I/O error 15 (invalid drive) changing to directory Q:\\BBS", false},
@@ -82,6 +79,7 @@ TEST(VisitHostDirectory, Failures) {
       {"node file of 511 bytes", "/host", std::string(511, '\0'), 100,
        "I/O error 100 (read beyond end of file) reading SFNODE.DAT", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;

@@ -7,6 +7,7 @@
 
 #include "korval/run_control.h"
 #include "platform/console.h"
+#include "platform/cp437_glyphs.h"
 #include "platform/dos_error.h"
 #include "platform/dos_text_reader.h"
 #include "platform/environment.h"
@@ -67,7 +68,7 @@ void ShowHelp(KorvalSeams& seams, RunState& state) {
   console.SetColour(kLightBlue);
   row(" KORVAL v2.6 - Command Line Help");
   console.SetColour(kYellow);
-  row(" " + std::string(31, '\xc4'));
+  row(" " + std::string(31, kHorizontal));
   console.SetColour(kWhite);
   row("");
   row(" Usage = KORVAL.EXE [Option] [Screen Name]");

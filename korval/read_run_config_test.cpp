@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "korval/testing/korval_fixture.h"
-#include "platform/run_stop.h"
+#include "platform/memory/stop_code.h"
 
 namespace {
 
 // Runs ReadRunConfig; the exit code when it stopped the run, nothing when it returned.
 std::optional<int> ReadConfig(KorvalFixture& fixture, RunState& state) {
-  try {
-    ReadRunConfig(fixture.Seams, state);
-  } catch (const RunStop& stop) {
-    return stop.ExitCode;
-  }
-  return std::nullopt;
+  return StopCode([&] { ReadRunConfig(fixture.Seams, state); });
 }
 
 bool OpenedRunConfig(const KorvalFixture& fixture) {
@@ -47,6 +42,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
     bool append_mode;
     const char* combined;
   };
+  // clang-format off
   const Case cases[] = {
       {"none", {}, true, Outcome::kRuns, "", true, false, ""},
       {"help", {"/H"}, false, Outcome::kHelp, "", false, false, ""},
@@ -68,6 +64,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
       {"dash is no switch", {"-A"}, true, Outcome::kParameterError, kWrong, true, false, ""},
       {"blank-split argument", {"/A Bullet1"}, false, Outcome::kRuns, "", false, true, "Bullet1"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;

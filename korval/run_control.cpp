@@ -3,18 +3,13 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437_glyphs.h"
 #include "platform/run_stop.h"
 #include "platform/speaker.h"
 
 namespace {
 
 constexpr int kBannerInnerWidth = 45;
-
-std::string Repeat(std::string_view piece, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += piece;
-  return text;
-}
 
 }  // namespace
 
@@ -25,35 +20,36 @@ void HideCursor(Console& console, RunState& state) {
 
 void RestoreCursor(Console& console, RunState& state) {
   console.SetCursorShape(console.StartupVideoMode() == kVideoModeColourText ? CursorShape::kLines6To7
-                                                                             : CursorShape::kLines12To13);
+                                                                            : CursorShape::kLines12To13);
   state.CursorHidden = false;
 }
 
 void ShowStartBanner(Console& console) {
-  const std::string rule = Repeat("\xcd", kBannerInnerWidth);
+  const std::string rule(kBannerInnerWidth, kDoubleHorizontal);
+  const std::string edge(1, kVertical);
   const std::string blanks(kBannerInnerWidth, ' ');
   console.SetColour(kYellow);
-  console.Write("\xd5" + rule + "\xb8");
+  console.Write(kDoubleTopLeft + rule + kDoubleTopRight);
   console.LineBreak();
-  console.Write("\xb3 ");
+  console.Write(edge + " ");
   console.SetColour(kLightBlue);
   console.Write("KORVAL v2.6" + std::string(33, ' '));
   console.SetColour(kYellow);
-  console.Write("\xb3");
+  console.Write(edge);
   console.LineBreak();
-  console.Write("\xb3" + blanks + "\xb3");
+  console.Write(edge + blanks + edge);
   console.LineBreak();
-  console.Write("\xb3 ");
+  console.Write(edge + " ");
   console.SetColour(kWhite);
   std::string purpose = "Callers Log Statistics Bulletin Generator";
   purpose.resize(44, ' ');
   console.Write(purpose);
   console.SetColour(kYellow);
-  console.Write("\xb3");
+  console.Write(edge);
   console.LineBreak();
-  console.Write("\xb3" + blanks + "\xb3");
+  console.Write(edge + blanks + edge);
   console.LineBreak();
-  console.Write("\xd4" + rule + "\xbe");
+  console.Write(kDoubleBottomLeft + rule + kDoubleBottomRight);
   console.LineBreak();
 }
 

@@ -3,18 +3,11 @@
 #include <string_view>
 
 #include "korval/run_state.h"
+#include "platform/pc_colours.h"
 
 // The PC speaker's warning: 900 Hz for 350 ms.
 constexpr int kWarningHertz = 900;
 constexpr int kWarningMilliseconds = 350;
-
-// Console colours by number.
-constexpr int kLightGrey = 7;
-constexpr int kLightBlue = 9;
-constexpr int kLightCyan = 11;
-constexpr int kLightMagenta = 13;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 // Sets the invisible cursor shape.
 void HideCursor(Console& console, RunState& state);

@@ -1,14 +1,17 @@
 #include "korval/run_korval.h"
 
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "common/date_stamp.h"
+#include "korval/bulletins/lock_bulletin_directories.h"
+#include "korval/bulletins/write_bulletins.h"
 #include "korval/load_colour_scheme.h"
 #include "korval/read_node_info.h"
 #include "korval/read_run_config.h"
 #include "korval/run_control.h"
 #include "korval/scan/scan_callers_log.h"
-#include "korval/bulletins/write_bulletins.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
@@ -21,6 +24,10 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   LoadColourScheme(seams, state);
   VisitHostDirectory(seams, state);
   ShowStartBanner(seams.Display);
+  // Held to the end of the run: a second run on these directories waits here, before it reads the
+  // log, and then does its whole work.
+  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  LockBulletinDirectories(seams.Display, seams.Disk, state.Config, state.Node, locks);
   ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Env));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Display, seams.Disk, state);

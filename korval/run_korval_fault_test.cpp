@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "korval/testing/korval_fixture.h"
 #include "korval/run_korval.h"
+#include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string kLeftover = "/bulletins/MODEM.CLR.korval-tmp";  // from a run that was killed
+const std::string kLeftover = "/bulletins/~KVLEFT0.TMP";  // from a run that was killed
 
 struct RunKind {
   const char* name;
@@ -63,7 +63,7 @@ void Arrange(KorvalFixture& fixture, const RunKind& kind) {
   fixture.Disk.ReadChunk = 61;
 }
 
-bool IsTemporary(const std::string& path) { return path.ends_with(kTemporarySuffix); }
+bool IsTemporary(const std::string& path) { return IsTemporaryPath(path); }
 
 const char* OperationName(FileOperation operation) {
   switch (operation) {
@@ -77,6 +77,7 @@ const char* OperationName(FileOperation operation) {
     case FileOperation::kChangeDirectory: return "change directory";
     case FileOperation::kList: return "list";
     case FileOperation::kCurrentDirectory: return "current directory";
+    case FileOperation::kLock: return "lock";
   }
   return "?";
 }
@@ -158,8 +159,8 @@ void ExpectOldOrComplete(const KorvalFixture& fixture, const Baseline& baseline,
       EXPECT_TRUE(!present || (may_stay && now->second == before->second)) << "temporary file left: " << path;
       continue;
     }
-    const bool as_before = present ? before != baseline.Before.end() && now->second == before->second
-                                   : before == baseline.Before.end();
+    const bool as_before =
+        present ? before != baseline.Before.end() && now->second == before->second : before == baseline.Before.end();
     const bool as_complete = present && complete != baseline.Complete.end() && now->second == complete->second;
     const bool erased = !present && baseline.Erased.count(path) != 0;
     EXPECT_TRUE(as_before || as_complete || erased)
@@ -182,6 +183,7 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     std::map<std::string, int> injected_by_kind;
     int fatal_stops = 0;
     int io_stops = 0;
+    int kept_leftovers = 0;
     int mixed = 0;
     for (long n = 1; n <= operations; ++n) {
       const FileEvent& failing = baseline.Events[static_cast<size_t>(n - 1)];
@@ -195,7 +197,17 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
       const int exit_code = fixture.Run();
 
       const std::string fatal_message = FatalStopMessage(failing);
-      if (!fatal_message.empty()) {
+      const bool leftover_kept = failing.Operation == FileOperation::kErase && failing.Path == kLeftover;
+      if (leftover_kept) {
+        // A leftover that cannot be erased is noted and left; the run goes on.
+        ++kept_leftovers;
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_TRUE(fixture.Display.Reports.empty());
+        ASSERT_EQ(fixture.Display.Notes.size(), 1u);
+        EXPECT_EQ(fixture.Display.Notes[0],
+                  IoErrorReport(error, "erasing the leftover", kLeftover) + "; left as it is");
+        EXPECT_EQ(fixture.Disk.Files.at(kLeftover), "half a bulletin");
+      } else if (!fatal_message.empty()) {
         ++fatal_stops;
         EXPECT_EQ(exit_code, 0);
         EXPECT_EQ(fixture.Row(1), fatal_message);
@@ -212,15 +224,16 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
         EXPECT_TRUE(fixture.Sound.Tones.empty());
       }
       // Nothing runs after the failure but the removal of the run's own temporary file.
-      for (size_t i = static_cast<size_t>(n); i < fixture.Disk.Events.size(); ++i) {
+      for (size_t i = leftover_kept ? fixture.Disk.Events.size() : static_cast<size_t>(n);
+           i < fixture.Disk.Events.size(); ++i) {
         const FileEvent& later = fixture.Disk.Events[i];
         EXPECT_TRUE(later.Operation == FileOperation::kErase && IsTemporary(later.Path))
             << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
       }
       ExpectOldOrComplete(fixture, baseline, n, mixed);
-      if (failing.Operation == FileOperation::kCreate && failing.Path.starts_with("/bulletins/Bullet1.")) {
+      if (failing.Operation == FileOperation::kCreate && failing.Target.starts_with("/bulletins/Bullet1.")) {
         // The combined file could not be made: the work files of that form are all still there.
-        const std::string extension = failing.Path.substr(std::string("/bulletins/Bullet1").size(), 4);
+        const std::string extension = failing.Target.substr(std::string("/bulletins/Bullet1").size(), 4);
         for (int work = 1; work <= 4; ++work) {
           EXPECT_EQ(fixture.Disk.Files.count("/bulletins/Temp" + std::to_string(work) + extension), 1u) << work;
         }
@@ -234,26 +247,49 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     }
     std::string by_kind;
     for (const auto& [operation, count] : injected_by_kind) by_kind += " " + operation + " " + std::to_string(count);
-    std::printf("%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d left old and new "
-                "bulletins side by side\n",
-                kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, mixed);
+    std::printf(
+        "%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d leftover kept, %d left "
+        "old and new bulletins side by side\n",
+        kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, kept_leftovers, mixed);
+    EXPECT_EQ(kept_leftovers, 1);
   }
 }
 
-// The memory disk, but the first rename throws, as no platform call should.
-class ThrowingRenameDisk : public FileSystem {
+// A replacement whose commit throws, as no platform call should.
+class ThrowingCommit : public Replacement {
  public:
-  explicit ThrowingRenameDisk(MemoryFileSystem& disk) : Disk(disk) {}
-  int CurrentDirectory(std::string& path) override { return Disk.CurrentDirectory(path); }
+  explicit ThrowingCommit(std::unique_ptr<Replacement> inner) : Inner(std::move(inner)) {}
+  int Write(std::string_view bytes) override { return Inner->Write(bytes); }
+  int Commit(std::string&) override { throw std::runtime_error("unexpected"); }
+  void Abandon() override { Inner->Abandon(); }
+  std::unique_ptr<Replacement> Inner;
+};
+
+// The memory disk, but the first commit throws.
+class ThrowingCommitDisk : public FileSystem {
+ public:
+  explicit ThrowingCommitDisk(MemoryFileSystem& disk) : Disk(disk) {}
+  int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) override { return Disk.HoldCurrentDirectory(start); }
+  int ReturnToDirectory(const DirectoryHold& start) override { return Disk.ReturnToDirectory(start); }
   int ChangeDirectory(std::string_view path) override { return Disk.ChangeDirectory(path); }
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
     return Disk.OpenForReading(path, file);
   }
-  int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override { return Disk.Create(path, file); }
-  int Rename(std::string_view, std::string_view) override { throw std::runtime_error("unexpected"); }
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
+    return Disk.OpenStreamForReading(path, file);
+  }
+  int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override {
+    std::unique_ptr<Replacement> inner;
+    int error = Disk.BeginReplacement(path, inner, remark);
+    if (error == kDosOk) file = std::make_unique<ThrowingCommit>(std::move(inner));
+    return error;
+  }
   int Erase(std::string_view path) override { return Disk.Erase(path); }
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override {
     return Disk.ListDirectory(directory, names);
+  }
+  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override {
+    return Disk.LockDirectory(directory, wait, lock);
   }
   MemoryFileSystem& Disk;
 };
@@ -261,11 +297,12 @@ class ThrowingRenameDisk : public FileSystem {
 TEST(RunKorvalProgram, UnexpectedExceptionRemovesTheFileBeingWrittenAndFinishesTheConsole) {
   KorvalFixture fixture;
   Arrange(fixture, kRunKinds[0]);
-  ThrowingRenameDisk disk(fixture.Disk);
+  ThrowingCommitDisk disk(fixture.Disk);
   KorvalSeams seams{fixture.Display, fixture.Sound, disk, fixture.Time, fixture.Env};
   EXPECT_THROW(RunKorvalProgram(seams), std::runtime_error);
   EXPECT_EQ(fixture.Disk.Files.at("/bulletins/MODEM.BBS"), "previous MODEM.BBS\r\n");
-  EXPECT_EQ(fixture.Disk.Files.count("/bulletins/MODEM.BBS.korval-tmp"), 0u);
+  for (const auto& [path, content] : fixture.Disk.Files) EXPECT_FALSE(IsTemporary(path) && path != kLeftover) << path;
+  EXPECT_TRUE(fixture.Disk.Locked.empty());
   EXPECT_EQ(fixture.Disk.OpenFiles, 0);
   EXPECT_EQ(fixture.Display.Finishes, 1);
   EXPECT_EQ(fixture.Display.CursorLog.back(), CursorShape::kLines6To7);

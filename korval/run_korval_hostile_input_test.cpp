@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/site_name.h"
+#include "korval/run_korval.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/testing/korval_fixture.h"
-#include "korval/run_korval.h"
 #include "platform/ascii.h"
+#include "platform/memory/stop_code.h"
 #include "platform/replacement_file.h"
-#include "platform/run_stop.h"
 
 // Whole runs on input no host would write: every byte value in the callers log, endless lines,
 // files of nothing but line ends, overlong configuration lines and numbers, short and odd node
@@ -55,7 +56,7 @@ ExpectedScan CountTheLongWay(const std::string& log) {
 
 bool HasTemporaryFile(const MemoryFileSystem& disk) {
   return std::any_of(disk.Files.begin(), disk.Files.end(),
-                     [](const auto& file) { return file.first.ends_with(kTemporarySuffix); });
+                     [](const auto& file) { return IsTemporaryPath(file.first); });
 }
 
 // Ctrl-Z ends a DOS text file, so the bytes that are to be read hold none until the last 256.
@@ -117,6 +118,7 @@ TEST(RunKorval, CallersLogOfAnyBytesIsCountedByTheDosLineRules) {
     size_t read_chunk;
   };
   const std::string window_edge = std::string(73, 'x') + "CALLER\r\n" + std::string(74, 'x') + "CALLER\r\n";
+  // clang-format off
   const std::vector<Case> cases = {
       {"every byte value, shuffled", EveryByteShuffled(1 << 20, 1), static_cast<size_t>(-1)},
       {"every byte value, small reads", EveryByteShuffled(1 << 16, 2), 1},
@@ -137,16 +139,15 @@ TEST(RunKorval, CallersLogOfAnyBytesIsCountedByTheDosLineRules) {
       {"the 79th column is the last searched", window_edge, static_cast<size_t>(-1)},
       {"no line end at all", std::string(1 << 20, 'A') + "CALLER", 65536},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
     fixture.Disk.Files["/logs/Callers.Log"] = c.log;
     fixture.Disk.ReadChunk = c.read_chunk;
     RunState state;
-    try {
-      RunKorval(fixture.Seams, state);
-    } catch (const RunStop& stop) {
-      ADD_FAILURE() << "the run stopped with " << stop.ExitCode;
+    if (std::optional<int> stop = StopCode([&] { RunKorval(fixture.Seams, state); })) {
+      ADD_FAILURE() << "the run stopped with " << *stop;
       continue;
     }
     const ExpectedScan expected = CountTheLongWay(c.log);
@@ -158,9 +159,10 @@ TEST(RunKorval, CallersLogOfAnyBytesIsCountedByTheDosLineRules) {
     }
     EXPECT_EQ(state.Stats.Counts[kKeywordLocalLogOn], expected.Counts[kKeywordLocalLogOn]);
     const std::string label = " \xfe Please Hold... Scanning Line Number: ";
-    EXPECT_EQ(fixture.Row(7), expected.Lines > 0 ? label + std::to_string(expected.Lines) : label.substr(0, label.size() - 1));
-    EXPECT_EQ(fixture.Row(8), " \xfe There Were " + std::to_string(expected.Lines * kKeywordCount) +
-                                  " Calculations Made!");
+    EXPECT_EQ(fixture.Row(7),
+              expected.Lines > 0 ? label + std::to_string(expected.Lines) : label.substr(0, label.size() - 1));
+    EXPECT_EQ(fixture.Row(8),
+              " \xfe There Were " + std::to_string(expected.Lines * kKeywordCount) + " Calculations Made!");
     EXPECT_EQ(fixture.Disk.Files.count("/bulletins/MODEM.BBS"), 1u);
     EXPECT_FALSE(HasTemporaryFile(fixture.Disk));
   }
@@ -172,12 +174,13 @@ TEST(RunKorvalProgram, HostileConfigurationAndNodeFiles) {
     std::string name;
     std::function<void(KorvalFixture&)> arrange;
     int exit_code;
-    std::string report;  // the failure report, "" for none
+    std::string report;                  // the failure report, "" for none
     std::vector<std::string> bulletins;  // files the run leaves in /bulletins
   };
   const std::string long_name(255, 'M');
-  const std::vector<std::string> usual = {"DOORS.BBS", "DOORS.CLR", "GENERAL.BBS", "GENERAL.CLR",
-                                          "MESSAGE.BBS", "MESSAGE.CLR", "MODEM.BBS", "MODEM.CLR"};
+  const std::vector<std::string> usual = {"DOORS.BBS",   "DOORS.CLR",   "GENERAL.BBS", "GENERAL.CLR",
+                                          "MESSAGE.BBS", "MESSAGE.CLR", "MODEM.BBS",   "MODEM.CLR"};
+  // clang-format off
   const std::vector<Case> cases = {
       {"KORVAL.CFG lines of 100,000 characters keep their first 255",
        [&](KorvalFixture& f) {
@@ -214,11 +217,13 @@ TEST(RunKorvalProgram, HostileConfigurationAndNodeFiles) {
       {"SFNODE.DAT lengths of 255 run over the record's other texts",
        [](KorvalFixture& f) {
          std::string record(512, '/');
+         // clang-format on
          record[18] = '\xff';
          record[47] = '\xff';
          f.Disk.Files["/host/SFNODE.DAT"] = record;
        },
-       3, "I/O error 3 (path not found) opening " + std::string(28, '/') + "\xff" + std::string(226, '/') + "Callers.Log",
+       3,
+       "I/O error 3 (path not found) opening " + std::string(28, '/') + "\xff" + std::string(226, '/') + "Callers.Log",
        {}},
       {"SFNODE.DAT directories of NUL bytes",
        [](KorvalFixture& f) {
@@ -227,7 +232,9 @@ TEST(RunKorvalProgram, HostileConfigurationAndNodeFiles) {
          record[47] = '\xff';
          f.Disk.Files["/host/SFNODE.DAT"] = record;
        },
-       3, "I/O error 3 (path not found) opening " + std::string(28, '\0') + "\xff" + std::string(226, '\0') + "Callers.Log",
+       3,
+       "I/O error 3 (path not found) opening " + std::string(28, '\0') + "\xff" + std::string(226, '\0') +
+           "Callers.Log",
        {}},
   };
   for (const Case& c : cases) {
@@ -253,7 +260,9 @@ TEST(RunKorvalProgram, HostileConfigurationAndNodeFiles) {
 
 TEST(RunKorvalProgram, ControlCharactersInTheSiteNameReachNoBulletinAsControls) {
   KorvalFixture fixture;
+  // clang-format off
   fixture.Env.Variables.push_back({"KORVAL_SITENAME", "A\x1b[31mB\x07" "C\tD\x7f" "E\xc3\xa9"});
+  // clang-format on
   ASSERT_EQ(fixture.Run(), 0);
   // Each control character became "?"; "é" is its code page 437 byte.
   const std::string shown = FitSiteName("A?[31mB?C?D?E\x82");

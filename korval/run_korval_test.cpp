@@ -55,9 +55,10 @@ TEST(RunKorval, ValidFilesShowBannerAndScanAndEndOnRow12) {
   for (const auto& [path, content] : fixture.Disk.Files) {
     if (path.starts_with("/bulletins/")) bulletins.push_back(path);
   }
-  EXPECT_EQ(bulletins, (std::vector<std::string>{"/bulletins/DOORS.BBS", "/bulletins/DOORS.CLR", "/bulletins/GENERAL.BBS",
-                                                 "/bulletins/GENERAL.CLR", "/bulletins/MESSAGE.BBS", "/bulletins/MESSAGE.CLR",
-                                                 "/bulletins/MODEM.BBS", "/bulletins/MODEM.CLR"}));
+  EXPECT_EQ(bulletins,
+            (std::vector<std::string>{"/bulletins/DOORS.BBS", "/bulletins/DOORS.CLR", "/bulletins/GENERAL.BBS",
+                                      "/bulletins/GENERAL.CLR", "/bulletins/MESSAGE.BBS", "/bulletins/MESSAGE.CLR",
+                                      "/bulletins/MODEM.BBS", "/bulletins/MODEM.CLR"}));
 }
 
 TEST(RunKorval, AppendRunLeavesOnlyTheCombinedBulletin) {
@@ -88,8 +89,8 @@ TEST(RunKorval, CursorShapeFollowsTheStartupVideoMode) {
     int video_mode;
     CursorShape restored;
   };
-  for (Case c : {Case{3, CursorShape::kLines6To7}, Case{7, CursorShape::kLines12To13}, Case{2, CursorShape::kLines12To13},
-                 Case{0x54, CursorShape::kLines12To13}}) {
+  for (Case c : {Case{3, CursorShape::kLines6To7}, Case{7, CursorShape::kLines12To13},
+                 Case{2, CursorShape::kLines12To13}, Case{0x54, CursorShape::kLines12To13}}) {
     SCOPED_TRACE(c.video_mode);
     KorvalFixture fixture;
     fixture.Display.VideoMode = c.video_mode;
@@ -101,14 +102,15 @@ TEST(RunKorval, CursorShapeFollowsTheStartupVideoMode) {
 TEST(RunKorval, StopsBeforeTheBanner) {
   struct Case {
     const char* name;
-    const char* erase;      // file removed from the fixture
-    const char* sfpath;     // SFPATH value
+    const char* erase;   // file removed from the fixture
+    const char* sfpath;  // SFPATH value
     int exit_code;
     const char* first_row;
     bool tone;
     std::vector<CursorShape> cursor;
   };
   const std::vector<CursorShape> hidden_and_back = {CursorShape::kHidden, CursorShape::kLines6To7};
+  // clang-format off
   const Case cases[] = {
       {"KORVAL.CFG missing: cursor left alone", "/bbs/KORVAL.CFG", "/host", 0, " \xfe Sorry... KORVAL.CFG Was Not Found",
        true, {}},
@@ -122,6 +124,7 @@ TEST(RunKorval, StopsBeforeTheBanner) {
        false, hidden_and_back},
       {"callers log missing", "/logs/Callers.Log", "/host", 2, "", false, hidden_and_back},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;

@@ -19,7 +19,6 @@ struct RunState {
   RunConfig Config;
   DateStamp Date;
   ColourScheme Colours;
-  std::string StartDirectory;
   NodeInfo Node;
   std::string SiteName;
   StatTable Stats;

@@ -3,6 +3,12 @@
 #include <string>
 #include <string_view>
 
+// The control bytes of DOS text: a line ends in CR LF, and Ctrl-Z ends the file's text.
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kCtrlZ = '\x1A';
+constexpr std::string_view kDosLineEnd = "\r\n";
+
 // ASCII-only case rules: DOS upper-cases a to z and leaves every other byte alone.
 constexpr char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

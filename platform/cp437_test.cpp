@@ -18,6 +18,7 @@ TEST(Cp437ToUnicode, KnownGlyphs) {
     unsigned char byte;
     char32_t glyph;
   };
+  // clang-format off
   const Case cases[] = {
       {"nul shows blank", 0x00, U' '},   {"smiling face", 0x01, U'\u263A'}, {"bullet", 0x07, U'\u2022'},
       {"escape arrow", 0x1B, U'\u2190'}, {"space", 0x20, U' '},             {"letter", 'A', U'A'},
@@ -25,6 +26,7 @@ TEST(Cp437ToUnicode, KnownGlyphs) {
       {"vertical line", 0xB3, U'\u2502'}, {"double line", 0xCD, U'\u2550'}, {"corner", 0xDA, U'\u250C'},
       {"square", 0xFE, U'\u25A0'},       {"no-break space", 0xFF, U'\u00A0'},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Cp437ToUnicode(c.byte), c.glyph);
@@ -108,6 +110,7 @@ TEST(Cp437ToAscii, StandInsForTheTerminalWithoutUtf8) {
     unsigned char byte;
     char ascii;
   };
+  // clang-format off
   const Case cases[] = {
       {"letter", 'k', 'k'},        {"space", ' ', ' '},           {"nul", 0x00, ' '},
       {"tilde", '~', '~'},         {"control", 0x07, '?'},        {"escape", 0x1B, '?'},
@@ -116,6 +119,7 @@ TEST(Cp437ToAscii, StandInsForTheTerminalWithoutUtf8) {
       {"double corner", 0xC9, '+'}, {"cross", 0xC5, '+'},        {"square", 0xFE, '*'},
       {"accented", 0x94, '?'},     {"shade", 0xB0, '?'},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Cp437ToAscii(c.byte), c.ascii);

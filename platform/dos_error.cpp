@@ -40,6 +40,7 @@ std::string_view DosErrorName(int dos_error) {
     case kDosNotEnoughMemory: return "not enough memory";
     case kDosInvalidDrive: return "invalid drive";
     case kDosNotSameDevice: return "not the same drive";
+    case kDosSharingViolation: return "sharing violation";
     case kDosFileExists: return "file exists";
     case kDosReadPastEnd: return "read beyond end of file";
     case kDosDiskWrite: return "disk write error";

@@ -1,14 +1,7 @@
 #include "platform/dos_text_reader.h"
 
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
-
-namespace {
-
-constexpr int kCtrlZ = 26;
-constexpr int kCr = 13;
-constexpr int kLf = 10;
-
-}  // namespace
 
 DosTextReader MakeDosTextReader(InputFile& file, bool lf_ends_line, size_t block_size) {
   DosTextReader reader;

@@ -14,34 +14,65 @@
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // Reads up to `capacity` bytes; `got` is 0 only at the end of the file.
+  // Reads up to `capacity` bytes; `got` is 0 only at the end of the file. A stream (see
+  // OpenStreamForReading) may wait for its bytes; the wait gives up with kDosInterrupted when a
+  // signal asks the run to end.
   virtual int Read(char* buffer, size_t capacity, size_t& got) = 0;
   virtual int Close() = 0;
 };
 
-// A file open for writing. Writes may be buffered; Close flushes them to the disk and reports
-// any failure. A file destroyed without Close is closed quietly.
-class OutputFile {
+// A file being written in full under a temporary name of its own (see platform/replacement_file.h)
+// in the directory of the file it replaces, then put in that file's place in one step, so a reader
+// sees the old file or the new one, never a part. Writes may be buffered. Destroyed before Commit,
+// it abandons.
+class Replacement {
  public:
-  virtual ~OutputFile() = default;
+  virtual ~Replacement() = default;
   virtual int Write(std::string_view bytes) = 0;
-  virtual int Close() = 0;
+  // Flushes the temporary file to the disk, gives it the replaced file's owner, group and
+  // permissions, and renames it over that file, which keeps its name as spelled on the disk.
+  // On a failure `failed_operation` is "closing" or "replacing", the temporary file is gone and
+  // the replaced file is as it was.
+  virtual int Commit(std::string& failed_operation) = 0;
+  // Erases the temporary file; the file it was to replace stays as it was.
+  virtual void Abandon() = 0;
+};
+
+// A directory held by this run until the object is destroyed.
+class DirectoryHold {
+ public:
+  virtual ~DirectoryHold() = default;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // The current directory as an absolute path that ChangeDirectory accepts back.
-  virtual int CurrentDirectory(std::string& path) = 0;
+  // Remembers the current directory so that ReturnToDirectory comes back to it whatever its
+  // name holds.
+  virtual int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) = 0;
+  virtual int ReturnToDirectory(const DirectoryHold& start) = 0;
   // Makes the directory current (error 3 when it is missing or a file). A path of only "X:" makes
   // drive X current: its root, or the current directory if that already lies on drive X.
   virtual int ChangeDirectory(std::string_view path) = 0;
+  // Opens a file for reading. Only a plain file counts: a device (a pipe, a terminal, /dev/zero)
+  // is refused with error 5, as is a directory, and the opening never waits.
   virtual int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
-  // Creates the file, or empties an existing one whose name matches ignoring case.
-  virtual int Create(std::string_view path, std::unique_ptr<OutputFile>& file) = 0;
-  // Renames `from` to `to`, replacing an existing `to` (matched ignoring case) in one step.
-  virtual int Rename(std::string_view from, std::string_view to) = 0;
+  // Opens a file or a device (a pipe, a terminal, a line that delivers a log as it grows) whose
+  // bytes may come slowly or never end. Neither the opening nor a read waits past a signal that
+  // asks the run to end: it gives up with kDosInterrupted.
+  virtual int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
+  // Starts writing the file at `path` (an existing one matched ignoring case, else a new one named
+  // as spelled). A name that is a link is followed to the file it names, but only when no other
+  // user could have placed or changed the link or a directory on its way: otherwise error 5, the
+  // link kept. A loop of links is error 3. `remark` is filled with a line for the person running
+  // the program: why a link was refused, or, on success, that the file has other names that keep
+  // the old content; "" when there is nothing to say.
+  virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) = 0;
   virtual int Erase(std::string_view path) = 0;
   // The names of the entries of a directory ("" for the current one).
   virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;
+  // Keeps every other run of either program that locks the same directory out until `lock` is
+  // destroyed; no file is added. With `wait`, waits for the run holding it (kDosInterrupted when a
+  // signal ends the wait); without, a directory held elsewhere is error 32 at once.
+  virtual int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) = 0;
 };

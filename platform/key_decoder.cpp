@@ -8,7 +8,6 @@
 namespace {
 
 constexpr unsigned char kEsc = 27;
-constexpr int kEnter = 13;
 constexpr int kUnknownCharacter = '?';
 
 unsigned char ByteAt(std::string_view bytes, size_t index) { return static_cast<unsigned char>(bytes[index]); }
@@ -23,7 +22,7 @@ DecodedKey CutShort(std::string_view bytes, bool more_may_follow, int key) {
 int KeypadCharacter(unsigned char final_byte) {
   if (final_byte >= 'p' && final_byte <= 'y') return '0' + (final_byte - 'p');
   switch (final_byte) {
-    case 'M': return kEnter;
+    case 'M': return kKeyEnter;
     case 'X': return '=';
     case 'j': return '*';
     case 'k': return '+';
@@ -62,6 +61,13 @@ DecodedKey DecodeUtf8(std::string_view bytes, size_t start, bool more_may_follow
 
 // Esc [ parameters intermediates final, or the Linux console's function keys Esc [ [ letter.
 DecodedKey DecodeCsi(std::string_view bytes, bool more_may_follow) {
+  // An X10 mouse report: Esc [ M and three bytes (button, column, row), any of which may look
+  // like a key.
+  if (bytes.size() > 2 && bytes[2] == 'M') {
+    constexpr size_t kMouseReportLength = 6;
+    if (bytes.size() < kMouseReportLength) return CutShort(bytes, more_may_follow, kKeyNoCharacter);
+    return {kKeyNoCharacter, kMouseReportLength};
+  }
   if (bytes.size() > 2 && bytes[2] == '[') {
     if (bytes.size() < 4) return CutShort(bytes, more_may_follow, kKeyNoCharacter);
     return {kKeyNoCharacter, 4};
@@ -104,7 +110,7 @@ DecodedKey DecodeKey(std::string_view bytes, bool more_may_follow) {
     return DecodeUtf8(bytes, 1, more_may_follow, /*as_character=*/false);
   }
   // A terminal that turns CR into LF on input still means the Enter key.
-  if (first == '\n') return {kEnter, 1};
+  if (first == '\n') return {kKeyEnter, 1};
   if (first < 0x80) return {first, 1};
   return DecodeUtf8(bytes, 0, more_may_follow, /*as_character=*/true);
 }

@@ -87,6 +87,21 @@ TEST(DecodeKey, KeyCutShortWaitsForMoreOrIsTakenAsItStands) {
   });
 }
 
+// A mouse report's payload is three bytes from 32 up: a "+", "-" or CR among them must not step a
+// colour.
+TEST(DecodeKey, X10MouseReportIsTakenWholeWhateverItsPayload) {
+  ExpectDecodes({
+      {"button press at column 1, row 1", "\x1b[M !!", true, kKeyNoCharacter, 6},
+      {"payload holding + and -", "\x1b[M+-+", true, kKeyNoCharacter, 6},
+      {"payload of high bytes (far column)", "\x1b[M#\xff\xc3", true, kKeyNoCharacter, 6},
+      {"payload holding CR and Esc", "\x1b[M \r\x1b", true, kKeyNoCharacter, 6},
+      {"a plus after the report is a key of its own", "\x1b[M !!+", true, kKeyNoCharacter, 6},
+      {"two bytes of payload, more may follow", "\x1b[M!+", true, 0, 0},
+      {"two bytes of payload, nothing followed", "\x1b[M!+", false, kKeyNoCharacter, 5},
+      {"Esc [ M alone, more may follow", "\x1b[M", true, 0, 0},
+  });
+}
+
 TEST(DecodeKey, Utf8CharactersGiveTheirCodePage437Code) {
   ExpectDecodes({
       {"e with acute accent", "\xc3\xa9", true, 0x82, 2},

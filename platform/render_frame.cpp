@@ -54,21 +54,17 @@ bool RowDiffers(const Screen& sent, const Screen& now, int row, int columns, boo
   return false;
 }
 
-void AppendCursorShape(std::string& out, CursorShape shape) {
+void AppendCursorShape(std::string& out, CursorShape shape, const CursorSequences& cursor) {
   switch (shape) {
-    case CursorShape::kAsStarted:
-      break;
-    case CursorShape::kHidden:
-      AppendCsi(out, "?25l");
-      break;
+    case CursorShape::kAsStarted: break;
+    case CursorShape::kHidden: out += cursor.Hide; break;
     case CursorShape::kLines6To7:
-      // The terminal's own default shape stands for the colour mode's thin underline.
-      AppendCsi(out, "?25h");
-      AppendCsi(out, "0 q");
+      out += cursor.Show;
+      out += cursor.DefaultShape;
       break;
     case CursorShape::kLines12To13:
-      AppendCsi(out, "?25h");
-      AppendCsi(out, "3 q");
+      out += cursor.Show;
+      out += cursor.UnderlineShape;
       break;
   }
 }
@@ -95,7 +91,7 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
   }
   const bool shape_changed = now.Cursor != sent.Cursor;
   // Hiding comes before the drawing and showing after it, so no cursor flickers across the rows.
-  if (shape_changed && now.Cursor == CursorShape::kHidden) AppendCursorShape(out, now.Cursor);
+  if (shape_changed && now.Cursor == CursorShape::kHidden) AppendCursorShape(out, now.Cursor, options.Cursor);
 
   int colour_sent = -1;  // the terminal's colour is unknown until this frame sets one
   for (int row = 1; row <= rows; ++row) {
@@ -119,16 +115,16 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
     if (last < columns) AppendCsi(out, "K");
   }
 
-  if (shape_changed && now.Cursor != CursorShape::kHidden) AppendCursorShape(out, now.Cursor);
+  if (shape_changed && now.Cursor != CursorShape::kHidden) AppendCursorShape(out, now.Cursor, options.Cursor);
   AppendCursorPosition(out, std::min(now.Column, columns), std::min(now.Row, rows));
   return out;
 }
 
-std::string TerminalRestoreText(CursorShape shown, bool no_colour) {
+std::string TerminalRestoreText(CursorShape shown, bool no_colour, const CursorSequences& cursor) {
   std::string out;
-  if (shown == CursorShape::kHidden) AppendCsi(out, "?25h");
+  if (shown == CursorShape::kHidden) out += cursor.Show;
   if (!no_colour) AppendCsi(out, "0m");
-  if (shown == CursorShape::kHidden) AppendCsi(out, "0 q");
+  if (shown == CursorShape::kHidden) out += cursor.DefaultShape;
   return out;
 }
 

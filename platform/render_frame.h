@@ -4,13 +4,23 @@
 
 #include "platform/screen.h"
 
+// What hides and shows the cursor and sets its shape on the terminal at hand; an empty text is
+// not sent. As constructed: the xterm sequences, for a terminal that has no description.
+struct CursorSequences {
+  std::string Hide = "\x1b[?25l";
+  std::string Show = "\x1b[?25h";
+  std::string DefaultShape = "\x1b[0 q";    // the terminal's own shape, for mode 3's thin underline
+  std::string UnderlineShape = "\x1b[3 q";  // for the other modes' thicker underline
+};
+
 // How a frame is drawn on the terminal at hand.
 struct RenderOptions {
-  bool Utf8 = true;        // the locale shows UTF-8; otherwise ASCII stand-ins are drawn
-  bool FirstFrame = false;  // the terminal is cleared first; `sent` must then be a blank Screen
-  bool NoColour = false;    // no SGR sequence at all: the terminal's own attributes are kept
+  bool Utf8 = true;              // the locale shows UTF-8; otherwise ASCII stand-ins are drawn
+  bool FirstFrame = false;       // the terminal is cleared first; `sent` must then be a blank Screen
+  bool NoColour = false;         // no SGR sequence at all: the terminal's own attributes are kept
   int Columns = kScreenColumns;  // the terminal's size: what lies beyond it is not drawn
   int Rows = kScreenRows;
+  CursorSequences Cursor;
 };
 
 // The ANSI/VT text that turns a terminal showing `sent` into one showing `now`: every row that
@@ -27,7 +37,7 @@ int AnsiForeground(int pc_colour);
 // What a terminal needs on the way out after showing a cursor of shape `shown`: the cursor
 // made visible and its shape reset if it was left hidden, and the attributes reset unless no
 // colour was ever sent.
-std::string TerminalRestoreText(CursorShape shown, bool no_colour);
+std::string TerminalRestoreText(CursorShape shown, bool no_colour, const CursorSequences& cursor = {});
 
 // The screen's rows as plain text lines ended by "\n", from row 1 to the last row holding a
 // non-blank cell, trailing blanks removed; glyphs in UTF-8 or as ASCII stand-ins. A blank

@@ -62,8 +62,8 @@ struct FakeTerminal {
     }
     ++i;
     std::string parameters;
-    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';' || bytes[i] == '?' ||
-                                bytes[i] == ' ')) {
+    while (i < bytes.size() &&
+           ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';' || bytes[i] == '?' || bytes[i] == ' ')) {
       parameters += bytes[i++];
     }
     if (i >= bytes.size()) {
@@ -165,8 +165,10 @@ TEST(AnsiForeground, MapsPcColourOrderOntoAnsi) {
     int Pc;
     int Sgr;
   };
+  // clang-format off
   const Case cases[] = {{0, 30}, {1, 34}, {2, 32}, {3, 36},  {4, 31},  {5, 35},  {6, 33},  {7, 39},
                         {8, 90}, {9, 94}, {10, 92}, {11, 96}, {12, 91}, {13, 95}, {14, 93}, {15, 97}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Pc);
     EXPECT_EQ(AnsiForeground(c.Pc), c.Sgr);
@@ -190,7 +192,8 @@ TEST(RenderFrame, DrawsOnlyTheRowsThatChanged) {
   Screen now = sent;
   Put(now, 24, 7, "2", 15);
   const std::string frame = RenderFrame(sent, now, RenderOptions{});
-  EXPECT_EQ(frame, kEsc + "[7;1H" + kEsc + "[39m " + kEsc + "[97mScanning Line Number: 2" + kEsc + "[K" + kEsc + "[7;25H");
+  EXPECT_EQ(frame,
+            kEsc + "[7;1H" + kEsc + "[39m " + kEsc + "[97mScanning Line Number: 2" + kEsc + "[K" + kEsc + "[7;25H");
 }
 
 TEST(RenderFrame, UnchangedScreenOnlyPlacesTheCursor) {
@@ -230,7 +233,8 @@ TEST(RenderFrame, EraseFollowsTheLastNonBlankCellUnlessTheRowIsFull) {
   };
   const Case cases[] = {
       {"text with blanks after it", 1, "abc", kEsc + "[5;1H" + kEsc + "[39mabc" + kEsc + "[K"},
-      {"text ending in column 79", 77, "xyz", kEsc + "[5;1H" + kEsc + "[39m" + std::string(76, ' ') + "xyz" + kEsc + "[K"},
+      {"text ending in column 79", 77, "xyz",
+       kEsc + "[5;1H" + kEsc + "[39m" + std::string(76, ' ') + "xyz" + kEsc + "[K"},
       {"text ending in column 80", 78, "xyz", kEsc + "[5;1H" + kEsc + "[39m" + std::string(77, ' ') + "xyz"},
   };
   for (const Case& c : cases) {
@@ -340,15 +344,9 @@ TEST(RenderFrame, SuccessiveFramesKeepTheTerminalEqualToTheModel) {
         case 0:
           if (random() % 8 == 0) ClearScreen(now);
           break;
-        case 1:
-          MoveCursor(now, static_cast<int>(random() % 82), static_cast<int>(random() % 27));
-          break;
-        case 2:
-          SetTextColour(now, static_cast<int>(random() % 16));
-          break;
-        case 3:
-          BreakLine(now);
-          break;
+        case 1: MoveCursor(now, static_cast<int>(random() % 82), static_cast<int>(random() % 27)); break;
+        case 2: SetTextColour(now, static_cast<int>(random() % 16)); break;
+        case 3: BreakLine(now); break;
         default: {
           std::string text(random() % 90, ' ');
           for (char& c : text) c = static_cast<char>(random() % 256);
@@ -383,8 +381,7 @@ TEST(RenderFrame, NoColourSendsNoSgrButTheSameTextPositionsAndCursor) {
 
   Screen later = now;
   later.Cursor = CursorShape::kLines6To7;
-  EXPECT_EQ(RenderFrame(now, later, RenderOptions{.NoColour = true}),
-            kEsc + "[?25h" + kEsc + "[0 q" + kEsc + "[12;1H");
+  EXPECT_EQ(RenderFrame(now, later, RenderOptions{.NoColour = true}), kEsc + "[?25h" + kEsc + "[0 q" + kEsc + "[12;1H");
 }
 
 TEST(RenderFrame, NoColourSkipsRowsWhereOnlyTheColourChanged) {

@@ -1,53 +1,67 @@
 #include "platform/replacement_file.h"
 
+#include "platform/ascii.h"
 #include "platform/dos_error.h"
 
-std::string TemporaryPathFor(std::string_view target) {
-  std::string path(target);
-  path += kTemporarySuffix;
-  return path;
+namespace {
+
+constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+bool IsTemporaryDigit(char c) { return kDigits.find(AsciiUpper(c)) != std::string_view::npos; }
+
+}  // namespace
+
+std::string TemporaryName(uint64_t random) {
+  std::string name(kTemporaryPrefix);
+  for (size_t i = 0; i < kTemporaryRandomLength; ++i) {
+    name += kDigits[random % kDigits.size()];
+    random /= kDigits.size();
+  }
+  name += kTemporaryExtension;
+  return name;
 }
 
-ReplacementFile::~ReplacementFile() {
-  if (!Settled) AbandonReplacement(*this);
+bool IsTemporaryName(std::string_view name) {
+  const size_t length = kTemporaryPrefix.size() + kTemporaryRandomLength + kTemporaryExtension.size();
+  if (name.size() != length) return false;
+  if (!EqualIgnoringAsciiCase(name.substr(0, kTemporaryPrefix.size()), kTemporaryPrefix)) return false;
+  if (!EqualIgnoringAsciiCase(name.substr(length - kTemporaryExtension.size()), kTemporaryExtension)) return false;
+  for (char c : name.substr(kTemporaryPrefix.size(), kTemporaryRandomLength)) {
+    if (!IsTemporaryDigit(c)) return false;
+  }
+  return true;
+}
+
+bool IsTemporaryPath(std::string_view path) {
+  const size_t separator = path.find_last_of("\\/:");
+  return IsTemporaryName(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
 int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement) {
-  replacement.Files = &files;
   replacement.Target = std::string(target);
-  replacement.Temporary = TemporaryPathFor(target);
-  replacement.Settled = false;
-  int error = files.Create(replacement.Temporary, replacement.File);
-  // No temporary file was made, so there is nothing to erase later.
-  if (error != kDosOk) replacement.Settled = true;
-  return error;
+  replacement.Remark.clear();
+  replacement.File.reset();
+  return files.BeginReplacement(target, replacement.File, replacement.Remark);
 }
 
 int WriteReplacement(ReplacementFile& replacement, std::string_view bytes) {
+  if (!replacement.File) return kDosInvalidHandle;
   return replacement.File->Write(bytes);
 }
 
 int CommitReplacement(ReplacementFile& replacement, std::string& failed_operation) {
-  int error = replacement.File->Close();
+  if (!replacement.File) return kDosInvalidHandle;
+  int error = replacement.File->Commit(failed_operation);
   replacement.File.reset();
-  if (error != kDosOk) {
-    failed_operation = "closing";
-    AbandonReplacement(replacement);
-    return error;
-  }
-  error = replacement.Files->Rename(replacement.Temporary, replacement.Target);
-  if (error != kDosOk) {
-    failed_operation = "replacing";
-    AbandonReplacement(replacement);
-    return error;
-  }
-  replacement.Settled = true;
-  return kDosOk;
+  return error;
 }
 
 void AbandonReplacement(ReplacementFile& replacement) {
-  if (replacement.Files == nullptr || replacement.Settled) return;
+  if (replacement.File) replacement.File->Abandon();
   replacement.File.reset();
-  replacement.Files->Erase(replacement.Temporary);
-  replacement.Settled = true;
+}
+
+std::string ReportedTarget(const ReplacementFile& replacement) {
+  if (replacement.Remark.empty()) return replacement.Target;
+  return replacement.Target + ": " + replacement.Remark;
 }

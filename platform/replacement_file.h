@@ -1,39 +1,46 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
 
-// Every file the programs write is first written in full under a temporary name beside it and
-// then renamed over the target, so a failure never leaves a half-written file under the target's
-// name. Temporary names end in this suffix; a run may remove such leftovers of an earlier run.
-constexpr std::string_view kTemporarySuffix = ".korval-tmp";
+// Every file the programs write is first written in full under a temporary name in the directory
+// of the file it replaces, then renamed over that file, so a failure never leaves a half-written
+// file under its name. A temporary name is a DOS 8.3 name of its own pattern: "~KV", five letters
+// or digits drawn at random for each file, ".TMP" (for example "~KV7Q2ZD.TMP"). No bulletin, colour
+// file or host file has such a name.
+constexpr std::string_view kTemporaryPrefix = "~KV";
+constexpr std::string_view kTemporaryExtension = ".TMP";
+constexpr size_t kTemporaryRandomLength = 5;
 
-// The temporary path for a DOS path: the same directory, the name followed by the suffix.
-std::string TemporaryPathFor(std::string_view target);
+// At most this many links are followed for one name; more is taken for a loop (error 3).
+constexpr int kMostLinksFollowed = 16;
 
-// A file being written under its temporary name. Destroying it before Commit closes and erases
-// the temporary file, so every way out (a failure, a stop, an exception) cleans up.
+// The temporary name that a random number picks (its low bits, five base-36 digits).
+std::string TemporaryName(uint64_t random);
+// True for a name of the temporary pattern, matched ignoring case.
+bool IsTemporaryName(std::string_view name);
+// True for a path whose last name (after "/", "\\" or a drive) is a temporary name.
+bool IsTemporaryPath(std::string_view path);
+
+// A file being written through FileSystem::BeginReplacement. Destroying it before Commit erases the
+// temporary file, so every way out (a failure, a stop, an exception) cleans up.
 struct ReplacementFile {
-  FileSystem* Files = nullptr;
   std::string Target;
-  std::string Temporary;
-  std::unique_ptr<OutputFile> File;
-  bool Settled = false;  // renamed over the target, or abandoned: nothing left to clean up
-
-  ReplacementFile() = default;
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-  ~ReplacementFile();
+  std::string Remark;  // the file system's remark (see FileSystem::BeginReplacement)
+  std::unique_ptr<Replacement> File;
 };
 
-// Creates the temporary file for `target`; returns a DOS error number.
+// Starts the replacement of `target`; returns a DOS error number.
 int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement);
 int WriteReplacement(ReplacementFile& replacement, std::string_view bytes);
-// Closes the temporary file (flushing it to the disk) and renames it over the target. On a
-// failure the temporary file is erased and the target keeps its previous content.
+// Flushes the temporary file to the disk and renames it over the target. On a failure the
+// temporary file is erased and the target keeps its previous content.
 int CommitReplacement(ReplacementFile& replacement, std::string& failed_operation);
-// Closes and erases the temporary file; the target is left as it was.
+// Erases the temporary file; the target is left as it was.
 void AbandonReplacement(ReplacementFile& replacement);
+// The target as a failure report names it: with the remark that tells why, when there is one.
+std::string ReportedTarget(const ReplacementFile& replacement);

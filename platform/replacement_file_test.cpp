@@ -26,7 +26,8 @@ TEST(CommitReplacement, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     std::string failed;
     EXPECT_EQ(CommitReplacement(replacement, failed), kDosOk);
   }
-  EXPECT_EQ(disk.Files, (std::map<std::string, std::string>{{"/BULL/MODEM.BBS", "new\r\n"}}));
+  // The file replaced keeps its name as spelled on the disk.
+  EXPECT_EQ(disk.Files, (std::map<std::string, std::string>{{"/BULL/modem.bbs", "new\r\n"}}));
   EXPECT_EQ(disk.OpenFiles, 0);
 }
 

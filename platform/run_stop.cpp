@@ -16,6 +16,12 @@ std::string IoErrorReport(int dos_error, std::string_view operation, std::string
 }
 
 void StopOnIoError(Console& console, int dos_error, std::string_view operation, std::string_view path) {
+  if (dos_error == kDosInterrupted) {
+    // The wait gave way to a signal; the console acts on it as at any of its calls.
+    console.PresentBeforeWait();
+    // Only the console forgets a signal, so this is not reached; the run ends all the same.
+    throw RunStop{kExitBreak};
+  }
   console.ReportFailure(IoErrorReport(dos_error, operation, path));
   throw RunStop{dos_error};
 }

@@ -18,5 +18,6 @@ constexpr int kExitBreak = 255;
 std::string IoErrorReport(int dos_error, std::string_view operation, std::string_view path);
 
 // Reports the failure on the console and ends the run with the DOS error number as exit code.
-[[noreturn]] void StopOnIoError(Console& console, int dos_error, std::string_view operation,
-                                std::string_view path);
+// kDosInterrupted (a wait that gave way to a signal) reports nothing: the run ends with the
+// signal's exit code, as at a console call.
+[[noreturn]] void StopOnIoError(Console& console, int dos_error, std::string_view operation, std::string_view path);

@@ -55,6 +55,18 @@ void WriteOwnLine(Screen& screen, std::string_view text) {
   BreakLine(screen);
 }
 
+std::string ShortenedToRow(std::string_view text) {
+  if (text.size() <= kRowTextLength) return std::string(text);
+  // The start names the error and the operation (52 characters hold the longest of them but
+  // for the rarest errors); the end names the file.
+  constexpr size_t kKeptStart = 52;
+  constexpr std::string_view kGap = "...";
+  std::string shortened(text.substr(0, kKeptStart));
+  shortened += kGap;
+  shortened += text.substr(text.size() - (kRowTextLength - kKeptStart - kGap.size()));
+  return shortened;
+}
+
 const Cell& CellAt(const Screen& screen, int column, int row) {
   return screen.Cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/pc_colours.h"
 
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
@@ -11,16 +14,16 @@ constexpr int kScreenRows = 25;
 // One character cell: a code page 437 byte and its foreground colour (0 to 15).
 struct Cell {
   uint8_t Byte = ' ';
-  uint8_t Colour = 7;
+  uint8_t Colour = kLightGrey;
   bool operator==(const Cell&) const = default;
 };
 
 // The text cursor's shape, as the video BIOS would set it.
 enum class CursorShape : uint8_t {
-  kAsStarted,     // untouched since start-up
-  kHidden,        // start line 20h: invisible
-  kLines6To7,     // the colour text mode's underline
-  kLines12To13,   // the underline of every other mode
+  kAsStarted,    // untouched since start-up
+  kHidden,       // start line 20h: invisible
+  kLines6To7,    // the colour text mode's underline
+  kLines12To13,  // the underline of every other mode
 };
 
 // The 80x25 console model both console forms keep: cells, cursor and current colour.
@@ -28,7 +31,7 @@ struct Screen {
   std::array<Cell, kScreenColumns * kScreenRows> Cells{};
   int Column = 1;  // 1 = left
   int Row = 1;     // 1 = top
-  uint8_t Colour = 7;
+  uint8_t Colour = kLightGrey;
   CursorShape Cursor = CursorShape::kAsStarted;
   bool operator==(const Screen&) const = default;
 };
@@ -48,6 +51,13 @@ void BreakLine(Screen& screen);
 // Writes a line of its own: a line break first unless the cursor is at column 1, then the text
 // and a line break. Failure reports use it so that they never run on from a progress notice.
 void WriteOwnLine(Screen& screen, std::string_view text);
+
+// The most characters a line of its own may have without running into the next row.
+constexpr size_t kRowTextLength = kScreenColumns - 1;
+
+// The text as it fits on one row: a longer one keeps its start (where a report names the error
+// and the operation) and its end, with "..." between them.
+std::string ShortenedToRow(std::string_view text);
 
 const Cell& CellAt(const Screen& screen, int column, int row);
 // The 80 bytes of a row.

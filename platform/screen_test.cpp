@@ -93,9 +93,8 @@ TEST(MoveCursor, BringsPositionsOutsideTheScreenToItsEdge) {
     int expected_column, expected_row;
   };
   const Case cases[] = {
-      {"inside", 41, 7, 41, 7},          {"corner", 80, 25, 80, 25},
-      {"zero", 0, 0, 1, 1},              {"negative", -5, -1, 1, 1},
-      {"past the right", 81, 3, 80, 3},  {"below the bottom", 2, 26, 2, 25},
+      {"inside", 41, 7, 41, 7},         {"corner", 80, 25, 80, 25},       {"zero", 0, 0, 1, 1},
+      {"negative", -5, -1, 1, 1},       {"past the right", 81, 3, 80, 3}, {"below the bottom", 2, 26, 2, 25},
       {"far away", 1000, 1000, 80, 25},
   };
   for (const Case& c : cases) {
@@ -122,6 +121,30 @@ TEST(RowText, WholeRowAndTrimmedRow) {
   EXPECT_EQ(RowText(screen, 2), "  a b" + std::string(75, ' '));
   EXPECT_EQ(TrimmedRowText(screen, 2), "  a b");
   EXPECT_EQ(RowText(screen, 1), std::string(80, ' '));
+}
+
+TEST(ShortenedToRow, KeepsStartAndEndOfALongText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shortened;
+  };
+  const std::string start(52, 's');
+  const std::string end(24, 'e');
+  const Case cases[] = {
+      {"short text unchanged", "I/O error 2 (file not found) opening X", "I/O error 2 (file not found) opening X"},
+      {"79 characters fit", std::string(79, 'a'), std::string(79, 'a')},
+      {"80 characters would wrap", start + std::string(4, 'm') + end, start + "..." + end},
+      {"3,000 characters", start + std::string(3000, 'm') + end, start + "..." + end},
+      {"a path too long for the row",
+       "I/O error 3 (path not found) changing to directory /" + std::string(3000, 'x') + "/SF/SFNODE",
+       "I/O error 3 (path not found) changing to directory /...xxxxxxxxxxxxxx/SF/SFNODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShortenedToRow(c.text), c.shortened);
+    EXPECT_LE(ShortenedToRow(c.text).size(), kRowTextLength);
+  }
 }
 
 }  // namespace

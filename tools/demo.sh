@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds korval, runs it on a copy of the sample BBS in sample/, and shows what callers will see:
-# the console of the run, then every .CLR bulletin it wrote, translated to UTF-8.
+# The demo on a copy of the sample BBS in sample/: installs what the build needs when it is
+# missing (tools/setup.sh --demo), builds korval and korcolor without the tests (preset demo), and
+#   tools/demo.sh [PARAMETER...]  runs korval, then shows every .CLR bulletin it wrote in UTF-8;
+#   tools/demo.sh korcolor        runs korcolor on the copy's STATCOL.CFG and shows the old and
+#                                 the new colours.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-cmake --preset default >/dev/null
-cmake --build --preset default --target korval >/dev/null
+tools/setup.sh --demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,7 +21,19 @@ export KORVAL_DRIVE_C="$work/drive_c"
 export SFPATH='C:\SF'
 export KORVAL_SITENAME="${KORVAL_SITENAME:-The Sample Board}"
 status=0
-(cd "$work/drive_c/KORVAL" && "$root/build/korval/korval" "$@") || status=$?
+
+if [ "${1:-}" = korcolor ]; then
+  colours=$work/drive_c/KORVAL/STATCOL.CFG
+  before=$(tr -d '\r' <"$colours" | paste -sd ' ')
+  (cd "$work/drive_c/KORVAL" && "$root/build-demo/korcolor/korcolor") || status=$?
+  echo
+  echo "korcolor ended with exit code $status"
+  echo "STATCOL.CFG before: $before"
+  echo "STATCOL.CFG after:  $(tr -d '\r' <"$colours" | paste -sd ' ')"
+  exit "$status"
+fi
+
+(cd "$work/drive_c/KORVAL" && "$root/build-demo/korval/korval" "$@") || status=$?
 echo
 echo "korval ended with exit code $status; bulletins in C:\\SF\\BULLETIN\\:"
 ls -l "$work/drive_c/SF/BULLETIN"

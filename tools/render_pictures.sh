@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Renders the sample BBS's ANSI bulletins to PNG pictures with ansilove (Debian package
-# `ansilove`), as a caller's terminal would show them: docs/pictures/<NAME>.png.
+# Renders the sample BBS's ANSI bulletins to PNG pictures with ansilove, as a caller's terminal
+# would show them (docs/pictures/<NAME>.png), and korcolor's screen from a real run in an 80x25
+# tmux terminal (docs/pictures/KORCOLOR.png). tools/setup.sh --pictures installs what it needs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-command -v ansilove >/dev/null || { echo "ansilove is missing: apt-get install ansilove" >&2; exit 1; }
-cmake --preset default >/dev/null
-cmake --build --preset default --target korval >/dev/null
+tools/setup.sh --pictures
+cmake --preset demo >/dev/null
+cmake --build --preset demo >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -14,7 +15,7 @@ cp -r sample/drive_c "$work/"
 mkdir -p "$work/drive_c/SF/BULLETIN" docs/pictures
 (cd "$work/drive_c/KORVAL" &&
   KORVAL_DRIVE_C="$work/drive_c" SFPATH='C:\SF' KORVAL_SITENAME="The Sample Board" \
-    "$root/build/korval/korval" >/dev/null)
+    "$root/build-demo/korval/korval" >/dev/null)
 for file in "$work"/drive_c/SF/BULLETIN/*.CLR; do
   name=$(basename "$file" .CLR)
   # The lead-in (form feed, 2, 3) and the trailer (16) are for the BBS host, not the screen.
@@ -22,3 +23,37 @@ for file in "$work"/drive_c/SF/BULLETIN/*.CLR; do
   ansilove -q -o "docs/pictures/$name.png" "$work/$name.ans" >/dev/null
   echo "docs/pictures/$name.png"
 done
+
+# korcolor on the copy's STATCOL.CFG: the sample's colours chosen again, the eighth not yet
+# accepted. Each colour starts at 15; "+" and "-" step it round 1 to 15.
+socket="korval-pictures-$$"
+tmx() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 'tmx kill-server 2>/dev/null; rm -rf "$work"' EXIT
+tmx new-session -d -s korcolor -x 80 -y 25 -c "$work/drive_c/KORVAL" \
+  "env LC_ALL=C.UTF-8 KORVAL_SITENAME='The Sample Board' '$root/build-demo/korcolor/korcolor'; sleep 60" \; \
+  set-option -g status off
+# Waits up to ten seconds for the text on korcolor's screen.
+wait_for_screen() {
+  local tries=0
+  until tmx capture-pane -p -t korcolor | grep -qF -- "$1"; do
+    [ "$tries" -lt 100 ] || { echo "korcolor never showed: $1" >&2; exit 1; }
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+wait_for_screen '[EXTERIOR BOX]  Press +/- To Change Color'
+for steps in + - ------ '' ---- -- --------; do
+  [ -z "$steps" ] || tmx send-keys -t korcolor -l -- "$steps"
+  tmx send-keys -t korcolor Enter
+done
+wait_for_screen '[INTERIOR TOTALS]  Press +/- To Change Color'
+tmx send-keys -t korcolor -l -- ---
+sleep 0.5
+# Each row placed by position (no line ends for ansilove to wrap), each colour as a whole PC
+# colour (tmux writes only the foreground, 90-97 for the bright eight), the glyphs in code page 437.
+tmx capture-pane -p -e -t korcolor |
+  awk '{ printf "\033[%d;1H%s", NR, $0 }' |
+  sed -E 's/\x1b\[9([0-7])m/\x1b[0;1;3\1m/g; s/\x1b\[3([0-7])m/\x1b[0;3\1m/g; s/\x1b\[39m/\x1b[0;37m/g' |
+  iconv -f UTF-8 -t CP437 >"$work/KORCOLOR.ans"
+ansilove -q -o docs/pictures/KORCOLOR.png "$work/KORCOLOR.ans" >/dev/null
+echo "docs/pictures/KORCOLOR.png"

@@ -4,20 +4,18 @@
 
 #include "korval/node_info.h"
 #include "korval/run_config.h"
+#include "platform/ascii.h"
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 const std::string& ConfiguredName(const RunConfig& config, Bulletin bulletin) {
   switch (bulletin) {
-    case Bulletin::kModem:
-      return config.ModemBulletin;
-    case Bulletin::kGeneral:
-      return config.GeneralBulletin;
-    case Bulletin::kMessage:
-      return config.MessageBulletin;
-    case Bulletin::kDoor:
-      break;
+    case Bulletin::kModem: return config.ModemBulletin;
+    case Bulletin::kGeneral: return config.GeneralBulletin;
+    case Bulletin::kMessage: return config.MessageBulletin;
+    case Bulletin::kDoor: break;
   }
   return config.DoorBulletin;
 }
@@ -43,11 +41,12 @@ void WriteBulletinFile(Console& console, FileSystem& files, const std::string& p
                        const std::vector<std::string>& rows) {
   ReplacementFile replacement;
   if (int error = BeginReplacement(files, path, replacement); error != kDosOk) {
-    StopOnIoError(console, error, "creating", path);
+    StopOnIoError(console, error, "creating", ReportedTarget(replacement));
   }
+  if (!replacement.Remark.empty()) console.Note(ReportedTarget(replacement));
   for (const std::string& row : rows) {
     std::string line = row;
-    line += "\r\n";
+    line += kDosLineEnd;
     if (int error = WriteReplacement(replacement, line); error != kDosOk) {
       // The replacement's destructor removes the temporary file as the stop unwinds.
       StopOnIoError(console, error, "writing", path);

@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "korval/bulletins/write_door_bulletin.h"
+#include "korval/bulletins/write_general_bulletin.h"
+#include "korval/bulletins/write_message_bulletin.h"
+#include "korval/bulletins/write_modem_bulletin.h"
+#include "korval/testing/bulletin_disk_fixture.h"
 #include "korval/testing/bulletin_fixture.h"
 #include "korval/testing/bulletin_layout_check.h"
-#include "korval/bulletins/write_bulletins.h"
 
 namespace {
 
@@ -32,14 +34,6 @@ std::string Joined(const std::vector<std::string>& rows) {
   std::string bytes;
   for (const std::string& row : rows) bytes += row + "\r\n";
   return bytes;
-}
-
-std::string ReadGolden(const std::string& name) {
-  std::ifstream in(std::string(KORVAL_SOURCE_DIR) + "/korval/bulletins/testdata/golden/normal/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing golden file " << name;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 void CheckBothForms(const BulletinCase& c, const RunState& state, const std::string& plain, const std::string& ansi) {
@@ -72,16 +66,21 @@ TEST(BulletinLayout, AllCountersZeroKeepEveryRowAt79Columns) {
     SCOPED_TRACE(c.name);
     CheckBothForms(c, state, Joined(c.rows(state, PlainForm())), Joined(c.rows(state, AnsiForm(state.Colours))));
   }
-  // No door was chosen: the busiest door is a NUL byte in column 48.
-  const std::vector<std::string> rows = DoorBulletinRows(state, PlainForm());
-  EXPECT_EQ(rows[8][47], '\0');
+  // No door was chosen: the busiest door is a blank in column 48, and no row holds a NUL.
+  for (const RowForm& form : {PlainForm(), AnsiForm(state.Colours)}) {
+    SCOPED_TRACE(form.Ansi ? "ANSI" : "plain");
+    const std::vector<std::string> rows = DoorBulletinRows(state, form);
+    for (const std::string& row : rows) EXPECT_EQ(row.find('\0'), std::string::npos) << row;
+  }
+  EXPECT_EQ(DoorBulletinRows(state, PlainForm())[8][47], ' ');
 }
 
 TEST(BulletinLayout, GoldenFilesStandInTheirColumns) {
   const RunState state = FixtureRunState();
   for (const BulletinCase& c : kBulletins) {
     SCOPED_TRACE(c.name);
-    CheckBothForms(c, state, ReadGolden(std::string(c.golden) + ".BBS"), ReadGolden(std::string(c.golden) + ".CLR"));
+    CheckBothForms(c, state, ReadGoldenFile("normal/" + std::string(c.golden) + ".BBS"),
+                   ReadGoldenFile("normal/" + std::string(c.golden) + ".CLR"));
   }
 }
 

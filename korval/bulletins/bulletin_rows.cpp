@@ -1,5 +1,9 @@
 #include "korval/bulletins/bulletin_rows.h"
 
+#include <stdexcept>
+
+#include "korval/scan/keyword_table.h"
+
 namespace {
 
 constexpr int kRuleWidth = 77;   // between the outer frame's corners
@@ -14,12 +18,12 @@ constexpr char kFormFeed = 12;
 constexpr char kTrailerByte = 16;
 
 std::string OpeningText(const RowForm& form, Opening opening) {
-  std::string text(kVertical);
-  if (opening == Opening::kA) {
+  std::string text(1, kVertical);
+  if (opening == Opening::kBlankFirst) {
     text += ' ';
-    text += Switch(form, InteriorBoxes);
+    text += Switch(form, ColourRole::InteriorBoxes);
   } else {
-    text += Switch(form, InteriorBoxes);
+    text += Switch(form, ColourRole::InteriorBoxes);
     text += ' ';
   }
   return text;
@@ -27,26 +31,26 @@ std::string OpeningText(const RowForm& form, Opening opening) {
 
 std::string ClosingText(const RowForm& form, Closing closing) {
   std::string text;
-  if (closing == Closing::kA) {
-    text += Switch(form, ExteriorBox);
+  if (closing == Closing::kSwitchFirst) {
+    text += Switch(form, ColourRole::ExteriorBox);
     text += ' ';
   } else {
     text += ' ';
-    text += Switch(form, ExteriorBox);
+    text += Switch(form, ColourRole::ExteriorBox);
   }
   text += kVertical;
   return text;
 }
 
-std::string InnerRule(const RowForm& form, Opening opening, std::string_view left, std::string_view right,
-                      Closing closing) {
-  return OpeningText(form, opening) + std::string(left) + Repeated(kHorizontal, kInnerWidth) + std::string(right) +
-         ClosingText(form, closing);
+std::string InnerRule(const RowForm& form, Opening opening, char left, char right, Closing closing) {
+  return OpeningText(form, opening) + left + std::string(kInnerWidth, kHorizontal) + right + ClosingText(form, closing);
 }
 
-std::string DoubleRule(std::string_view left, std::string_view right) {
-  return std::string(left) + Repeated(kDoubleHorizontal, kRuleWidth) + std::string(right);
+std::string FramedTitle(std::string_view title) {
+  return std::string("-") + kSquare + " " + std::string(title) + " " + kSquare + "-";
 }
+
+std::string DoubleRule(char left, char right) { return left + std::string(kRuleWidth, kDoubleHorizontal) + right; }
 
 }  // namespace
 
@@ -59,22 +63,23 @@ std::string_view AnsiOnly(const RowForm& form, std::string_view sequence) {
   return form.Ansi ? sequence : std::string_view{};
 }
 
-std::string Repeated(std::string_view glyph, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += glyph;
-  return text;
-}
-
 std::string CountField(int64_t value) {
   std::string digits = std::to_string(value);
   if (digits.size() >= kCountFieldWidth) return digits;
   return Blanks(kCountFieldWidth - static_cast<int>(digits.size())) + digits;
 }
 
+std::string KeywordCountField(const StatTable& table, std::string_view keyword) {
+  for (size_t index = 0; index < kKeywordTable.size(); ++index) {
+    if (kKeywordTable[index] == keyword) return CountField(table.Counts[index + 1]);
+  }
+  throw std::logic_error("no such keyword: " + std::string(keyword));
+}
+
 std::string LeadInLine() { return std::string{kFormFeed, 2, 3}; }
 
 std::string TopRule(const RowForm& form) {
-  return std::string(Switch(form, ExteriorBox)) + DoubleRule(kDoubleTopLeft, kDoubleTopRight);
+  return std::string(Switch(form, ColourRole::ExteriorBox)) + DoubleRule(kDoubleTopLeft, kDoubleTopRight);
 }
 
 std::string HeaderRule() { return DoubleRule(kDoubleLeftTee, kDoubleRightTee); }
@@ -83,22 +88,37 @@ std::string BoxTop(const RowForm& form, Opening opening, Closing closing) {
   return InnerRule(form, opening, kTopLeft, kTopRight, closing);
 }
 
+std::string TitleRow(const RowForm& form, const TitleRowLayout& title) {
+  std::string row{kVertical, ' '};
+  if (!form.Ansi) {
+    return row + "KORVAL v2.6" + Blanks(title.PlainBlanksBefore) + FramedTitle(title.PlainTitle) +
+           Blanks(title.PlainBlanksAfter) + kVertical;
+  }
+  row += title.Blue;
+  row += "KORVAL v2.6" + Blanks(title.AnsiBlanksBefore);
+  row += Switch(form, ColourRole::Header);
+  row += Blanks(title.AnsiBlanksAfterSwitch) + FramedTitle(title.AnsiTitle) + Blanks(title.AnsiBlanksAfter);
+  row += Switch(form, ColourRole::ExteriorBox);
+  if (title.AnsiBlankBeforeEdge) row += ' ';
+  return row + kVertical;
+}
+
 std::string SiteRow(const RowForm& form, std::string_view site_name, std::string_view date_text) {
-  std::string row(kVertical);
+  std::string row(1, kVertical);
   row += ' ';
-  row += Switch(form, InteriorBoxes);
+  row += Switch(form, ColourRole::InteriorBoxes);
   row += kVertical;
-  row += Switch(form, BbsTitle);
+  row += Switch(form, ColourRole::BbsTitle);
   row += " BBS STATISTICS FOR:  ";
-  row += Switch(form, BbsName);
+  row += Switch(form, ColourRole::BbsName);
   row += site_name;
   row += Switch(form, ColourRole::Date);
   row += Blanks(12);
   row += date_text;
-  row += Switch(form, InteriorBoxes);
+  row += Switch(form, ColourRole::InteriorBoxes);
   row += ' ';
   row += kVertical;
-  row += ClosingText(form, Closing::kA);
+  row += ClosingText(form, Closing::kSwitchFirst);
   return row;
 }
 
@@ -116,12 +136,12 @@ std::string StatisticsRow(const RowForm& form, Opening opening, int lead, const 
   row += kVertical;
   row += Blanks(lead);
   for (const StatField& field : fields) {
-    row += Switch(form, InteriorText);
+    row += Switch(form, ColourRole::InteriorText);
     row += field.Label;
-    row += Switch(form, InteriorTotals);
+    row += Switch(form, ColourRole::InteriorTotals);
     row += field.Value;
   }
-  row += Switch(form, InteriorBoxes);
+  row += Switch(form, ColourRole::InteriorBoxes);
   row += ' ';
   row += kVertical;
   row += ClosingText(form, closing);
@@ -131,11 +151,11 @@ std::string StatisticsRow(const RowForm& form, Opening opening, int lead, const 
 std::string FooterRule() { return DoubleRule(kDoubleLeftTee, kDoubleRightTee); }
 
 std::string FooterRow(const RowForm& form) {
-  std::string row(kVertical);
+  std::string row(1, kVertical);
   row += ' ';
   row += AnsiOnly(form, kFooterGrey);
   row += kFooterText;
-  row += Switch(form, ExteriorBox);
+  row += Switch(form, ColourRole::ExteriorBox);
   row += ' ';
   row += kVertical;
   return row;
@@ -158,9 +178,9 @@ std::vector<std::string> FramedBulletin(const RowForm& form, std::string title_r
   rows.push_back(TopRule(form));
   rows.push_back(std::move(title_row));
   rows.push_back(HeaderRule());
-  rows.push_back(BoxTop(form, Opening::kA, Closing::kA));
+  rows.push_back(BoxTop(form, Opening::kBlankFirst, Closing::kSwitchFirst));
   rows.push_back(SiteRow(form, site_name, date_text));
-  rows.push_back(BoxBottom(form, Opening::kA, Closing::kA));
+  rows.push_back(BoxBottom(form, Opening::kBlankFirst, Closing::kSwitchFirst));
   for (std::string& row : body_rows) rows.push_back(std::move(row));
   rows.push_back(FooterRule());
   rows.push_back(FooterRow(form));

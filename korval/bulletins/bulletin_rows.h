@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/colour_scheme.h"
+#include "korval/scan/stat_table.h"
+#include "platform/cp437_glyphs.h"
 
 // The rows every bulletin screen is made of. Each builder returns one row without its line end,
 // either plain (code page 437 text only) or ANSI (the same screen with colour switches). Inside
@@ -26,24 +28,6 @@ std::string_view Switch(const RowForm& form, ColourRole role);
 // A fixed escape sequence that only the ANSI form carries.
 std::string_view AnsiOnly(const RowForm& form, std::string_view sequence);
 
-// Code page 437 glyphs of the frame.
-constexpr std::string_view kDoubleTopLeft = "\xD5";  // top-left, double horizontal
-constexpr std::string_view kDoubleTopRight = "\xB8";
-constexpr std::string_view kDoubleLeftTee = "\xC6";  // double horizontal leaving a single vertical
-constexpr std::string_view kDoubleRightTee = "\xB5";
-constexpr std::string_view kDoubleBottomLeft = "\xD4";
-constexpr std::string_view kDoubleBottomRight = "\xBE";
-constexpr std::string_view kDoubleHorizontal = "\xCD";
-constexpr std::string_view kVertical = "\xB3";
-constexpr std::string_view kHorizontal = "\xC4";
-constexpr std::string_view kTopLeft = "\xDA";
-constexpr std::string_view kTopRight = "\xBF";
-constexpr std::string_view kBottomLeft = "\xC0";
-constexpr std::string_view kBottomRight = "\xD9";
-constexpr std::string_view kLeftTee = "\xC3";
-constexpr std::string_view kRightTee = "\xB4";
-constexpr std::string_view kSquare = "\xFE";  // the small square of titles and notices
-
 // "KORVAL v2.6" in the title rows is bright blue by one of these, whatever the colour scheme.
 constexpr std::string_view kBrightBlue = "\x1b[1;34m";
 constexpr std::string_view kResetBrightBlue = "\x1b[0;1;34m";
@@ -52,18 +36,41 @@ constexpr std::string_view kResetBrightBlue = "\x1b[0;1;34m";
 constexpr std::string_view kFooterText = "         KORVAL v2.6 statistics, counted from the BBS callers log          ";
 static_assert(kFooterText.size() == 75);
 
-std::string Repeated(std::string_view glyph, int count);
 inline std::string Blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
 
 // A figure in decimal, "-" in front when negative, right-aligned by blanks in 4 characters; a
 // longer figure is written whole and pushes the rest of its row right.
 std::string CountField(int64_t value);
 
-// How an inner-box row's outer edge and blank meet the switch to the inner boxes' colour. Both
-// show "│ " (opening) and " │" (closing); they differ only in which side of the switch the blank
-// stands on.
-enum class Opening { kA, kB };
-enum class Closing { kA, kB };
+// The count field of the counter of a keyword, named by its text in the keyword table.
+std::string KeywordCountField(const StatTable& table, std::string_view keyword);
+
+// Where one bulletin's title row puts its framed title "-■ title ■-". The plain row is "│ KORVAL
+// v2.6", blanks, the framed title, blanks, "│"; the ANSI row writes "KORVAL v2.6" in bright blue by
+// `Blue`, then blanks, the Header switch, blanks, the framed title, blanks, the ExteriorBox switch.
+struct TitleRowLayout {
+  std::string_view PlainTitle;
+  int PlainBlanksBefore = 0;  // after "KORVAL v2.6"
+  int PlainBlanksAfter = 0;   // before the closing "│"
+  std::string_view AnsiTitle;
+  std::string_view Blue;
+  int AnsiBlanksBefore = 0;          // after "KORVAL v2.6", before the Header switch
+  int AnsiBlanksAfterSwitch = 0;     // after the Header switch
+  int AnsiBlanksAfter = 0;           // before the ExteriorBox switch
+  bool AnsiBlankBeforeEdge = false;  // " │" after the ExteriorBox switch rather than "│"
+};
+
+// How an inner-box row's outer edge and blank meet the colour switch: the opening shows "│ " and
+// switches to InteriorBoxes, the closing shows " │" and switches to ExteriorBox. On screen both
+// kinds look the same; they differ in whether the blank comes before or after the switch.
+enum class Opening {
+  kBlankFirst,   // "│ " + InteriorBoxes
+  kSwitchFirst,  // "│" + InteriorBoxes + " "
+};
+enum class Closing {
+  kSwitchFirst,  // ExteriorBox + " │"
+  kBlankFirst,   // " " + ExteriorBox + "│"
+};
 
 // One figure of a statistics row: its label (written after the label colour switch, blanks at
 // its start included) and its value as written.
@@ -76,6 +83,7 @@ std::string LeadInLine();
 std::string TopRule(const RowForm& form);
 std::string HeaderRule();
 std::string BoxTop(const RowForm& form, Opening opening, Closing closing);
+std::string TitleRow(const RowForm& form, const TitleRowLayout& title);
 std::string SiteRow(const RowForm& form, std::string_view site_name, std::string_view date_text);
 std::string BoxBottom(const RowForm& form, Opening opening, Closing closing);
 std::string BoxDivider(const RowForm& form, Opening opening, Closing closing);

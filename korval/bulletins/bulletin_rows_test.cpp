@@ -69,12 +69,13 @@ TEST(BulletinRows, FrameRowsInBothForms) {
       {"header rule", HeaderRule(), Cp("╞") + Times(77, "═") + Cp("╡")},
       {"footer rule", FooterRule(), Cp("╞") + Times(77, "═") + Cp("╡")},
       {"bottom rule", BottomRule(), Cp("╘") + Times(77, "═") + Cp("╛")},
-      {"box top plain", BoxTop(plain, Opening::kB, Closing::kB), Cp("│ ┌") + Times(73, "─") + Cp("┐ │")},
-      {"box top A A", BoxTop(ansi, Opening::kA, Closing::kA),
+      {"box top plain", BoxTop(plain, Opening::kSwitchFirst, Closing::kBlankFirst),
+       Cp("│ ┌") + Times(73, "─") + Cp("┐ │")},
+      {"box top, blank first, switch first", BoxTop(ansi, Opening::kBlankFirst, Closing::kSwitchFirst),
        Cp("│ ") + "<IB>" + Cp("┌") + Times(73, "─") + Cp("┐") + "<EB>" + Cp(" │")},
-      {"box bottom B B", BoxBottom(ansi, Opening::kB, Closing::kB),
+      {"box bottom, switch first, blank first", BoxBottom(ansi, Opening::kSwitchFirst, Closing::kBlankFirst),
        Cp("│") + "<IB> " + Cp("└") + Times(73, "─") + Cp("┘") + " <EB>" + Cp("│")},
-      {"divider A B", BoxDivider(ansi, Opening::kA, Closing::kB),
+      {"divider, blank first, blank first", BoxDivider(ansi, Opening::kBlankFirst, Closing::kBlankFirst),
        Cp("│ ") + "<IB>" + Cp("├") + Times(73, "─") + Cp("┤") + " <EB>" + Cp("│")},
       {"site plain", SiteRow(plain, "BOARD" + std::string(25, ' '), "03-05-96"),
        Cp("│ │ BBS STATISTICS FOR:  BOARD") + std::string(25 + 12, ' ') + Cp("03-05-96 │ │")},
@@ -95,22 +96,24 @@ TEST(BulletinRows, FrameRowsInBothForms) {
 TEST(BulletinRows, StatisticsRowPutsLeadBeforeTheFirstSwitchAndEachFieldInItsColours) {
   const ColourScheme scheme = LetterScheme();
   const std::vector<StatField> fields = {{"Total Calls: ", "  12"}, {"   Local: ", "12345"}};
-  EXPECT_EQ(StatisticsRow(PlainForm(), Opening::kA, 1, fields, Closing::kB),
+  EXPECT_EQ(StatisticsRow(PlainForm(), Opening::kBlankFirst, 1, fields, Closing::kBlankFirst),
             Cp("│ │ Total Calls:   12   Local: 12345 │ │"));
-  EXPECT_EQ(StatisticsRow(AnsiForm(scheme), Opening::kA, 1, fields, Closing::kA),
+  EXPECT_EQ(StatisticsRow(AnsiForm(scheme), Opening::kBlankFirst, 1, fields, Closing::kSwitchFirst),
             Cp("│ ") + "<IB>" + Cp("│") + " <IT>Total Calls: <IV>  12<IT>   Local: <IV>12345<IB>" + Cp(" │") + "<EB>" +
                 Cp(" │"));
   EXPECT_EQ(
-      StatisticsRow(AnsiForm(scheme), Opening::kB, 0, {{" Door: ", std::string(1, '\0')}}, Closing::kB),
+      StatisticsRow(AnsiForm(scheme), Opening::kSwitchFirst, 0, {{" Door: ", std::string(1, '\0')}},
+                    Closing::kBlankFirst),
       Cp("│") + "<IB> " + Cp("│") + "<IT> Door: <IV>" + std::string(1, '\0') + "<IB>" + Cp(" │") + " <EB>" + Cp("│"));
 }
 
 TEST(BulletinRows, EmptyRoleSwitchesNothing) {
   ColourScheme scheme = LetterScheme();
-  scheme.Sequences[InteriorBoxes].clear();
-  scheme.Sequences[ExteriorBox].clear();
-  EXPECT_EQ(BoxTop(AnsiForm(scheme), Opening::kA, Closing::kA), BoxTop(PlainForm(), Opening::kA, Closing::kA));
-  EXPECT_EQ(StatisticsRow(AnsiForm(scheme), Opening::kB, 2, {{"A: ", "   1"}}, Closing::kA),
+  scheme.Sequences[RoleIndex(ColourRole::InteriorBoxes)].clear();
+  scheme.Sequences[RoleIndex(ColourRole::ExteriorBox)].clear();
+  EXPECT_EQ(BoxTop(AnsiForm(scheme), Opening::kBlankFirst, Closing::kSwitchFirst),
+            BoxTop(PlainForm(), Opening::kBlankFirst, Closing::kSwitchFirst));
+  EXPECT_EQ(StatisticsRow(AnsiForm(scheme), Opening::kSwitchFirst, 2, {{"A: ", "   1"}}, Closing::kSwitchFirst),
             Cp("│ │  ") + "<IT>A: <IV>   1" + Cp(" │ │"));
 }
 
@@ -122,9 +125,9 @@ TEST(FramedBulletin, OrdersFrameTitleSiteBodyAndClosingRows) {
   EXPECT_EQ(rows[1], TopRule(PlainForm()));
   EXPECT_EQ(rows[2], "TITLE");
   EXPECT_EQ(rows[3], HeaderRule());
-  EXPECT_EQ(rows[4], BoxTop(PlainForm(), Opening::kA, Closing::kA));
+  EXPECT_EQ(rows[4], BoxTop(PlainForm(), Opening::kBlankFirst, Closing::kSwitchFirst));
   EXPECT_EQ(rows[5], SiteRow(PlainForm(), std::string(30, 'S'), "03-05-96"));
-  EXPECT_EQ(rows[6], BoxBottom(PlainForm(), Opening::kA, Closing::kA));
+  EXPECT_EQ(rows[6], BoxBottom(PlainForm(), Opening::kBlankFirst, Closing::kSwitchFirst));
   EXPECT_EQ(rows[7], "BODY1");
   EXPECT_EQ(rows[8], "BODY2");
   EXPECT_EQ(rows[9], FooterRule());

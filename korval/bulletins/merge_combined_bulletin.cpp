@@ -6,6 +6,8 @@
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
+#include "platform/ascii.h"
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_text_reader.h"
 #include "platform/replacement_file.h"
@@ -29,7 +31,7 @@ void CopyWorkFile(Console& console, FileSystem& files, const std::string& work_p
     if (int error = ReadDosLine(reader, kMergeLineLength, line); error != kDosOk) {
       StopOnIoError(console, error, "reading", work_path);
     }
-    line += "\r\n";
+    line += kDosLineEnd;
     if (int error = WriteReplacement(combined, line); error != kDosOk) {
       StopOnIoError(console, error, "writing", combined.Target);
     }
@@ -47,8 +49,9 @@ void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, 
   const std::string combined_path = BulletinPath(node, config.CombinedBulletin, extension);
   ReplacementFile combined;
   if (int error = BeginReplacement(files, combined_path, combined); error != kDosOk) {
-    StopOnIoError(console, error, "creating", combined_path);
+    StopOnIoError(console, error, "creating", ReportedTarget(combined));
   }
+  if (!combined.Remark.empty()) console.Note(ReportedTarget(combined));
   for (Bulletin bulletin : kAllBulletins) {
     const std::string work_path = BulletinPath(node, WorkName(bulletin), extension);
     CopyWorkFile(console, files, work_path, combined);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "korval/testing/bulletin_disk_fixture.h"
@@ -20,8 +21,8 @@ void PutWorkFiles(BulletinDisk& d, const WorkFiles& plain, const WorkFiles& ansi
   }
 }
 
-int Merge(BulletinDisk& d) {
-  return d.Run([&] { MergeCombinedBulletin(d.Display, d.Disk, d.State.Config, d.State.Node); });
+std::optional<int> Merge(BulletinDisk& d) {
+  return StopCode([&] { MergeCombinedBulletin(d.Display, d.Disk, d.State.Config, d.State.Node); });
 }
 
 TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {
@@ -51,7 +52,7 @@ TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {
     d.State = FixtureAppendRunState("COMBINED");
     PutWorkFiles(d, {{"first\r\n", c.work, "third\r\n", "fourth\r\n"}},
                  {{"FIRST\r\n", "SECOND\r\n", c.work, "FOURTH\r\n"}});
-    ASSERT_EQ(Merge(d), 0);
+    ASSERT_EQ(Merge(d), kNoStop);
     EXPECT_EQ(d.BulletinNames(), "COMBINED.BBS COMBINED.CLR ");
     ExpectSameBytes(d.Content("COMBINED.BBS"), "first\r\n" + c.copied + "third\r\nfourth\r\n", "plain");
     ExpectSameBytes(d.Content("COMBINED.CLR"), "FIRST\r\nSECOND\r\n" + c.copied + "FOURTH\r\n", "ansi");
@@ -64,12 +65,13 @@ TEST(MergeCombinedBulletin, WorksUnderAWorkNameAndReplacesAnOlderCombinedFile) {
     const char* name;
     std::string combined;
     const char* older;  // a combined file left by an earlier run, if any
+    std::string kept;   // the name the plain combined file has afterwards
   };
   const Case cases[] = {
-      {"its own name over an older file", "BULLET1", "BULLET1.BBS"},
-      {"an older file named in another case", "Bullet1", "BULLET1.BBS"},
-      {"the first work name", "temp1", nullptr},
-      {"the last work name", "TEMP4", nullptr},
+      {"its own name over an older file", "BULLET1", "BULLET1.BBS", "BULLET1"},
+      {"an older file named in another case", "Bullet1", "BULLET1.BBS", "BULLET1"},
+      {"the first work name", "temp1", nullptr, "Temp1"},
+      {"the last work name", "TEMP4", nullptr, "Temp4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,11 +79,14 @@ TEST(MergeCombinedBulletin, WorksUnderAWorkNameAndReplacesAnOlderCombinedFile) {
     d.State = FixtureAppendRunState(c.combined);
     PutWorkFiles(d, {{"1\r\n", "2\r\n", "3\r\n", "4\r\n"}}, {{"a\r\n", "b\r\n", "c\r\n", "d\r\n"}});
     if (c.older != nullptr) d.Put(c.older, "an older combined bulletin, longer than the new one\r\n");
-    ASSERT_EQ(Merge(d), 0);
-    // The older file, whatever the case of its name, is replaced by the one named as given.
-    EXPECT_EQ(d.BulletinNames(), c.combined + ".BBS " + c.combined + ".CLR ");
-    EXPECT_EQ(d.Content(c.combined + ".BBS"), "1\r\n2\r\n3\r\n4\r\n");
-    EXPECT_EQ(d.Content(c.combined + ".CLR"), "a\r\nb\r\nc\r\nd\r\n");
+    ASSERT_EQ(Merge(d), kNoStop);
+    // The file that stands there, whatever the case of its name, is replaced and keeps that
+    // name; a new one is named as given.
+    const std::string plain = c.kept + ".BBS";
+    const std::string ansi = (c.older != nullptr ? c.combined : c.kept) + ".CLR";
+    EXPECT_EQ(d.BulletinNames(), plain + " " + ansi + " ");
+    EXPECT_EQ(d.Content(plain), "1\r\n2\r\n3\r\n4\r\n");
+    EXPECT_EQ(d.Content(ansi), "a\r\nb\r\nc\r\nd\r\n");
   }
 }
 
@@ -141,7 +146,7 @@ TEST(MergeCombinedBulletin, FailuresWhileCopyingLeaveNoTemporaryFile) {
     BulletinDisk dry;
     prepare(dry);
     const long before = dry.Disk.Operations;
-    ASSERT_EQ(Merge(dry), 0);
+    ASSERT_EQ(Merge(dry), kNoStop);
     long number = 0;
     int seen = 0;
     for (size_t i = static_cast<size_t>(before); i < dry.Disk.Events.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Console;
 class FileSystem;
@@ -12,12 +13,15 @@ struct RunConfig;
 // "" (the current directory) for a bare name.
 std::string DosDirectoryOf(std::string_view path);
 
-// True for the name of a temporary bulletin file ("<name>.BBS" or "<name>.CLR" followed by the
-// temporary suffix), matched ignoring case.
-bool IsTemporaryBulletinName(std::string_view name);
+// Every directory a bulletin of this run lands in, each once (matched ignoring case), in the order
+// of the bulletins. A configured name may itself hold a directory, and the bulletin directory text
+// need not end in a separator.
+std::vector<std::string> BulletinDirectories(const RunConfig& config, const NodeInfo& node);
 
-// Erases the temporary bulletin files that a run which was killed left in the directories this
-// run writes its bulletins to. A directory that is missing, cannot be read or lies on an unknown
-// drive holds nothing to erase (the first bulletin reports it); a file gone in the meantime is no
-// failure. Any other failing listing or erasure stops the run (StopOnIoError).
+// Erases the temporary files (IsTemporaryName) that a run which was killed left in the directories
+// this run writes its bulletins to; call it only while they are locked (LockBulletinDirectories),
+// so that no live run's file is taken. A directory that is missing, cannot be read or lies on an
+// unknown drive holds nothing to erase (the first bulletin reports it); a file gone in the meantime
+// is no failure; a file that cannot be erased is noted on standard error and left. Any other
+// failing listing stops the run (StopOnIoError).
 void RemoveLeftoverTemporaryFiles(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node);

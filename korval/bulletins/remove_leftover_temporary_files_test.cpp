@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@
 
 namespace {
 
-int Remove(BulletinDisk& d) {
-  return d.Run([&] { RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node); });
+std::optional<int> Remove(BulletinDisk& d) {
+  return StopCode([&] { RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node); });
 }
 
 TEST(DosDirectoryOf, KeepsEverythingUpToTheLastSeparator) {
@@ -27,19 +28,19 @@ TEST(DosDirectoryOf, KeepsEverythingUpToTheLastSeparator) {
   }
 }
 
-TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyTemporaryBulletinFiles) {
+TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyFilesOfTheTemporaryPattern) {
   BulletinDisk d;
-  const std::vector<std::string> leftovers = {"MODEM.BBS.korval-tmp", "GENERAL.CLR.korval-tmp",
-                                              "OLDNAME.bbs.KORVAL-TMP", "Temp3.BBS.korval-tmp",
-                                              "COMBINED.CLR.korval-tmp"};
-  const std::vector<std::string> kept = {"MODEM.BBS", "GENERAL.CLR", "Temp1.BBS", "STATCOL.CFG.korval-tmp",
-                                         "NOTES.TXT.korval-tmp", "MODEM.BBS.korval-tmp.bak", "MODEM.korval-tmp"};
+  const std::vector<std::string> leftovers = {"~KV00000.TMP", "~KVZZZZZ.TMP", "~kv1a2b3.tmp", "~KVLEFT0.TMP"};
+  const std::vector<std::string> kept = {"MODEM.BBS",        "GENERAL.CLR",         "Temp1.BBS",    "~KV0000.TMP",
+                                         "~KV000000.TMP",    "~KV0000_.TMP",        "~KV00000.BBS", "KV00000.TMP",
+                                         "~KV00000.TMP.BAK", "MODEM.BBS.korval-tmp"};
   for (const std::string& name : leftovers) d.Put(name, "half a bulletin");
   for (const std::string& name : kept) d.Put(name, "kept");
-  ASSERT_EQ(Remove(d), 0);
+  ASSERT_EQ(Remove(d), kNoStop);
   for (const std::string& name : leftovers) EXPECT_FALSE(d.Has(name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(d.Has(name)) << name;
   EXPECT_EQ(d.Display.Reports.size(), 0u);
+  EXPECT_TRUE(d.Display.Notes.empty());
 }
 
 TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
@@ -47,36 +48,38 @@ TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
     const char* name;
     const char* bulletin_directory;
     const char* modem_name;
-    const char* combined_name;  // "" for a normal run
+    const char* combined_name;         // "" for a normal run
     std::vector<std::string> cleaned;  // POSIX paths of leftovers that must go
   };
+  // clang-format off
   const Case cases[] = {
       {"directory text without its separator: the names start in the directory above", "C:\\BBS\\BULL",
-       "MODEM", "", {"/c/BBS/BULLMODEM.BBS.korval-tmp"}},
+       "MODEM", "", {"/c/BBS/~KV00001.TMP"}},
       {"a configured name holding a directory", kFixtureBulletinDirectory, "SUB\\MODEM", "",
-       {"/c/BBS/BULL/SUB/MODEM.CLR.korval-tmp", "/c/BBS/BULL/X.BBS.korval-tmp"}},
-      {"the empty directory text is the current directory", "", "MODEM", "",
-       {"/c/KORVAL/MODEM.BBS.korval-tmp"}},
-      {"a drive alone", "C:", "MODEM", "", {"/c/KORVAL/MODEM.BBS.korval-tmp"}},
+       {"/c/BBS/BULL/SUB/~KV00002.TMP", "/c/BBS/BULL/~KV00003.TMP"}},
+      {"the empty directory text is the current directory", "", "MODEM", "", {"/c/KORVAL/~KV00004.TMP"}},
+      {"a drive alone", "C:", "MODEM", "", {"/c/KORVAL/~KV00005.TMP"}},
       {"an append run's combined name in a directory of its own", kFixtureBulletinDirectory, "", "..\\ALL",
-       {"/c/BBS/ALL.BBS.korval-tmp", "/c/BBS/BULL/Temp1.BBS.korval-tmp"}},
+       {"/c/BBS/~KV00006.TMP", "/c/BBS/BULL/~KV00007.TMP"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
     d.State.Node.BulletinDirectory = c.bulletin_directory;
     d.State.Config.ModemBulletin = c.modem_name;
-    if (*c.combined_name) d.State = [&] {
-      RunState append = FixtureAppendRunState(c.combined_name);
-      append.Node.BulletinDirectory = c.bulletin_directory;
-      return append;
-    }();
+    if (*c.combined_name)
+      d.State = [&] {
+        RunState append = FixtureAppendRunState(c.combined_name);
+        append.Node.BulletinDirectory = c.bulletin_directory;
+        return append;
+      }();
     d.Disk.AddDirectory("/c/BBS/BULL/SUB");
     for (const std::string& path : c.cleaned) d.Disk.AddFile(path, "half");
-    d.Disk.AddFile("/c/OTHER/MODEM.BBS.korval-tmp", "not a directory of this run");
-    ASSERT_EQ(Remove(d), 0);
+    d.Disk.AddFile("/c/OTHER/~KV00000.TMP", "not a directory of this run");
+    ASSERT_EQ(Remove(d), kNoStop);
     for (const std::string& path : c.cleaned) EXPECT_EQ(d.Disk.Files.count(path), 0u) << path;
-    EXPECT_EQ(d.Disk.Files.count("/c/OTHER/MODEM.BBS.korval-tmp"), 1u);
+    EXPECT_EQ(d.Disk.Files.count("/c/OTHER/~KV00000.TMP"), 1u);
   }
 }
 
@@ -86,23 +89,26 @@ TEST(RemoveLeftoverTemporaryFiles, Failures) {
     const char* bulletin_directory;
     bool fail_listing;
     bool read_only_leftover;
-    int exit_code;
+    std::optional<int> exit_code;
     const char* report;
+    const char* note;
   };
   const Case cases[] = {
-      {"a missing directory is left to the first bulletin", "C:\\NOPE\\", false, false, 0, ""},
-      {"an unknown drive is left to the first bulletin", "Q:\\BULL\\", false, false, 0, ""},
+      {"a missing directory is left to the first bulletin", "C:\\NOPE\\", false, false, kNoStop, "", ""},
+      {"an unknown drive is left to the first bulletin", "Q:\\BULL\\", false, false, kNoStop, "", ""},
       {"a failing listing stops the run", kFixtureBulletinDirectory, true, false, kDosHardwareFailure,
-       "I/O error 162 (hardware failure) listing C:\\BBS\\BULL\\"},
-      {"a leftover that cannot be erased stops the run", kFixtureBulletinDirectory, false, true, kDosAccessDenied,
-       "I/O error 5 (access denied) erasing C:\\BBS\\BULL\\MODEM.BBS.korval-tmp"},
+       "I/O error 162 (hardware failure) listing C:\\BBS\\BULL\\", ""},
+      // Another user's file, say: every later run would stop on it.
+      {"a leftover that cannot be erased is noted and left", kFixtureBulletinDirectory, false, true, kNoStop, "",
+       "I/O error 5 (access denied) erasing the leftover C:\\BBS\\BULL\\~KV00000.TMP; left as it is"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
     d.State.Node.BulletinDirectory = c.bulletin_directory;
-    d.Put("MODEM.BBS.korval-tmp", "half");
-    if (c.read_only_leftover) d.Disk.ReadOnly.insert(BulletinDisk::PathOf("MODEM.BBS.korval-tmp"));
+    d.Put("~KV00000.TMP", "half");
+    d.Put("~KV00001.TMP", "half");
+    if (c.read_only_leftover) d.Disk.ReadOnly.insert(BulletinDisk::PathOf("~KV00000.TMP"));
     if (c.fail_listing) {
       d.Disk.FailOperationNumber = 1;
       d.Disk.FailError = kDosHardwareFailure;
@@ -113,6 +119,13 @@ TEST(RemoveLeftoverTemporaryFiles, Failures) {
       EXPECT_EQ(d.Display.Reports[0], c.report);
     } else {
       EXPECT_TRUE(d.Display.Reports.empty());
+    }
+    if (*c.note) {
+      EXPECT_EQ(d.Display.Notes, std::vector<std::string>{c.note});
+      // The sweep goes on past it.
+      EXPECT_FALSE(d.Has("~KV00001.TMP"));
+    } else {
+      EXPECT_TRUE(d.Display.Notes.empty());
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "korval/testing/bulletin_disk_fixture.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-int Remove(BulletinDisk& d) {
-  return d.Run([&] { RemovePlaceholderBulletins(d.Display, d.Disk, d.State.Config, d.State.Node); });
+std::optional<int> Remove(BulletinDisk& d) {
+  return StopCode([&] { RemovePlaceholderBulletins(d.Display, d.Disk, d.State.Config, d.State.Node); });
 }
 
 int Erasures(const BulletinDisk& d) {
@@ -43,7 +44,7 @@ TEST(RemovePlaceholderBulletins, ErasesThePlaceholderPairOnceWhenAnyNameIsNone) 
     d.Put("NONE.BBS", "placeholder");
     d.Put("NONE.CLR", "placeholder");
     d.Put("MODEM.BBS", "kept");
-    ASSERT_EQ(Remove(d), 0);
+    ASSERT_EQ(Remove(d), kNoStop);
     EXPECT_EQ(Erasures(d), c.erasures);
     EXPECT_EQ(d.Has("NONE.BBS"), c.erasures == 0);
     EXPECT_EQ(d.Has("NONE.CLR"), c.erasures == 0);

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "korval/testing/bulletin_disk_fixture.h"
 #include "korval/scan/keyword_table.h"
+#include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/replacement_file.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ std::string Erased(std::string text, const std::string& sequence) {
 
 TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   BulletinDisk d;
-  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
 
   EXPECT_EQ(d.BulletinNames(),
             "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
@@ -69,18 +70,19 @@ TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   // Each file is written in full and then takes its name, in the order of the run.
   std::vector<std::string> created;
   for (const FileEvent& event : d.Disk.Events) {
-    if (event.Operation == FileOperation::kCreate) created.push_back(event.Path);
+    if (event.Operation == FileOperation::kCreate) created.push_back(event.Target);
+    if (event.Operation == FileOperation::kCreate) EXPECT_TRUE(IsTemporaryPath(event.Path)) << event.Path;
   }
   ASSERT_EQ(created.size(), 8u);
   for (size_t i = 0; i < created.size(); ++i) {
-    EXPECT_EQ(created[i], BulletinDisk::PathOf(kNormalFiles[i]) + std::string(kTemporarySuffix));
+    EXPECT_EQ(created[i], BulletinDisk::PathOf(kNormalFiles[i]));
   }
   EXPECT_EQ(d.Disk.OpenFiles, 0);
 }
 
 TEST(WriteBulletins, ShowsTheTwoNoticesInTheirColours) {
   BulletinDisk d;
-  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
   const Screen& screen = d.Display.Model;
   EXPECT_EQ(TrimmedRowText(screen, 9), " \xfe Creating ASCII Bulletin..... (DONE!)");
   EXPECT_EQ(TrimmedRowText(screen, 10), " \xfe Creating ANSI Bulletin...... (DONE!)");
@@ -97,11 +99,12 @@ TEST(WriteBulletins, ExistingFilesAreReplacedNeverAppendedTo) {
   BulletinDisk d;
   d.Put("MODEM.BBS", "an old modem bulletin\r\n");
   d.Put("general.clr", "an old general bulletin in lower case\r\n");
-  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
   ExpectSameBytes(d.Content("MODEM.BBS"), ReadGoldenFile("normal/MODEM.BBS"), "MODEM.BBS");
-  // The file whose name differs only in case is the one replaced; it takes the name as configured.
-  EXPECT_FALSE(d.Has("general.clr"));
-  ExpectSameBytes(d.Content("GENERAL.CLR"), ReadGoldenFile("normal/GENERAL.CLR"), "GENERAL.CLR");
+  // The file whose name differs only in case is the one replaced; it keeps its name, so that
+  // whoever reads it under that name finds the new one.
+  EXPECT_FALSE(d.Has("GENERAL.CLR"));
+  ExpectSameBytes(d.Content("general.clr"), ReadGoldenFile("normal/GENERAL.CLR"), "general.clr");
   EXPECT_EQ(d.Bulletins().size(), 8u);
 }
 
@@ -109,12 +112,13 @@ TEST(WriteBulletins, AppendRunLeavesOnlyTheCombinedGoldenFiles) {
   struct Case {
     const char* name;
     std::string combined;
+    std::string kept;  // the name it has on the disk: the work file's, which stood there when it was begun
   };
   const Case cases[] = {
-      {"a name of its own", "COMBINED"},
-      {"the first work name in lower case", "temp1"},
-      {"the last work name", "Temp4"},
-      {"a middle work name in upper case", "TEMP2"},
+      {"a name of its own", "COMBINED", "COMBINED"},
+      {"the first work name in lower case", "temp1", "Temp1"},
+      {"the last work name", "Temp4", "Temp4"},
+      {"a middle work name in upper case", "TEMP2", "Temp2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,11 +128,11 @@ TEST(WriteBulletins, AppendRunLeavesOnlyTheCombinedGoldenFiles) {
     d.State.Config.ModemBulletin = "MODEM";
     d.State.Config.GeneralBulletin = "NONE";
     d.Put("NONE.BBS", "kept");
-    ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
 
-    EXPECT_EQ(d.BulletinNames(), NamesOf({c.combined + ".BBS", c.combined + ".CLR", "NONE.BBS"}));
-    ExpectGolden(d.Content(c.combined + ".BBS"), "append/COMBINED.BBS");
-    ExpectGolden(d.Content(c.combined + ".CLR"), "append/COMBINED.CLR");
+    EXPECT_EQ(d.BulletinNames(), NamesOf({c.kept + ".BBS", c.kept + ".CLR", "NONE.BBS"}));
+    ExpectGolden(d.Content(c.kept + ".BBS"), "append/COMBINED.BBS");
+    ExpectGolden(d.Content(c.kept + ".CLR"), "append/COMBINED.CLR");
     EXPECT_EQ(d.Content("NONE.BBS"), "kept");
     EXPECT_EQ(d.Disk.OpenFiles, 0);
   }
@@ -166,7 +170,7 @@ TEST(WriteBulletins, PlaceholderNamesLeaveNoFilesBehind) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
     d.NameBulletins(c.modem, c.general, c.message, c.door);
-    ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
     EXPECT_EQ(d.BulletinNames(), c.files);
     EXPECT_TRUE(d.Display.Reports.empty());
   }
@@ -177,7 +181,7 @@ TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
   d.State.Stats.Counts[12] = 12345;   // "CALLER", the first figure of the modem bulletin
   d.State.Stats.DoorTotal = 1234567;  // the first figure of the door bulletin
   d.State.Stats.Counts[84] = -1000;   // "IMPROPER", the last figure of that row
-  ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
   const std::string v = "\xb3";
   for (const char* extension : {".BBS", ".CLR"}) {
     SCOPED_TRACE(extension);
@@ -204,6 +208,30 @@ TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
   }
 }
 
+// Every door used equally often: no door is chosen, and the busiest door is a blank. A NUL there
+// would be dropped by some callers' terminal programs, pulling the rest of the row one column left.
+TEST(WriteBulletins, NoDoorChosenWritesABlankForTheBusiestDoor) {
+  BulletinDisk d;
+  d.NameBulletins("NONE", "NONE", "NONE", "DOORS");
+  StatTable& stats = d.State.Stats;
+  for (int k = kKeywordFirstDoor; k <= kKeywordLastDoor; ++k) stats.Counts[static_cast<size_t>(k)] = 7;
+  FinishStatTable(d.State.Config, stats);
+  stats.BusiestDoor = '\0';
+  PickBusiestDoor(stats);
+  ASSERT_EQ(stats.BusiestDoor, '\0');
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+  for (const char* extension : {".BBS", ".CLR"}) {
+    SCOPED_TRACE(extension);
+    const std::string& content = d.Content(std::string("DOORS") + extension);
+    EXPECT_EQ(content.find('\0'), std::string::npos);
+    const std::string row9 = WithoutEscapes(Lines(content)[8]);
+    EXPECT_EQ(row9.size(), 79u);
+    EXPECT_EQ(row9.substr(31, 17), "Most Used Door:  ");
+    EXPECT_EQ(row9.substr(22, 4), " 168") << "the door total";
+    ExpectGolden(content, std::string("nodoor/DOORS") + extension);
+  }
+}
+
 TEST(WriteBulletins, EmptyColourRoleWritesNothingAtItsSwitches) {
   for (int role = 0; role < kColourRoleCount; ++role) {
     SCOPED_TRACE(ColourRoleLabel(static_cast<ColourRole>(role)));
@@ -211,7 +239,7 @@ TEST(WriteBulletins, EmptyColourRoleWritesNothingAtItsSwitches) {
     const std::string sequence = d.State.Colours.Sequences[static_cast<size_t>(role)];
     d.State.Colours.Numbers[static_cast<size_t>(role)] = 0;
     d.State.Colours.Sequences[static_cast<size_t>(role)].clear();
-    ASSERT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), 0);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
     for (const char* name : kNormalFiles) {
       SCOPED_TRACE(name);
       const std::string golden = ReadGoldenFile(std::string("normal/") + name);
@@ -237,15 +265,15 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
   };
 
   BulletinDisk dry;
-  ASSERT_EQ(dry.Run([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), kNoStop);
   ASSERT_EQ(static_cast<long>(dry.Disk.Events.size()), dry.Disk.Operations) << "one logged event per operation";
 
   for (size_t file = 0; file < std::size(kNormalFiles); ++file) {
     const std::string name = kNormalFiles[file];
-    const std::string temporary = BulletinDisk::PathOf(name) + std::string(kTemporarySuffix);
+    const std::string target = BulletinDisk::PathOf(name);
     size_t created = 0;
     while (created < dry.Disk.Events.size() && !(dry.Disk.Events[created].Operation == FileOperation::kCreate &&
-                                                 dry.Disk.Events[created].Path == temporary)) {
+                                                 dry.Disk.Events[created].Target == target)) {
       ++created;
     }
     ASSERT_LT(created, dry.Disk.Events.size()) << name;
@@ -259,7 +287,7 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
       for (const char* old : kNormalFiles) d.Put(old, std::string("old ") + old);
       d.Disk.FailOperationNumber = static_cast<long>(at) + 1;
       d.Disk.FailError = step.error;
-      EXPECT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), step.error);
+      EXPECT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), step.error);
 
       EXPECT_EQ(d.Content(name), "old " + name) << "the previous file stays";
       EXPECT_FALSE(d.HasTemporaryFile());
@@ -291,7 +319,7 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
 TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
   BulletinDisk dry;
   dry.State = FixtureAppendRunState("BULLET1");
-  ASSERT_EQ(dry.Run([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), 0);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), kNoStop);
   // The opening of the third plain work file for the merge, made to fail as a missing file.
   size_t at = 0;
   while (at < dry.Disk.Events.size() && !(dry.Disk.Events[at].Operation == FileOperation::kOpen &&
@@ -306,7 +334,7 @@ TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
   d.Put("BULLET1.CLR", "old ansi");
   d.Disk.FailOperationNumber = static_cast<long>(at) + 1;
   d.Disk.FailError = kDosFileNotFound;
-  EXPECT_EQ(d.Run([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kDosFileNotFound);
+  EXPECT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kDosFileNotFound);
   EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
   EXPECT_EQ(d.Content("BULLET1.CLR"), "old ansi");
   EXPECT_FALSE(d.HasTemporaryFile());
@@ -345,9 +373,10 @@ TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
   for (const char* name : kNormalFiles) fs::remove(fs::path(root) / "BBS" / "BULL" / name);
   state = FixtureAppendRunState("temp1");
   WriteBulletins(display, disk, state);
-  EXPECT_EQ(listing(), "temp1.BBS temp1.CLR ");
-  ExpectSameBytes(read("temp1.BBS"), ReadGoldenFile("append/COMBINED.BBS"), "plain");
-  ExpectSameBytes(read("temp1.CLR"), ReadGoldenFile("append/COMBINED.CLR"), "ansi");
+  // The combined file is begun while the work file of that name stands: it takes that file's name.
+  EXPECT_EQ(listing(), "Temp1.BBS Temp1.CLR ");
+  ExpectSameBytes(read("Temp1.BBS"), ReadGoldenFile("append/COMBINED.BBS"), "plain");
+  ExpectSameBytes(read("Temp1.CLR"), ReadGoldenFile("append/COMBINED.CLR"), "ansi");
   EXPECT_TRUE(display.Reports.empty());
   fs::remove_all(root);
 }

@@ -1,24 +1,22 @@
+#include "korval/bulletins/write_message_bulletin.h"
+
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/run_state.h"
-#include "korval/bulletins/write_bulletins.h"
 
 namespace {
 
-std::string MessageTitleRow(const RowForm& form) {
-  std::string row(kVertical);
-  if (!form.Ansi) {
-    row += " KORVAL v2.6" + Blanks(14) + "-" + std::string(kSquare) + " MESSAGE INFORMATION " + std::string(kSquare) +
-           "-" + Blanks(26);
-    return row + std::string(kVertical);
-  }
-  row += ' ';
-  row += kResetBrightBlue;
-  row += "KORVAL v2.6" + Blanks(13);
-  row += Switch(form, Header);
-  row += Blanks(1) + "-" + std::string(kSquare) + " MESSAGE INFORMATION " + std::string(kSquare) + "-" + Blanks(25);
-  row += Switch(form, ExteriorBox);
-  return row + " " + std::string(kVertical);
-}
+// The ANSI title stands in the same columns as the plain one.
+constexpr TitleRowLayout kMessageTitle = {
+    .PlainTitle = "MESSAGE INFORMATION",
+    .PlainBlanksBefore = 14,
+    .PlainBlanksAfter = 26,
+    .AnsiTitle = "MESSAGE INFORMATION",
+    .Blue = kResetBrightBlue,
+    .AnsiBlanksBefore = 13,
+    .AnsiBlanksAfterSwitch = 1,
+    .AnsiBlanksAfter = 25,
+    .AnsiBlankBeforeEdge = true,
+};
 
 }  // namespace
 
@@ -27,26 +25,26 @@ std::vector<std::string> MessageBulletinRows(const RunState& state, const RowFor
   auto count = [&t](std::string_view keyword) { return KeywordCountField(t, keyword); };
   // Every label ends in column 22, 46 or 71; "Lakota Exp Used :" carries a blank before its colon.
   std::vector<std::string> body = {
-      BoxTop(form, Opening::kA, Closing::kA),
-      StatisticsRow(form, Opening::kA, 0,
+      BoxTop(form, Opening::kBlankFirst, Closing::kSwitchFirst),
+      StatisticsRow(form, Opening::kBlankFirst, 0,
                     {{Blanks(4) + "SF-Quick Mail: ", count("ENTERED SF-QUICK")},
                      {Blanks(3) + "Full Lakota Use: ", count("LAKOTA STARTED")},
                      {Blanks(4) + "Public Messages: ", count(" PUBLIC")}},
-                    Closing::kA),
-      BoxDivider(form, Opening::kA, Closing::kA),
-      StatisticsRow(form, Opening::kA, 0,
+                    Closing::kSwitchFirst),
+      BoxDivider(form, Opening::kBlankFirst, Closing::kSwitchFirst),
+      StatisticsRow(form, Opening::kBlankFirst, 0,
                     {{Blanks(1) + "Net-Mail Entered: ", count("NET-MAIL")},
                      {Blanks(3) + "Delete Messages: ", count("DELETED")},
                      {Blanks(4) + "Node Chats Used: ", count("ENTERED NODE CHAT")}},
-                    Closing::kA),
-      StatisticsRow(form, Opening::kB, 0,
+                    Closing::kSwitchFirst),
+      StatisticsRow(form, Opening::kSwitchFirst, 0,
                     {{Blanks(1) + "Lakota Exp Used : ", count("EXPORT")},
                      {Blanks(3) + "Lakota Imp Used: ", count("IMPORT")},
                      {Blanks(4) + "Non-Public Msgs: ", count("NON-PUBLIC")}},
-                    Closing::kA),
-      BoxBottom(form, Opening::kA, Closing::kA),
+                    Closing::kSwitchFirst),
+      BoxBottom(form, Opening::kBlankFirst, Closing::kSwitchFirst),
   };
-  return FramedBulletin(form, MessageTitleRow(form), state.SiteName, state.Date.DateText, std::move(body));
+  return FramedBulletin(form, TitleRow(form, kMessageTitle), state.SiteName, state.Date.DateText, std::move(body));
 }
 
 void WriteMessageBulletin(Console& console, FileSystem& files, const RunState& state) {

@@ -9,6 +9,9 @@
 
 class Environment;
 
+// Only this many characters at the start of each line are searched.
+constexpr int kSearchedColumns = 79;
+
 // How the keyword search runs: plain C++ that is right on every machine, or on the vector units
 // that the processor reports at run time. Every path finds exactly the same keywords.
 enum class MatchPath { kPortable, kAvx2, kAvx512 };

@@ -1,5 +1,6 @@
 #include "korval/scan/keyword_table.h"
 
+// clang-format off
 const std::array<std::string_view, kKeywordCount> kKeywordTable = {
     // connections
     "LOCAL LOG ON", "2400 BPS", "9600 BPS", "12000 BPS", "14400 BPS", "16800 BPS", "19200 BPS",
@@ -25,6 +26,7 @@ const std::array<std::string_view, kKeywordCount> kKeywordTable = {
     // door returns
     "IMPROPER",
 };
+// clang-format on
 
 int DoorKeyword(char letter) {
   size_t index = kDoorLetters.find(letter);

@@ -3,7 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "korval/scan/stat_table.h"
+// How many keywords the callers log is searched for.
+constexpr int kKeywordCount = 84;
 
 // The 84 upper-case keywords of the callers log; entry k-1 is keyword number k.
 extern const std::array<std::string_view, kKeywordCount> kKeywordTable;

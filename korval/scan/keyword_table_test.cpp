@@ -12,10 +12,10 @@ TEST(KeywordTable, NumberedEntriesWhereTheBulletinsLookForThem) {
     const char* keyword;
   };
   const Case cases[] = {
-      {1, "LOCAL LOG ON"},  {11, "28800 BPS"},     {12, "CALLER"},          {15, "RIP "},
-      {17, "NODE 1"},       {25, "ERROR CORRECTION"}, {30, "REQUESTED D:\\"}, {37, "REQUESTED K:\\"},
-      {50, "NO ACTIVITY"},  {53, " PUBLIC"},       {59, "NON-PUBLIC"},      {60, "EXECUTED DOOR A"},
-      {66, "EXECUTED DOOR H"}, {75, "EXECUTED DOOR R"}, {83, "EXECUTED DOOR Z"}, {84, "IMPROPER"},
+      {1, "LOCAL LOG ON"},     {11, "28800 BPS"},        {12, "CALLER"},          {15, "RIP "},
+      {17, "NODE 1"},          {25, "ERROR CORRECTION"}, {30, "REQUESTED D:\\"},  {37, "REQUESTED K:\\"},
+      {50, "NO ACTIVITY"},     {53, " PUBLIC"},          {59, "NON-PUBLIC"},      {60, "EXECUTED DOOR A"},
+      {66, "EXECUTED DOOR H"}, {75, "EXECUTED DOOR R"},  {83, "EXECUTED DOOR Z"}, {84, "IMPROPER"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keyword);

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "korval/scan/scan_callers_log.h"
+#include "platform/ascii.h"
 
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kLf = 10;
 constexpr size_t kMostKept = kSearchedColumns - 1;
 
 }  // namespace

@@ -67,6 +67,7 @@ TEST(ScanCallersLogText, LinesAndCountsAtEveryBlockSize) {
     std::vector<std::pair<int, int64_t>> counts;  // keyword number, lines holding it
   };
   const std::string long_line = "NODE 2 " + std::string(100, 'x') + "ANSI";
+  // clang-format off
   const std::vector<Case> cases = {
       {"empty log", "", 0, {}},
       {"Ctrl-Z first", "\x1a" "CALLER\r\n", 0, {{12, 0}}},
@@ -90,6 +91,7 @@ TEST(ScanCallersLogText, LinesAndCountsAtEveryBlockSize) {
       {"NUL bytes", std::string("\0NODE 3\0\r\n\0\0\r\n", 13), 2, {{19, 1}}},
       {"window of exactly 79 then CR", std::string(75, '-') + "ANSI\rRIP \r", 2, {{14, 1}, {15, 1}}},
   };
+  // clang-format on
   for (MatchPath path : SupportedPaths()) {
     for (const Case& c : cases) {
       KeywordTally expected = ReferenceScan(c.log);

@@ -2,14 +2,15 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "korval/scan/log_blocks.h"
 #include "korval/node_info.h"
-#include "korval/run_control.h"
+#include "korval/scan/log_blocks.h"
 #include "korval/scan/stat_table.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
+#include "platform/pc_colours.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -18,12 +19,42 @@ constexpr int kProgressRow = 7;
 constexpr int kSearchesRow = 8;
 constexpr int kLineNumberColumn = 41;
 
+// Blocks of a line that goes on and on between two turns of the mark.
+constexpr int kBlocksPerTurn = 16;
+constexpr std::string_view kTurningMark = "|/-\\";
+
+// The line number on the progress row, and a turning mark after it while one line goes on for
+// block after block (a log that never ends, such as a device that gives only zeros).
+struct ProgressFigure {
+  int64_t Shown = 0;
+  int MarkColumn = 0;  // 0: no mark shown
+  int Blocks = 0;
+};
+
+void EraseMark(Console& console, ProgressFigure& figure) {
+  if (figure.MarkColumn == 0) return;
+  console.MoveTo(figure.MarkColumn, kProgressRow);
+  console.Write(" ");
+  figure.MarkColumn = 0;
+}
+
 // The figure only grows, so each write covers the one before; it is written once per block.
-void ShowLineNumber(Console& console, int64_t lines, int64_t& shown) {
-  if (lines == shown) return;
+void ShowLineNumber(Console& console, int64_t lines, ProgressFigure& figure) {
+  if (lines == figure.Shown) return;
+  EraseMark(console, figure);
+  const std::string digits = std::to_string(lines);
   console.MoveTo(kLineNumberColumn, kProgressRow);
-  console.Write(std::to_string(lines));
-  shown = lines;
+  console.Write(digits);
+  figure.Shown = lines;
+  figure.Blocks = 0;
+}
+
+void TurnMark(Console& console, ProgressFigure& figure) {
+  if (++figure.Blocks % kBlocksPerTurn != 0) return;
+  figure.MarkColumn = kLineNumberColumn + static_cast<int>(std::to_string(figure.Shown).size()) + 1;
+  const size_t turn = static_cast<size_t>(figure.Blocks / kBlocksPerTurn) % kTurningMark.size();
+  console.MoveTo(figure.MarkColumn, kProgressRow);
+  console.Write(kTurningMark.substr(turn, 1));
 }
 
 }  // namespace
@@ -32,7 +63,10 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
                     StatTable& table, MatchPath match_path) {
   std::string path = node.LogDirectory + std::string(kCallersLogName);
   std::unique_ptr<InputFile> log;
-  if (int error = files.OpenForReading(path, log); error != kDosOk) StopOnIoError(console, error, "opening", path);
+  // The host may hand the log over a pipe or a device, so it may come slowly or never end.
+  if (int error = files.OpenStreamForReading(path, log); error != kDosOk) {
+    StopOnIoError(console, error, "opening", path);
+  }
 
   console.SetColour(kLightCyan);
   console.MoveTo(2, kProgressRow);
@@ -41,22 +75,29 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   table.LineCount = 0;
 
   CallersLogScan scan = StartCallersLogScan(match_path);
-  int64_t shown = 0;
+  ProgressFigure figure;
   while (!scan.Ended) {
     size_t got = 0;
+    console.PresentBeforeWait();
     if (int error = log->Read(BlockSpace(scan), BlockCapacity(scan), got); error != kDosOk) {
       StopOnIoError(console, error, "reading", path);
     }
     if (got == 0) break;
     TakeBlock(scan, got);
-    ShowLineNumber(console, scan.Tally.Lines, shown);
+    if (scan.Tally.Lines == figure.Shown && scan.PassingOver) {
+      TurnMark(console, figure);
+    } else {
+      ShowLineNumber(console, scan.Tally.Lines, figure);
+    }
   }
   EndCallersLogScan(scan);
-  ShowLineNumber(console, scan.Tally.Lines, shown);
+  EraseMark(console, figure);
+  ShowLineNumber(console, scan.Tally.Lines, figure);
   if (int error = log->Close(); error != kDosOk) StopOnIoError(console, error, "closing", path);
 
   table.LineCount = scan.Tally.Lines;
-  for (int k = 1; k <= kKeywordCount; ++k) table.Counts[static_cast<size_t>(k)] += scan.Tally.Counts[static_cast<size_t>(k)];
+  for (int k = 1; k <= kKeywordCount; ++k)
+    table.Counts[static_cast<size_t>(k)] += scan.Tally.Counts[static_cast<size_t>(k)];
   FinishStatTable(config, table);
 
   console.MoveTo(2, kSearchesRow);

@@ -11,8 +11,6 @@ struct RunConfig;
 struct StatTable;
 
 constexpr std::string_view kCallersLogName = "Callers.Log";
-// Only this many characters at the start of each line are searched.
-constexpr int kSearchedColumns = 79;
 
 // Reads LogDirectory + "Callers.Log" once from its first line to its last and counts, for each
 // keyword, the lines that hold it (the first 79 characters, upper-cased). Shows the line number on

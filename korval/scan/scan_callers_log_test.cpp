@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/dos_error.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_file_system.h"
+#include "platform/memory/stop_code.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -30,14 +32,9 @@ struct ScanFixture {
     Disk.Current = "/bbs";
   }
 
-  // The exit code of the stop, or -1 when the scan ran to its end.
-  int Scan() {
-    try {
-      ScanCallersLog(Display, Disk, Config, Node, Table);
-    } catch (const RunStop& stop) {
-      return stop.ExitCode;
-    }
-    return -1;
+  // The exit code of the stop, or kNoStop when the scan ran to its end.
+  std::optional<int> Scan() {
+    return StopCode([&] { ScanCallersLog(Display, Disk, Config, Node, Table); });
   }
 
   std::string Row(int row) const { return TrimmedRowText(Display.Model, row); }
@@ -51,7 +48,7 @@ std::string Lines(const std::string& line, int count) {
 
 TEST(ScanCallersLog, ThreeLinesShowRowsSevenAndEight) {
   ScanFixture fixture("Caller one at 2400 bps\r\nnode 1 executed door a\r\nANSI\r\n");
-  ASSERT_EQ(fixture.Scan(), -1);
+  ASSERT_EQ(fixture.Scan(), kNoStop);
 
   EXPECT_EQ(fixture.Row(7), " " + kLabel + "3");
   EXPECT_EQ(fixture.Row(8), " \xfe There Were 252 Calculations Made!");
@@ -79,11 +76,13 @@ TEST(ScanCallersLog, LogsWithoutLinesShowNoNumberAndNoSearches) {
     const char* name;
     std::string log;
   };
+  // clang-format off
   const Case cases[] = {{"empty", ""}, {"Ctrl-Z first", "\x1a" "CALLER\r\nANSI\r\n"}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScanFixture fixture(c.log);
-    ASSERT_EQ(fixture.Scan(), -1);
+    ASSERT_EQ(fixture.Scan(), kNoStop);
     EXPECT_EQ(RowText(fixture.Display.Model, 7).substr(0, 41), " " + kLabel + " ");
     EXPECT_EQ(fixture.Row(8), " \xfe There Were 0 Calculations Made!");
     EXPECT_EQ(fixture.Table.LineCount, 0);
@@ -96,13 +95,13 @@ TEST(ScanCallersLog, ReadsInSmallPiecesCountTheSame) {
                     Lines(std::string(64, ' ') + "EXECUTED DOOR B and more", 3) + "ANSI\r" + "\nRIP \r\n" +
                     Lines("lower case: executed door k, requested e:\\cdrom", 5) + "last line without CR";
   ScanFixture whole(log);
-  ASSERT_EQ(whole.Scan(), -1);
+  ASSERT_EQ(whole.Scan(), kNoStop);
   ASSERT_EQ(whole.Table.LineCount, 51);
   for (size_t chunk : {1u, 2u, 13u, 78u, 79u, 80u, 81u, 1000u}) {
     SCOPED_TRACE(chunk);
     ScanFixture pieces(log);
     pieces.Disk.ReadChunk = chunk;
-    ASSERT_EQ(pieces.Scan(), -1);
+    ASSERT_EQ(pieces.Scan(), kNoStop);
     EXPECT_EQ(pieces.Table.LineCount, 51);
     EXPECT_EQ(pieces.Table.Counts, whole.Table.Counts);
     EXPECT_EQ(pieces.Row(7), " " + kLabel + "51");
@@ -117,17 +116,19 @@ TEST(ScanCallersLog, ReadsInSmallPiecesCountTheSame) {
 
 TEST(ScanCallersLog, NumberIsWrittenPerBlockNotPerLine) {
   ScanFixture one(Lines("CALLER", 1));
-  ASSERT_EQ(one.Scan(), -1);
+  ASSERT_EQ(one.Scan(), kNoStop);
   ScanFixture many(Lines("CALLER", 5000));
-  ASSERT_EQ(many.Scan(), -1);
+  ASSERT_EQ(many.Scan(), kNoStop);
   EXPECT_EQ(many.Display.Calls, one.Display.Calls);
   EXPECT_EQ(many.Row(7), " " + kLabel + "5000");
 }
 
 TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
+  // clang-format off
   ScanFixture fixture("CALLER\r\nANSI\x1a" "CALLER\r\n" + std::string(600000, 'x'));
+  // clang-format on
   fixture.Disk.ReadChunk = 4096;
-  ASSERT_EQ(fixture.Scan(), -1);
+  ASSERT_EQ(fixture.Scan(), kNoStop);
   EXPECT_EQ(fixture.Table.LineCount, 2);
   EXPECT_EQ(fixture.Table.Counts[12], 1);
   EXPECT_EQ(fixture.Table.Counts[14], 1);
@@ -139,7 +140,7 @@ TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
 TEST(ScanCallersLog, FinishesTheTableAfterTheScan) {
   ScanFixture fixture(Lines("LOCAL LOG ON requested d:\\x", 4) + Lines("executed door z", 2));
   fixture.Config.LocalLogons = "N";
-  ASSERT_EQ(fixture.Scan(), -1);
+  ASSERT_EQ(fixture.Scan(), kNoStop);
   EXPECT_EQ(fixture.Table.Counts[1], 0);
   EXPECT_EQ(fixture.Table.CdRomRequests, 4);
   EXPECT_EQ(fixture.Table.DoorTotal, 2);
@@ -150,18 +151,20 @@ TEST(ScanCallersLog, LogPathIsTheDirectoryTextFollowedByTheName) {
   struct Case {
     const char* name;
     std::string log_directory;
-    std::string file;      // where the log is
-    int exit_code;         // -1: scanned
-    std::string report;    // the path the report names
+    std::string file;              // where the log is
+    std::optional<int> exit_code;  // kNoStop: scanned
+    std::string report;            // the path the report names
   };
+  // clang-format off
   const Case cases[] = {
-      {"directory with its slash", "/logs/", "/logs/Callers.Log", -1, ""},
-      {"current directory", "", "/bbs/CALLERS.LOG", -1, ""},
-      {"DOS separators", "\\logs\\", "/logs/callers.log", -1, ""},
+      {"directory with its slash", "/logs/", "/logs/Callers.Log", kNoStop, ""},
+      {"current directory", "", "/bbs/CALLERS.LOG", kNoStop, ""},
+      {"DOS separators", "\\logs\\", "/logs/callers.log", kNoStop, ""},
       {"no slash at the end", "/logs", "/logs/Callers.Log", 2, "/logsCallers.Log"},
       {"missing directory", "/nothing/", "/logs/Callers.Log", 3, "/nothing/Callers.Log"},
       {"missing file", "/logs/", "/logs/Other.Log", 2, "/logs/Callers.Log"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScanFixture fixture;
@@ -169,12 +172,12 @@ TEST(ScanCallersLog, LogPathIsTheDirectoryTextFollowedByTheName) {
     fixture.Disk.AddFile(c.file, "CALLER\r\n");
     fixture.Node.LogDirectory = c.log_directory;
     ASSERT_EQ(fixture.Scan(), c.exit_code);
-    if (c.exit_code == -1) {
+    if (c.exit_code == kNoStop) {
       EXPECT_EQ(fixture.Table.Counts[12], 1);
       EXPECT_TRUE(fixture.Display.Reports.empty());
     } else {
       ASSERT_EQ(fixture.Display.Reports.size(), 1u);
-      EXPECT_EQ(fixture.Display.Reports[0], IoErrorReport(c.exit_code, "opening", c.report));
+      EXPECT_EQ(fixture.Display.Reports[0], IoErrorReport(*c.exit_code, "opening", c.report));
       EXPECT_EQ(fixture.Row(7), "");  // no label before the log is open
       EXPECT_EQ(fixture.Row(8), "");
     }
@@ -185,7 +188,7 @@ TEST(ScanCallersLog, ReadAndCloseFailuresStopWithTheirError) {
   const std::string log = Lines("CALLER", 10);
   ScanFixture clean(log);
   clean.Disk.ReadChunk = 20;
-  ASSERT_EQ(clean.Scan(), -1);
+  ASSERT_EQ(clean.Scan(), kNoStop);
   const long last = clean.Disk.Operations;  // the close
 
   struct Case {

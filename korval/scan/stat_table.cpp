@@ -1,7 +1,7 @@
 #include "korval/scan/stat_table.h"
 
-#include "korval/scan/keyword_table.h"
 #include "korval/run_config.h"
+#include "korval/scan/keyword_table.h"
 
 void FinishStatTable(const RunConfig& config, StatTable& table) {
   if (config.LocalLogons == "N") table.Counts[kKeywordLocalLogOn] = 0;

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-struct RunConfig;
+#include "korval/scan/keyword_table.h"
 
-constexpr int kKeywordCount = 84;
+struct RunConfig;
 
 // Everything the scan of the callers log yields. Counters are 64-bit so that no figure wraps.
 struct StatTable {

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "korval/scan/keyword_table.h"
 #include "korval/run_config.h"
+#include "korval/scan/keyword_table.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ TEST(FinishStatTable, LocalLogonSwitch) {
     int64_t expected;
   };
   const Case cases[] = {
-      {"capital N clears", "N", 0},      {"lower-case n keeps", "n", 12}, {"N and a blank keeps", "N ", 12},
-      {"NO keeps", "NO", 12},            {"empty keeps", "", 12},         {"a word keeps", "Yes", 12},
+      {"capital N clears", "N", 0}, {"lower-case n keeps", "n", 12}, {"N and a blank keeps", "N ", 12},
+      {"NO keeps", "NO", 12},       {"empty keeps", "", 12},         {"a word keeps", "Yes", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

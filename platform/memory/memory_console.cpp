@@ -4,11 +4,26 @@
 
 void MemoryConsole::CountCall() {
   ++Calls;
-  if (BreakBeforeCall != 0 && Calls == BreakBeforeCall) {
+  if (BreakBeforeCall != 0 && Calls == BreakBeforeCall) PendingSignalExit = kExitBreak;
+  if (PendingSignalExit == 0) return;
+  const int exit_code = PendingSignalExit;
+  PendingSignalExit = 0;
+  if (exit_code == kExitBreak) {
     WriteText(Model, "^C");
     BreakLine(Model);
-    throw RunStop{kExitBreak};
   }
+  throw RunStop{exit_code};
+}
+
+void MemoryConsole::PresentBeforeWait() {
+  CountCall();
+  ++Presents;
+}
+
+void MemoryConsole::WindowSize(int& columns, int& rows) {
+  CountCall();
+  columns = WindowColumns;
+  rows = WindowRows;
 }
 
 void MemoryConsole::Clear() {
@@ -43,7 +58,7 @@ void MemoryConsole::SetCursorShape(CursorShape shape) {
 }
 
 void MemoryConsole::ReportFailure(std::string_view line) {
-  WriteOwnLine(Model, line);
+  WriteOwnLine(Model, ShortenedToRow(line));
   Reports.emplace_back(line);
 }
 

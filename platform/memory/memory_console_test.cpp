@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/memory/stop_code.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -12,12 +13,7 @@ TEST(MemoryConsole, BreakBeforeTheNthCallWritesCaretCAndStops) {
   console.Clear();
   console.MoveTo(3, 5);
   console.Write("abc");
-  try {
-    console.Write("never");
-    FAIL() << "no stop";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.ExitCode, kExitBreak);
-  }
+  EXPECT_EQ(StopCode([&] { console.Write("never"); }), kExitBreak);
   EXPECT_EQ(TrimmedRowText(console.Model, 5), "  abc^C");
   EXPECT_EQ(console.Model.Column, 1);
   EXPECT_EQ(console.Model.Row, 6);
@@ -44,6 +40,40 @@ TEST(MemoryConsole, RecordsShapesReportsAndFinishes) {
   EXPECT_EQ(TrimmedRowText(console.Model, 1), "I/O error 5 (access denied) creating X");
   EXPECT_EQ(console.Model.Row, 2);
   EXPECT_EQ(console.Finishes, 1);
+}
+
+TEST(MemoryConsole, PendingSignalStopsTheNextCallWithItsCode) {
+  struct Case {
+    const char* name;
+    int exit_code;
+    const char* row;
+  };
+  const Case cases[] = {{"Ctrl-Break", kExitBreak, "abc^C"}, {"termination", 143, "abc"}, {"quit", 131, "abc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryConsole console;
+    console.Write("abc");
+    console.PendingSignalExit = c.exit_code;
+    try {
+      console.PresentBeforeWait();
+      FAIL() << "no stop";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.ExitCode, c.exit_code);
+    }
+    EXPECT_EQ(TrimmedRowText(console.Model, 1), c.row);
+    EXPECT_EQ(console.PendingSignalExit, 0) << "acted on once";
+    console.Write("d");
+  }
+}
+
+TEST(MemoryConsole, LongReportIsShortenedOnTheScreenAndKeptWhole) {
+  MemoryConsole console;
+  const std::string report = "I/O error 3 (path not found) changing to " + std::string(3000, 'x');
+  console.ReportFailure(report);
+  EXPECT_EQ(console.Reports, std::vector<std::string>{report});
+  EXPECT_EQ(TrimmedRowText(console.Model, 1), ShortenedToRow(report));
+  EXPECT_EQ(TrimmedRowText(console.Model, 2), "") << "one row only";
+  EXPECT_EQ(console.Model.Row, 2);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -11,32 +13,49 @@
 
 // The kinds of operation the memory file system counts, logs and can fail.
 enum class FileOperation {
-  kOpen, kRead, kCreate, kWrite, kClose, kRename, kErase, kChangeDirectory, kList, kCurrentDirectory
+  kOpen,
+  kRead,
+  kCreate,
+  kWrite,
+  kClose,
+  kRename,
+  kErase,
+  kChangeDirectory,
+  kList,
+  kCurrentDirectory,
+  kLock
 };
 
 struct FileEvent {
   FileOperation Operation;
-  std::string Path;  // POSIX path the operation resolved to, as spelled when it did not resolve;
-                     // "" for reads, writes and closes
-  std::string Target = {};  // for a rename, the POSIX path of the new name
+  std::string Path;         // POSIX path the operation resolved to, as spelled when it did not resolve;
+                            // "" for reads, writes and closes
+  std::string Target = {};  // for a replacement's create and rename, the POSIX path it replaces
 };
 
 // An in-memory disk with DOS path rules (the same ResolveDosPath as the real one), a log of
 // operations and fault switches. Paths in Files and Directories are absolute POSIX paths.
 // Every call counts as one operation, reads, writes and closes of open files included. Written
 // bytes appear in Files at once; an open input file reads the content it had when opened.
-// Open files refer to the disk, which must outlive them.
+// Open files refer to the disk, which must outlive them. A replacement is created as a temporary
+// file (kCreate, of a name TemporaryName picks from NextRandom, skipping names in use) in the
+// directory of the file it replaces, and committed with a close and a rename (kClose, kRename).
+// Links are modelled as the last name of a path only; directories on a path are never links.
 class MemoryFileSystem : public FileSystem {
  public:
   explicit MemoryFileSystem(DriveMap drives = {});
 
-  int CurrentDirectory(std::string& path) override;
+  int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) override;
+  int ReturnToDirectory(const DirectoryHold& start) override;
   int ChangeDirectory(std::string_view path) override;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
-  int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override;
-  int Rename(std::string_view from, std::string_view to) override;
+  int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int Erase(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
+  // A directory in Locked is held elsewhere: without `wait` error 32, with it kDosInterrupted (a
+  // wait that nothing but a signal could end here).
+  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override;
 
   // Adds a file and every directory above it.
   void AddFile(const std::string& path, std::string content);
@@ -47,17 +66,28 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> Files;
   std::set<std::string> Directories{"/"};
   std::string Current = "/";
+  std::map<std::string, std::string> Links;  // symbolic links: path -> the text it holds
+  std::set<std::string> Foreign;             // links and directories another user owns or may write
+  std::set<std::string> HardLinked;          // files that have other names as well
+  std::set<std::string> Locked;              // directories a lock holds, of this run or another
+  uint64_t NextRandom = 0;                   // picks the next temporary name
 
   // Fault switches.
-  long FailOperationNumber = 0;  // the operation with this number (1 = first) fails ...
-  int FailError = 0;             // ... with this DOS error
-  std::set<std::string> ReadOnly;       // files, and directories with all below them, that refuse
-                                        // changes (error 5): a write-protected disk is {"/"}
+  long FailOperationNumber = 0;                   // the operation with this number (1 = first) fails ...
+  int FailError = 0;                              // ... with this DOS error
+  std::set<std::string> ReadOnly;                 // files, and directories with all below them, that refuse
+                                                  // changes (error 5): a write-protected disk is {"/"}
   size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; a write that would
                                                   // pass it fails with 101 and writes nothing
-  size_t ReadChunk = static_cast<size_t>(-1);      // the most bytes one Read returns
+  size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read returns
+  // Files in Files that are devices (a pipe, a terminal): OpenForReading refuses them with error
+  // 5, OpenStreamForReading reads their content. Past it a device waits for more: WhileWaiting
+  // runs (a test sends its signal there) and the read gives up with kDosInterrupted; without
+  // it the device ends there, as a pipe whose writer closes it.
+  std::set<std::string> Devices;
+  std::function<void()> WhileWaiting;
 
   long Operations = 0;  // operations counted so far
   std::vector<FileEvent> Events;
-  int OpenFiles = 0;    // files opened and not yet closed or destroyed
+  int OpenFiles = 0;  // files opened and not yet closed or destroyed
 };

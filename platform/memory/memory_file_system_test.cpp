@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/dos_error.h"
+#include "platform/replacement_file.h"
 
 namespace {
 
@@ -38,17 +39,23 @@ std::string ReadAll(FileSystem& files, std::string_view path) {
 }
 
 int WriteFile(FileSystem& files, std::string_view path, std::string_view content) {
-  std::unique_ptr<OutputFile> file;
-  if (int error = files.Create(path, file); error != kDosOk) return error;
+  std::unique_ptr<Replacement> file;
+  std::string remark;
+  if (int error = files.BeginReplacement(path, file, remark); error != kDosOk) return error;
   if (int error = file->Write(content); error != kDosOk) return error;
-  return file->Close();
+  std::string failed;
+  return file->Commit(failed);
 }
+
+// The first temporary names the disk picks.
+const std::string kFirstTemporary = TemporaryName(0);
+const std::string kSecondTemporary = TemporaryName(1);
 
 TEST(MemoryFileSystem, NamesMatchIgnoringCase) {
   MemoryFileSystem disk = TestDisk();
   EXPECT_EQ(ReadAll(disk, "c:\\bbs\\sfnode.dat"), "node");
 
-  // An existing file of another case is the one emptied and rewritten.
+  // An existing file of another case is the one replaced, and it keeps its name.
   EXPECT_EQ(WriteFile(disk, "C:\\bbs\\SfNode.Dat", "new"), kDosOk);
   EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "new");
   EXPECT_EQ(disk.Files.count("/dosc/BBS/SfNode.Dat"), 0u);
@@ -68,7 +75,8 @@ TEST(MemoryFileSystem, Errors) {
     int error;
   };
   std::unique_ptr<InputFile> input;
-  std::unique_ptr<OutputFile> output;
+  std::unique_ptr<Replacement> output;
+  std::string remark;
   std::vector<std::string> names;
   const Case cases[] = {
       {"open a missing file", [&](MemoryFileSystem& d) { return d.OpenForReading("C:\\BBS\\NONE.DAT", input); },
@@ -79,10 +87,12 @@ TEST(MemoryFileSystem, Errors) {
        kDosAccessDenied},
       {"open on an unmapped drive", [&](MemoryFileSystem& d) { return d.OpenForReading("D:\\SFNODE.DAT", input); },
        kDosInvalidDrive},
-      {"create in a missing directory", [&](MemoryFileSystem& d) { return d.Create("C:\\NONE\\X.BBS", output); },
-       kDosPathNotFound},
-      {"create where a directory stands", [&](MemoryFileSystem& d) { return d.Create("C:\\BULL", output); },
-       kDosAccessDenied},
+      {"replace in a missing directory",
+       [&](MemoryFileSystem& d) { return d.BeginReplacement("C:\\NONE\\X.BBS", output, remark); }, kDosPathNotFound},
+      {"replace where a directory stands",
+       [&](MemoryFileSystem& d) { return d.BeginReplacement("C:\\BULL", output, remark); }, kDosAccessDenied},
+      {"replace on an unmapped drive",
+       [&](MemoryFileSystem& d) { return d.BeginReplacement("Q:\\X.BBS", output, remark); }, kDosInvalidDrive},
       {"change to a missing directory", [](MemoryFileSystem& d) { return d.ChangeDirectory("C:\\NONE"); },
        kDosPathNotFound},
       {"change to a file", [](MemoryFileSystem& d) { return d.ChangeDirectory("C:\\BBS\\SFNODE.DAT"); },
@@ -90,15 +100,15 @@ TEST(MemoryFileSystem, Errors) {
       {"change to an unmapped drive", [](MemoryFileSystem& d) { return d.ChangeDirectory("q:"); }, kDosInvalidDrive},
       {"erase a missing file", [](MemoryFileSystem& d) { return d.Erase("C:\\BULL\\NONE.BBS"); }, kDosFileNotFound},
       {"erase a directory", [](MemoryFileSystem& d) { return d.Erase("C:\\BULL"); }, kDosAccessDenied},
-      {"rename a missing file", [](MemoryFileSystem& d) { return d.Rename("C:\\BULL\\A", "C:\\BULL\\B"); },
-       kDosFileNotFound},
-      {"rename into a missing directory",
-       [](MemoryFileSystem& d) { return d.Rename("C:\\BBS\\SFNODE.DAT", "C:\\NONE\\X"); }, kDosPathNotFound},
-      {"rename onto a directory", [](MemoryFileSystem& d) { return d.Rename("C:\\BBS\\SFNODE.DAT", "C:\\BULL"); },
-       kDosAccessDenied},
       {"list a missing directory", [&](MemoryFileSystem& d) { return d.ListDirectory("C:\\NONE", names); },
        kDosPathNotFound},
       {"list a file", [&](MemoryFileSystem& d) { return d.ListDirectory("C:\\BBS\\SFNODE.DAT", names); },
+       kDosPathNotFound},
+      {"lock a missing directory",
+       [](MemoryFileSystem& d) {
+         std::unique_ptr<DirectoryHold> lock;
+         return d.LockDirectory("C:\\NONE", true, lock);
+       },
        kDosPathNotFound},
   };
   for (const Case& c : cases) {
@@ -106,6 +116,7 @@ TEST(MemoryFileSystem, Errors) {
     MemoryFileSystem disk = TestDisk();
     auto files_before = disk.Files;
     EXPECT_EQ(c.operation(disk), c.error);
+    EXPECT_EQ(output, nullptr);
     EXPECT_EQ(disk.Files, files_before);
     EXPECT_EQ(disk.Current, "/");
     EXPECT_EQ(disk.OpenFiles, 0);
@@ -114,12 +125,11 @@ TEST(MemoryFileSystem, Errors) {
 
 TEST(MemoryFileSystem, ChangeDirectoryFollowsDriveRules) {
   MemoryFileSystem disk = TestDisk();
-  std::string current;
+  std::unique_ptr<DirectoryHold> start;
   EXPECT_EQ(disk.ChangeDirectory("c:"), kDosOk);
   EXPECT_EQ(disk.Current, "/dosc");
   EXPECT_EQ(disk.ChangeDirectory("bbs\\logs"), kDosOk);
-  EXPECT_EQ(disk.CurrentDirectory(current), kDosOk);
-  EXPECT_EQ(current, "/dosc/BBS/Logs");
+  EXPECT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
   EXPECT_EQ(ReadAll(disk, "Callers.Log"), "log");
   EXPECT_EQ(disk.ChangeDirectory("C:"), kDosOk);
   EXPECT_EQ(disk.Current, "/dosc/BBS/Logs");
@@ -127,7 +137,7 @@ TEST(MemoryFileSystem, ChangeDirectoryFollowsDriveRules) {
   EXPECT_EQ(disk.Current, "/dosc");
   EXPECT_EQ(disk.ChangeDirectory("/"), kDosOk);
   EXPECT_EQ(disk.Current, "/");
-  EXPECT_EQ(disk.ChangeDirectory(current), kDosOk);
+  EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
   EXPECT_EQ(disk.Current, "/dosc/BBS/Logs");
 }
 
@@ -135,9 +145,10 @@ TEST(MemoryFileSystem, ListDirectoryGivesSortedNamesOfFilesAndDirectories) {
   MemoryFileSystem disk = TestDisk();
   disk.AddFile("/dosc/BBS/Logs/deep/OTHER", "");
   disk.AddFile("/dosc/BBS/ALPHA", "");
+  disk.Links["/dosc/BBS/LINK"] = "ALPHA";
   std::vector<std::string> names;
   EXPECT_EQ(disk.ListDirectory("c:\\bbs", names), kDosOk);
-  EXPECT_EQ(names, (std::vector<std::string>{"ALPHA", "Logs", "SFNODE.DAT"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ALPHA", "LINK", "Logs", "SFNODE.DAT"}));
   EXPECT_EQ(disk.ChangeDirectory("C:\\BBS\\LOGS"), kDosOk);
   EXPECT_EQ(disk.ListDirectory("", names), kDosOk);
   EXPECT_EQ(names, (std::vector<std::string>{"CALLERS.LOG", "deep"}));
@@ -155,15 +166,24 @@ TEST(MemoryFileSystem, CountsAndLogsEveryCall) {
   EXPECT_EQ(input->Read(buffer, sizeof buffer, got), kDosOk);
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(input->Close(), kDosOk);
-  EXPECT_EQ(WriteFile(disk, "C:\\BULL\\New.tmp", "x"), kDosOk);
-  EXPECT_EQ(disk.Rename("C:\\BULL\\NEW.TMP", "C:\\BULL\\New.BBS"), kDosOk);
+  EXPECT_EQ(WriteFile(disk, "C:\\BULL\\New.BBS", "x"), kDosOk);
+  {
+    std::unique_ptr<Replacement> abandoned;
+    std::string remark;
+    EXPECT_EQ(disk.BeginReplacement("C:\\BULL\\NEW.BBS", abandoned, remark), kDosOk);
+  }
   EXPECT_EQ(disk.Erase("C:\\BULL\\New.BBS"), kDosOk);
   EXPECT_EQ(disk.Erase("E:\\GONE"), kDosInvalidDrive);
   std::vector<std::string> names;
   EXPECT_EQ(disk.ListDirectory("C:\\BULL", names), kDosOk);
   EXPECT_EQ(disk.ChangeDirectory("C:"), kDosOk);
-  std::string current;
-  EXPECT_EQ(disk.CurrentDirectory(current), kDosOk);
+  std::unique_ptr<DirectoryHold> start;
+  EXPECT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
+  EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
+  std::unique_ptr<DirectoryHold> lock;
+  EXPECT_EQ(disk.LockDirectory("c:\\bull", false, lock), kDosOk);
+  const std::string first = "/dosc/BULL/" + kFirstTemporary;
+  const std::string second = "/dosc/BULL/" + kSecondTemporary;
 
   struct Expected {
     FileOperation operation;
@@ -175,15 +195,19 @@ TEST(MemoryFileSystem, CountsAndLogsEveryCall) {
       {FileOperation::kRead, "", ""},
       {FileOperation::kRead, "", ""},
       {FileOperation::kClose, "", ""},
-      {FileOperation::kCreate, "/dosc/BULL/New.tmp", ""},
+      {FileOperation::kCreate, first.c_str(), "/dosc/BULL/New.BBS"},
       {FileOperation::kWrite, "", ""},
       {FileOperation::kClose, "", ""},
-      {FileOperation::kRename, "/dosc/BULL/New.tmp", "/dosc/BULL/New.BBS"},
+      {FileOperation::kRename, first.c_str(), "/dosc/BULL/New.BBS"},
+      {FileOperation::kCreate, second.c_str(), "/dosc/BULL/New.BBS"},
+      {FileOperation::kErase, second.c_str(), ""},
       {FileOperation::kErase, "/dosc/BULL/New.BBS", ""},
       {FileOperation::kErase, "E:\\GONE", ""},
       {FileOperation::kList, "/dosc/BULL", ""},
       {FileOperation::kChangeDirectory, "/dosc", ""},
       {FileOperation::kCurrentDirectory, "/dosc", ""},
+      {FileOperation::kChangeDirectory, "/dosc", ""},
+      {FileOperation::kLock, "/dosc/BULL", ""},
   };
   ASSERT_EQ(disk.Events.size(), std::size(expected));
   EXPECT_EQ(disk.Operations, static_cast<long>(std::size(expected)));
@@ -199,54 +223,48 @@ TEST(MemoryFileSystem, CountsAndLogsEveryCall) {
 TEST(MemoryFileSystem, FailOperationNumberFailsThatOperationOnly) {
   struct Case {
     const char* name;
-    std::function<int(MemoryFileSystem&, InputFile&, OutputFile&)> operation;
+    std::function<int(MemoryFileSystem&, InputFile&, Replacement&)> operation;
   };
   std::vector<std::string> names;
-  std::string current;
+  std::string remark;
   std::unique_ptr<InputFile> input;
-  std::unique_ptr<OutputFile> output;
+  std::unique_ptr<Replacement> output;
+  std::unique_ptr<DirectoryHold> hold;
   const Case cases[] = {
       {"open",
-       [&](MemoryFileSystem& d, InputFile&, OutputFile&) { return d.OpenForReading("C:\\BBS\\SFNODE.DAT", input); }},
-      {"create new",
-       [&](MemoryFileSystem& d, InputFile&, OutputFile&) { return d.Create("C:\\BULL\\NEW.BBS", output); }},
-      {"create over a file",
-       [&](MemoryFileSystem& d, InputFile&, OutputFile&) { return d.Create("C:\\BBS\\SFNODE.DAT", output); }},
+       [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.OpenForReading("C:\\BBS\\SFNODE.DAT", input); }},
+      {"replace new", [&](MemoryFileSystem& d, InputFile&,
+                          Replacement&) { return d.BeginReplacement("C:\\BULL\\NEW.BBS", output, remark); }},
+      {"replace a file", [&](MemoryFileSystem& d, InputFile&,
+                             Replacement&) { return d.BeginReplacement("C:\\BBS\\SFNODE.DAT", output, remark); }},
       {"read",
-       [](MemoryFileSystem&, InputFile& in, OutputFile&) {
+       [](MemoryFileSystem&, InputFile& in, Replacement&) {
          char buffer[8];
          size_t got = 99;
          int error = in.Read(buffer, sizeof buffer, got);
          EXPECT_EQ(got, 0u);
          return error;
        }},
-      {"write", [](MemoryFileSystem&, InputFile&, OutputFile& out) { return out.Write("lost"); }},
-      {"close input", [](MemoryFileSystem&, InputFile& in, OutputFile&) { return in.Close(); }},
-      {"close output", [](MemoryFileSystem&, InputFile&, OutputFile& out) { return out.Close(); }},
-      {"rename",
-       [](MemoryFileSystem& d, InputFile&, OutputFile&) { return d.Rename("C:\\BBS\\SFNODE.DAT", "C:\\BULL\\X"); }},
-      {"erase", [](MemoryFileSystem& d, InputFile&, OutputFile&) { return d.Erase("C:\\BBS\\SFNODE.DAT"); }},
-      {"change directory", [](MemoryFileSystem& d, InputFile&, OutputFile&) { return d.ChangeDirectory("C:\\BBS"); }},
-      {"list", [&](MemoryFileSystem& d, InputFile&, OutputFile&) { return d.ListDirectory("C:\\BBS", names); }},
-      {"current directory",
-       [&](MemoryFileSystem& d, InputFile&, OutputFile&) {
-         current = "unchanged";
-         int error = d.CurrentDirectory(current);
-         EXPECT_EQ(current, "unchanged");
-         return error;
-       }},
+      {"write", [](MemoryFileSystem&, InputFile&, Replacement& out) { return out.Write("lost"); }},
+      {"close input", [](MemoryFileSystem&, InputFile& in, Replacement&) { return in.Close(); }},
+      {"erase", [](MemoryFileSystem& d, InputFile&, Replacement&) { return d.Erase("C:\\BBS\\SFNODE.DAT"); }},
+      {"change directory", [](MemoryFileSystem& d, InputFile&, Replacement&) { return d.ChangeDirectory("C:\\BBS"); }},
+      {"list", [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.ListDirectory("C:\\BBS", names); }},
+      {"hold the current directory",
+       [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.HoldCurrentDirectory(hold); }},
+      {"lock", [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.LockDirectory("C:\\BULL", true, hold); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem disk = TestDisk();
-    disk.AddFile("/dosc/BULL/OPEN.BBS", "");
     std::unique_ptr<InputFile> log;
-    std::unique_ptr<OutputFile> open_output;
+    std::unique_ptr<Replacement> open_output;
     ASSERT_EQ(disk.OpenForReading("C:\\BBS\\LOGS\\CALLERS.LOG", log), kDosOk);
-    ASSERT_EQ(disk.Create("C:\\BULL\\OPEN.BBS", open_output), kDosOk);
+    ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\OPEN.BBS", open_output, remark), kDosOk);
     ASSERT_EQ(open_output->Write("kept"), kDosOk);
     input.reset();
     output.reset();
+    hold.reset();
     auto files_before = disk.Files;
     disk.FailOperationNumber = disk.Operations + 1;
     disk.FailError = kInjected;
@@ -258,51 +276,185 @@ TEST(MemoryFileSystem, FailOperationNumberFailsThatOperationOnly) {
     EXPECT_EQ(disk.OpenFiles, 2);
     EXPECT_EQ(input, nullptr);
     EXPECT_EQ(output, nullptr);
+    EXPECT_EQ(hold, nullptr);
+    EXPECT_TRUE(disk.Locked.empty());
 
-    // The failed read took nothing and the failed closes left their files open.
+    // The failed read took nothing and the failed write left the file open.
     char buffer[8];
     size_t got = 0;
     EXPECT_EQ(log->Read(buffer, sizeof buffer, got), kDosOk);
     EXPECT_EQ(std::string(buffer, got), "log");
     EXPECT_EQ(open_output->Write("!"), kDosOk);
-    EXPECT_EQ(disk.Files.at("/dosc/BULL/OPEN.BBS"), "kept!");
     EXPECT_EQ(log->Close(), kDosOk);
-    EXPECT_EQ(open_output->Close(), kDosOk);
+    std::string failed;
+    EXPECT_EQ(open_output->Commit(failed), kDosOk);
+    EXPECT_EQ(disk.Files.at("/dosc/BULL/OPEN.BBS"), "kept!");
     EXPECT_EQ(disk.OpenFiles, 0);
   }
 }
 
-TEST(MemoryFileSystem, RenameReplacesTheTargetWhateverItsCase) {
+// The steps of a commit fail each on its own; the temporary file is erased and the target kept.
+TEST(MemoryFileSystem, FailedCommitKeepsTheTarget) {
+  struct Case {
+    const char* name;
+    long step;  // 1 close, 2 rename
+    const char* failed_operation;
+  };
+  const Case cases[] = {{"close", 1, "closing"}, {"rename", 2, "replacing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk = TestDisk();
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    ASSERT_EQ(disk.BeginReplacement("C:\\BBS\\SFNODE.DAT", file, remark), kDosOk);
+    ASSERT_EQ(file->Write("new"), kDosOk);
+    disk.FailOperationNumber = disk.Operations + c.step;
+    disk.FailError = kInjected;
+    std::string failed;
+    EXPECT_EQ(file->Commit(failed), kInjected);
+    EXPECT_EQ(failed, c.failed_operation);
+    EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "node");
+    EXPECT_EQ(disk.Files.count("/dosc/BBS/" + kFirstTemporary), 0u);
+    EXPECT_EQ(disk.OpenFiles, 0);
+    EXPECT_EQ(file->Write("x"), kDosInvalidHandle);
+  }
+}
+
+TEST(MemoryFileSystem, ReplacementKeepsTheExistingNameAndPicksAFreeTemporaryName) {
   struct Case {
     const char* name;
     const char* existing;  // POSIX path of a file already standing at the target, or ""
-    const char* from;
-    const char* to;
+    const char* target;
     const char* result;  // POSIX path that holds the content afterwards
   };
   const Case cases[] = {
-      {"new name", "", "C:\\BULL\\M.TMP", "C:\\BULL\\Modem.Bbs", "/dosc/BULL/Modem.Bbs"},
-      {"same spelling replaced", "/dosc/BULL/MODEM.BBS", "C:\\BULL\\M.TMP", "C:\\BULL\\MODEM.BBS",
-       "/dosc/BULL/MODEM.BBS"},
-      {"other case replaced and respelled", "/dosc/BULL/modem.bbs", "c:\\bull\\m.tmp", "C:\\BULL\\MODEM.BBS",
-       "/dosc/BULL/MODEM.BBS"},
-      {"into another directory", "/dosc/BBS/MODEM.BBS", "C:\\BULL\\M.TMP", "C:\\BBS\\Modem.bbs", "/dosc/BBS/Modem.bbs"},
-      {"own name in another case", "", "C:\\BULL\\M.TMP", "C:\\BULL\\m.tmp", "/dosc/BULL/m.tmp"},
+      {"new name", "", "C:\\BULL\\Modem.Bbs", "/dosc/BULL/Modem.Bbs"},
+      {"same spelling replaced", "/dosc/BULL/MODEM.BBS", "C:\\BULL\\MODEM.BBS", "/dosc/BULL/MODEM.BBS"},
+      {"other case replaced, its name kept", "/dosc/BULL/modem.bbs", "C:\\BULL\\MODEM.BBS", "/dosc/BULL/modem.bbs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem disk = TestDisk();
-    disk.AddFile("/dosc/BULL/M.TMP", "fresh");
+    // A name in use, whatever stands there, is never taken for the temporary file.
+    disk.AddFile("/dosc/BULL/" + kFirstTemporary, "another run's");
     if (*c.existing != '\0') disk.AddFile(c.existing, "stale");
-    EXPECT_EQ(disk.Rename(c.from, c.to), kDosOk);
-    EXPECT_EQ(disk.Files.count("/dosc/BULL/M.TMP"), std::string(c.result) == "/dosc/BULL/M.TMP" ? 1u : 0u);
-    if (*c.existing != '\0' && c.existing != std::string(c.result)) {
-      EXPECT_EQ(disk.Files.count(c.existing), 0u);
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    ASSERT_EQ(disk.BeginReplacement(c.target, file, remark), kDosOk);
+    EXPECT_EQ(remark, "");
+    EXPECT_EQ(disk.Files.count("/dosc/BULL/" + kSecondTemporary), 1u);
+    ASSERT_EQ(file->Write("fresh"), kDosOk);
+    if (*c.existing != '\0') {
+      EXPECT_EQ(disk.Files.at(c.existing), "stale");
     }
-    ASSERT_EQ(disk.Files.count(c.result), 1u);
+    std::string failed;
+    ASSERT_EQ(file->Commit(failed), kDosOk);
     EXPECT_EQ(disk.Files.at(c.result), "fresh");
-    EXPECT_EQ(disk.Files.size(), 3u);
+    EXPECT_EQ(disk.Files.at("/dosc/BULL/" + kFirstTemporary), "another run's");
+    EXPECT_EQ(disk.Files.count("/dosc/BULL/" + kSecondTemporary), 0u);
+    EXPECT_EQ(disk.Files.size(), 4u);
   }
+}
+
+// Links are followed to the file they name, which is replaced in its own directory; a link another
+// user could change is refused and kept; a loop is error 3.
+TEST(MemoryFileSystem, ReplacementFollowsLinksUnderTheTrustRule) {
+  struct Case {
+    const char* name;
+    const char* link_text;          // at /dosc/BULL/MODEM.BBS
+    std::set<std::string> foreign;  // what another user may change
+    int error;
+    const char* replaced;  // the file that gets the content, "" when refused
+    const char* remark;
+  };
+  const Case cases[] = {
+      {"relative", "../SHOW/MODEM.BBS", {}, kDosOk, "/dosc/SHOW/MODEM.BBS", ""},
+      {"absolute", "/dosc/SHOW/MODEM.BBS", {}, kDosOk, "/dosc/SHOW/MODEM.BBS", ""},
+      {"same directory", "Other.BBS", {}, kDosOk, "/dosc/BULL/Other.BBS", ""},
+      {"dangling: the target is created", "../SHOW/NEW.BBS", {}, kDosOk, "/dosc/SHOW/NEW.BBS", ""},
+      {"a chain", "HOP", {}, kDosOk, "/dosc/SHOW/MODEM.BBS", ""},
+      {"a loop", "LOOP", {}, kDosPathNotFound, "", ""},
+      {"a foreign link",
+       "../SHOW/MODEM.BBS",
+       {"/dosc/BULL/MODEM.BBS"},
+       kDosAccessDenied,
+       "",
+       "the link MODEM.BBS could be changed by another user, so it is not followed"},
+      {"a link in a foreign directory",
+       "../SHOW/MODEM.BBS",
+       {"/dosc/BULL"},
+       kDosAccessDenied,
+       "",
+       "the link MODEM.BBS could be changed by another user, so it is not followed"},
+      {"a link through a foreign directory",
+       "../SHOW/MODEM.BBS",
+       {"/dosc/SHOW"},
+       kDosAccessDenied,
+       "",
+       "the link leads through SHOW, a directory another user may change, so it is not followed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk = TestDisk();
+    disk.AddFile("/dosc/SHOW/MODEM.BBS", "shown");
+    disk.AddFile("/dosc/BULL/Other.BBS", "other");
+    disk.Links["/dosc/BULL/MODEM.BBS"] = c.link_text;
+    disk.Links["/dosc/BULL/HOP"] = "/dosc/SHOW/MODEM.BBS";
+    disk.Links["/dosc/BULL/LOOP"] = "MODEM.BBS";
+    disk.Foreign = c.foreign;
+    const auto files_before = disk.Files;
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    EXPECT_EQ(disk.BeginReplacement("c:\\bull\\modem.bbs", file, remark), c.error);
+    EXPECT_EQ(remark, c.remark);
+    if (c.error == kDosOk) {
+      ASSERT_EQ(file->Write("new"), kDosOk);
+      std::string failed;
+      ASSERT_EQ(file->Commit(failed), kDosOk);
+      EXPECT_EQ(disk.Files.at(c.replaced), "new");
+      EXPECT_EQ(ReadAll(disk, "C:\\BULL\\MODEM.BBS"), "new");
+    } else {
+      EXPECT_EQ(file, nullptr);
+      EXPECT_EQ(disk.Files, files_before);
+    }
+    // The link itself stays a link, leading where it led.
+    EXPECT_EQ(disk.Links.at("/dosc/BULL/MODEM.BBS"), c.link_text);
+    EXPECT_EQ(disk.Files.count("/dosc/BULL/MODEM.BBS"), 0u);
+  }
+}
+
+TEST(MemoryFileSystem, ReplacingAHardLinkedFileRemarksOnIt) {
+  MemoryFileSystem disk = TestDisk();
+  disk.HardLinked.insert("/dosc/BBS/SFNODE.DAT");
+  std::unique_ptr<Replacement> file;
+  std::string remark;
+  ASSERT_EQ(disk.BeginReplacement("C:\\BBS\\SFNODE.DAT", file, remark), kDosOk);
+  EXPECT_EQ(remark, "it has other name(s) (hard links), which keep the previous content");
+}
+
+TEST(MemoryFileSystem, ErasingALinkLeavesWhatItNames) {
+  MemoryFileSystem disk = TestDisk();
+  disk.Links["/dosc/BULL/MODEM.BBS"] = "/dosc/BBS/SFNODE.DAT";
+  EXPECT_EQ(ReadAll(disk, "C:\\BULL\\MODEM.BBS"), "node");
+  EXPECT_EQ(disk.Erase("C:\\BULL\\MODEM.BBS"), kDosOk);
+  EXPECT_TRUE(disk.Links.empty());
+  EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "node");
+}
+
+TEST(MemoryFileSystem, ALockKeepsOthersOutUntilItGoes) {
+  MemoryFileSystem disk = TestDisk();
+  std::unique_ptr<DirectoryHold> first;
+  std::unique_ptr<DirectoryHold> second;
+  ASSERT_EQ(disk.LockDirectory("C:\\BULL", false, first), kDosOk);
+  EXPECT_EQ(disk.LockDirectory("c:\\bull\\", false, second), kDosSharingViolation);
+  EXPECT_EQ(disk.LockDirectory("C:\\BULL", true, second), kDosInterrupted);
+  EXPECT_EQ(second, nullptr);
+  // Another directory is another lock.
+  EXPECT_EQ(disk.LockDirectory("C:\\BBS", false, second), kDosOk);
+  second.reset();
+  first.reset();
+  EXPECT_TRUE(disk.Locked.empty());
+  EXPECT_EQ(disk.LockDirectory("C:\\BULL", false, second), kDosOk);
 }
 
 TEST(MemoryFileSystem, ReadOnlyRefusesChanges) {
@@ -311,32 +463,35 @@ TEST(MemoryFileSystem, ReadOnlyRefusesChanges) {
     std::set<std::string> read_only;
     std::function<int(MemoryFileSystem&)> change;
   };
-  std::unique_ptr<OutputFile> output;
+  std::unique_ptr<Replacement> output;
+  std::string remark;
   const Case cases[] = {
-      {"create over a read-only file",
+      {"replace a read-only file",
        {"/dosc/BBS/SFNODE.DAT"},
-       [&](MemoryFileSystem& d) { return d.Create("c:\\bbs\\sfnode.dat", output); }},
-      {"create in a read-only directory",
+       [&](MemoryFileSystem& d) { return d.BeginReplacement("c:\\bbs\\sfnode.dat", output, remark); }},
+      {"replace in a read-only directory",
        {"/dosc/BULL"},
-       [&](MemoryFileSystem& d) { return d.Create("C:\\BULL\\NEW.BBS", output); }},
-      {"create on a write-protected disk",
+       [&](MemoryFileSystem& d) { return d.BeginReplacement("C:\\BULL\\NEW.BBS", output, remark); }},
+      {"replace on a write-protected disk",
        {"/"},
-       [&](MemoryFileSystem& d) { return d.Create("C:\\BULL\\NEW.BBS", output); }},
+       [&](MemoryFileSystem& d) { return d.BeginReplacement("C:\\BULL\\NEW.BBS", output, remark); }},
       {"erase a read-only file",
        {"/dosc/BBS/SFNODE.DAT"},
        [](MemoryFileSystem& d) { return d.Erase("C:\\BBS\\SFNODE.DAT"); }},
       {"erase in a read-only directory",
        {"/dosc/BBS"},
        [](MemoryFileSystem& d) { return d.Erase("C:\\BBS\\SFNODE.DAT"); }},
-      {"rename a read-only file",
-       {"/dosc/BBS/SFNODE.DAT"},
-       [](MemoryFileSystem& d) { return d.Rename("C:\\BBS\\SFNODE.DAT", "C:\\BULL\\X"); }},
-      {"rename into a read-only directory",
-       {"/dosc/BULL"},
-       [](MemoryFileSystem& d) { return d.Rename("C:\\BBS\\SFNODE.DAT", "C:\\BULL\\X"); }},
-      {"rename over a read-only file",
-       {"/dosc/BBS/Logs/CALLERS.LOG"},
-       [](MemoryFileSystem& d) { return d.Rename("C:\\BBS\\SFNODE.DAT", "C:\\BBS\\LOGS\\callers.log"); }},
+      {"commit over a file made read-only meanwhile",
+       {},
+       [&](MemoryFileSystem& d) {
+         std::unique_ptr<Replacement> file;
+         if (int error = d.BeginReplacement("C:\\BBS\\SFNODE.DAT", file, remark); error != kDosOk) return error;
+         d.ReadOnly.insert("/dosc/BBS/SFNODE.DAT");
+         std::string failed;
+         int error = file->Commit(failed);
+         EXPECT_EQ(failed, "replacing");
+         return error;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,43 +510,53 @@ TEST(MemoryFileSystem, ReadOnlyRefusesChanges) {
 TEST(MemoryFileSystem, DiskCapacityRefusesWholeWrites) {
   MemoryFileSystem disk = TestDisk();  // 7 bytes in use
   disk.DiskCapacity = 12;
-  std::unique_ptr<OutputFile> file;
-  ASSERT_EQ(disk.Create("C:\\BULL\\A.BBS", file), kDosOk);
+  std::unique_ptr<Replacement> file;
+  std::string remark;
+  ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\A.BBS", file, remark), kDosOk);
   EXPECT_EQ(file->Write("abc"), kDosOk);
   EXPECT_EQ(file->Write("def"), kDosDiskWrite);
-  EXPECT_EQ(disk.Files.at("/dosc/BULL/A.BBS"), "abc");
   EXPECT_EQ(file->Write("de"), kDosOk);
   EXPECT_EQ(file->Write("f"), kDosDiskWrite);
-  EXPECT_EQ(file->Close(), kDosOk);
+  std::string failed;
+  EXPECT_EQ(file->Commit(failed), kDosOk);
   EXPECT_EQ(disk.Files.at("/dosc/BULL/A.BBS"), "abcde");
 
-  // Emptying a file on Create gives its bytes back.
-  ASSERT_EQ(disk.Create("C:\\BULL\\a.bbs", file), kDosOk);
-  EXPECT_EQ(file->Write("vwxyz"), kDosOk);
-  EXPECT_EQ(file->Close(), kDosOk);
-  EXPECT_EQ(disk.Files.at("/dosc/BULL/A.BBS"), "vwxyz");
+  // The replaced file's bytes count until the rename gives them back.
+  disk.DiskCapacity = 14;
+  ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\a.bbs", file, remark), kDosOk);
+  EXPECT_EQ(file->Write("vwxyz"), kDosDiskWrite);
+  EXPECT_EQ(file->Write("vw"), kDosOk);
+  EXPECT_EQ(file->Commit(failed), kDosOk);
+  EXPECT_EQ(disk.Files.at("/dosc/BULL/A.BBS"), "vw");
 }
 
-TEST(MemoryFileSystem, WritesShowAtOnceAndReadersKeepTheirContent) {
+TEST(MemoryFileSystem, ReadersKeepTheirContentAndTheTargetStaysUntilTheCommit) {
   MemoryFileSystem disk = TestDisk();
   std::unique_ptr<InputFile> input;
   ASSERT_EQ(disk.OpenForReading("C:\\BBS\\SFNODE.DAT", input), kDosOk);
-  std::unique_ptr<OutputFile> output;
-  ASSERT_EQ(disk.Create("C:\\BBS\\SFNODE.DAT", output), kDosOk);
+  std::unique_ptr<Replacement> output;
+  std::string remark;
+  ASSERT_EQ(disk.BeginReplacement("C:\\BBS\\SFNODE.DAT", output, remark), kDosOk);
   EXPECT_EQ(output->Write("half"), kDosOk);
-  EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "half");
+  EXPECT_EQ(disk.Files.at("/dosc/BBS/" + kFirstTemporary), "half");
+  EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "node");
   EXPECT_EQ(disk.OpenFiles, 2);
+  std::string failed;
+  EXPECT_EQ(output->Commit(failed), kDosOk);
 
   char buffer[16];
   size_t got = 0;
   EXPECT_EQ(input->Read(buffer, sizeof buffer, got), kDosOk);
   EXPECT_EQ(std::string(buffer, got), "node");
 
-  // Files destroyed without Close are closed quietly.
+  // A replacement destroyed without a commit takes its temporary file with it.
+  ASSERT_EQ(disk.BeginReplacement("C:\\BBS\\SFNODE.DAT", output, remark), kDosOk);
+  EXPECT_EQ(output->Write("lost"), kDosOk);
   input.reset();
   output.reset();
   EXPECT_EQ(disk.OpenFiles, 0);
   EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "half");
+  EXPECT_EQ(disk.Files.size(), 2u);
 }
 
 TEST(MemoryFileSystem, ReadChunkShortensReads) {
@@ -423,12 +588,53 @@ TEST(MemoryFileSystem, ClosedFilesRefuseCalls) {
   size_t got = 0;
   EXPECT_EQ(input->Read(buffer, sizeof buffer, got), kDosInvalidHandle);
   EXPECT_EQ(input->Close(), kDosInvalidHandle);
-  std::unique_ptr<OutputFile> output;
-  ASSERT_EQ(disk.Create("C:\\BULL\\X", output), kDosOk);
-  EXPECT_EQ(output->Close(), kDosOk);
+  std::unique_ptr<Replacement> output;
+  std::string remark;
+  ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\X", output, remark), kDosOk);
+  std::string failed;
+  EXPECT_EQ(output->Commit(failed), kDosOk);
   EXPECT_EQ(output->Write("x"), kDosInvalidHandle);
+  EXPECT_EQ(output->Commit(failed), kDosInvalidHandle);
   EXPECT_EQ(disk.Files.at("/dosc/BULL/X"), "");
   EXPECT_EQ(disk.OpenFiles, 0);
+}
+
+TEST(MemoryFileSystem, DeviceIsRefusedAsAFileAndWaitsAsAStream) {
+  MemoryFileSystem disk = TestDisk();
+  disk.AddFile("/dosc/PIPE", "abc");
+  disk.Devices.insert("/dosc/PIPE");
+  std::unique_ptr<InputFile> file;
+  EXPECT_EQ(disk.OpenForReading("C:\\PIPE", file), kDosAccessDenied);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(disk.OpenFiles, 0);
+
+  char buffer[16];
+  size_t got = 0;
+  {
+    SCOPED_TRACE("its writer closes it: the content, then the end");
+    ASSERT_EQ(disk.OpenStreamForReading("C:\\PIPE", file), kDosOk);
+    ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+    EXPECT_EQ(std::string(buffer, got), "abc");
+    ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+    EXPECT_EQ(got, 0u);
+  }
+  {
+    SCOPED_TRACE("its writer pauses: a signal during the wait gives up");
+    int waits = 0;
+    disk.WhileWaiting = [&] { ++waits; };
+    ASSERT_EQ(disk.OpenStreamForReading("C:\\PIPE", file), kDosOk);
+    ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+    EXPECT_EQ(waits, 0) << "no wait while bytes are there";
+    EXPECT_EQ(file->Read(buffer, sizeof buffer, got), kDosInterrupted);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(waits, 1);
+  }
+  // A plain file never waits, and opens either way.
+  disk.AddFile("/dosc/DATA", "x");
+  ASSERT_EQ(disk.OpenStreamForReading("C:\\DATA", file), kDosOk);
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(got, 0u);
 }
 
 }  // namespace

@@ -10,17 +10,22 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/dos_error.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/terminal_video_mode.h"
+#include "platform/posix/terminfo_cursor.h"
 #include "platform/render_frame.h"
 #include "platform/run_stop.h"
 
 namespace {
 
 constexpr int64_t kFrameMilliseconds = 33;
+
+enum class WriteResult { kWritten, kFailed, kGivenUp };
 
 bool LocaleIsUtf8() {
   setlocale(LC_CTYPE, "");
@@ -44,6 +49,18 @@ void SetTerminalAttributes(int fd, const termios& settings) {
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &previous);
   while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// As SetTerminalAttributes, without waiting for the output to drain.
+void SetTerminalAttributesNow(int fd, const termios& settings) {
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  while (tcsetattr(fd, TCSANOW, &settings) != 0 && errno == EINTR) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -81,26 +98,49 @@ void RunStep(const std::function<void()>& step) {
   }
 }
 
-// Writes every byte, going on after an interrupted or partial write; false when the output fails.
-bool WriteAll(int fd, std::string_view bytes) {
+// Writes every byte, going on after an interrupted or partial write. A write that waits (a terminal
+// held with Ctrl-S, a full pipe) gives way to a signal that ends the run: the rest is then given
+// up. The signals stay blocked from the look at the flags until the wait for room has begun.
+WriteResult WriteAll(int fd, std::string_view bytes) {
+  const sigset_t signals = FlaggedSignals();
   while (!bytes.empty()) {
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    if (EndRequested()) {
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      return WriteResult::kGivenUp;
+    }
+    pollfd room{fd, POLLOUT, 0};
+    const int ready = ppoll(&room, 1, nullptr, &previous);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (ready < 0 && errno == EINTR) continue;
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<size_t>(written));
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{fd, POLLOUT, 0};
-      poll(&ready, 1, -1);
-    } else if (!(written < 0 && errno == EINTR)) {
-      return false;
+    } else if (!(written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))) {
+      return WriteResult::kFailed;
     }
   }
-  return true;
+  return WriteResult::kWritten;
+}
+
+// Output held with Ctrl-S would keep the way out from writing for as long as the user does not
+// press Ctrl-Q. Turning off the flow control lets it go; the settings are put back at once.
+void ReleaseHeldOutput(int fd) {
+  pollfd room{fd, POLLOUT, 0};
+  if (poll(&room, 1, 0) == 1) return;
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0 || (settings.c_iflag & IXON) == 0) return;
+  termios released = settings;
+  released.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  SetTerminalAttributesNow(fd, released);
+  SetTerminalAttributesNow(fd, settings);
 }
 
 // NO_COLOR: set and not empty asks for no colour; an empty value counts as unset.
-bool NoColourAsked() {
-  const char* value = getenv("NO_COLOR");
-  return value != nullptr && value[0] != '\0';
+bool NoColourAsked(Environment& environment) {
+  const std::optional<std::string> value = environment.Variable("NO_COLOR");
+  return value.has_value() && !value->empty();
 }
 
 // Every cell of a screen the terminal is not known to show; no model cell looks like it.
@@ -108,23 +148,19 @@ void ForgetShownCells(Screen& screen) { screen.Cells.fill(Cell{1, 0xFF}); }
 
 }  // namespace
 
-PosixConsole::PosixConsole(int output_fd, Clock& clock) : OutputFd(output_fd), Time(clock) {
+PosixConsole::PosixConsole(int output_fd, Clock& clock, Environment& environment) : OutputFd(output_fd), Time(clock) {
   InstallSignalFlags();
   Terminal = isatty(OutputFd) == 1;
   Utf8 = LocaleIsUtf8();
-  NoColour = NoColourAsked();
-  const char* term_variable = getenv("TERM");
-  const std::string_view term = term_variable != nullptr ? term_variable : "";
+  NoColour = NoColourAsked(environment);
+  const std::string term = environment.Variable("TERM").value_or("");
   // A dumb terminal gets what a file gets; it still has a line discipline that echoes keys.
   Drawing = Terminal && term != "dumb";
   VideoMode = TerminalVideoMode(Drawing, term);
   if (!Terminal) return;
+  if (Drawing) Cursor = TerminfoCursorSequences(term);
 
-  winsize size{};
-  if (Drawing && ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
-    Columns = size.ws_col;
-    Rows = size.ws_row;
-  }
+  ReadWindowSize();
   termios started{};
   // A background job must not change its controlling terminal; another terminal has no jobs.
   const pid_t foreground = tcgetpgrp(OutputFd);
@@ -141,21 +177,55 @@ PosixConsole::~PosixConsole() {
   if (!Finished) Finish();
 }
 
+void PosixConsole::ReadWindowSize() {
+  winsize size{};
+  if (Drawing && ioctl(OutputFd, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
+    Columns = size.ws_col;
+    Rows = size.ws_row;
+  }
+}
+
+void PosixConsole::FollowResize() {
+  if (!TakeResize() || !Drawing || Finished) return;
+  ReadWindowSize();
+  // What the terminal kept of the old picture is unknown: the whole frame is drawn on a clear
+  // screen (the first frame does that anyway).
+  if (FirstFrame) return;
+  FirstFrame = true;
+  SendFrame();
+}
+
+void PosixConsole::FollowWhileWaiting() {
+  while (PendingSignal() == SIGTSTP) Suspend();
+  FollowResize();
+}
+
 void PosixConsole::ActOnSignal() {
   int signal_number = PendingSignal();
   while (signal_number == SIGTSTP) {
     Suspend();
     signal_number = PendingSignal();
   }
-  if (signal_number == 0) return;
+  if (signal_number == 0) {
+    FollowResize();
+    return;
+  }
   ClearSignalFlags();
+  EndSignal = signal_number;
+  // No frame is sent here: the output may be held, and Finish() knows how to let it go.
   if (signal_number != SIGINT) throw RunStop{128 + signal_number};
   WriteText(Model, "^C");
   BreakLine(Model);
   // The terminal may have shown the key itself somewhere; the last frame draws every row.
   ForgetShownCells(Sent);
-  NoteChange();
+  Unsent = Drawing;
   throw RunStop{kExitBreak};
+}
+
+void PosixConsole::AfterChange() {
+  NoteChange();
+  // A frame that gave way to a signal: the run ends here rather than at the next call.
+  if (EndRequested()) ActOnSignal();
 }
 
 void PosixConsole::NoteChange() {
@@ -172,7 +242,7 @@ std::string PosixConsole::TakeFrame() {
   Screen shown = Sent;
   if (FirstFrame) shown.Cells.fill(Cell{});
   const RenderOptions options{
-      .Utf8 = Utf8, .FirstFrame = FirstFrame, .NoColour = NoColour, .Columns = Columns, .Rows = Rows};
+      .Utf8 = Utf8, .FirstFrame = FirstFrame, .NoColour = NoColour, .Columns = Columns, .Rows = Rows, .Cursor = Cursor};
   std::string frame = RenderFrame(shown, Model, options);
   Sent = Model;
   FirstFrame = false;
@@ -180,29 +250,65 @@ std::string PosixConsole::TakeFrame() {
   return frame;
 }
 
-void PosixConsole::SendFrame() { WriteOut(TakeFrame()); }
+void PosixConsole::SendFrame() {
+  if (WriteOut(TakeFrame())) return;
+  // Part of the frame may have reached the terminal: the last frame draws every row anew.
+  FirstFrame = true;
+  Unsent = true;
+}
 
-std::string PosixConsole::LeavingText() {
+std::string PosixConsole::LeavingText(bool on_a_line_below) {
   std::string text = Unsent ? TakeFrame() : std::string();
-  text += TerminalRestoreText(Sent.Cursor, NoColour);
+  text += TerminalRestoreText(Sent.Cursor, NoColour, Cursor);
+  if (!on_a_line_below) return text;
+  // The shell's next line must come on a line of its own below everything drawn, whatever the
+  // window's height: below a short window the cursor stands on its last row, and a line feed
+  // there scrolls when that row shows something.
+  const auto row_drawn = [this](int row, int columns) {
+    for (int column = 1; column <= columns; ++column) {
+      const uint8_t byte = CellAt(Sent, column, row).Byte;
+      if (byte != ' ' && byte != 0) return true;
+    }
+    return false;
+  };
+  int target = Sent.Column > 1 ? Sent.Row + 1 : Sent.Row;
+  for (int row = kScreenRows; row > target; --row) {
+    if (row_drawn(row, kScreenColumns)) {
+      target = row + 1;
+      break;
+    }
+  }
+  if (target == Sent.Row && target <= Rows) return text;
+  if (target <= Rows) {
+    text += "\x1b[" + std::to_string(target) + ";1H";
+  } else {
+    text += "\x1b[" + std::to_string(Rows) + ";1H";
+    if (Rows <= kScreenRows && row_drawn(Rows, std::min(Columns, kScreenColumns))) text += "\n";
+  }
   return text;
 }
 
-void PosixConsole::WriteOut(std::string_view bytes) {
+bool PosixConsole::WriteOut(std::string_view bytes) {
+  if (OutputFailed) return true;
+  const WriteResult result = WriteAll(OutputFd, bytes);
   // A terminal that hung up or a closed pipe: the run goes on without a screen.
-  if (!OutputFailed && !WriteAll(OutputFd, bytes)) OutputFailed = true;
+  if (result == WriteResult::kFailed) {
+    OutputFailed = true;
+    OutputError = errno;
+  }
+  return result != WriteResult::kGivenUp;
 }
 
 void PosixConsole::Clear() {
   ActOnSignal();
   ClearScreen(Model);
-  NoteChange();
+  AfterChange();
 }
 
 void PosixConsole::MoveTo(int column, int row) {
   ActOnSignal();
   MoveCursor(Model, column, row);
-  NoteChange();
+  AfterChange();
 }
 
 void PosixConsole::SetColour(int colour) {
@@ -213,31 +319,59 @@ void PosixConsole::SetColour(int colour) {
 void PosixConsole::Write(std::string_view text) {
   ActOnSignal();
   WriteText(Model, text);
-  NoteChange();
+  AfterChange();
 }
 
 void PosixConsole::LineBreak() {
   ActOnSignal();
   BreakLine(Model);
-  NoteChange();
+  AfterChange();
 }
 
 void PosixConsole::SetCursorShape(CursorShape shape) {
   ActOnSignal();
   Model.Cursor = shape;
-  NoteChange();
+  AfterChange();
 }
 
 void PosixConsole::ReportFailure(std::string_view line) {
-  WriteOwnLine(Model, line);
+  const std::string shown = ShortenedToRow(line);
+  WriteOwnLine(Model, shown);
   NoteChange();
   // Where no person watches the output, the report must reach one at once. On a dumb terminal
-  // the plain lines follow at once on the same screen: a copy on standard error would show twice.
-  if (!Terminal) WriteAll(STDERR_FILENO, LocaleText(line, Utf8) + "\n");
+  // the plain lines follow at once on the same screen: a copy on standard error would show twice,
+  // unless the screen shows it shortened; on a terminal that copy waits for the way out.
+  const std::string whole = LocaleText(line, Utf8) + "\n";
+  if (!Terminal) {
+    WriteAll(STDERR_FILENO, whole);
+  } else if (shown.size() != line.size()) {
+    WholeReports += whole;
+  }
+}
+
+void PosixConsole::Note(std::string_view line) {
+  std::string text = LocaleText(line, Utf8) + "\n";
+  if (Drawing && !Finished) {
+    Notes.push_back(std::move(text));
+    return;
+  }
+  WriteAll(STDERR_FILENO, text);
 }
 
 void PosixConsole::Present() {
   if (Drawing && !Finished && Unsent) SendFrame();
+}
+
+void PosixConsole::PresentBeforeWait() {
+  ActOnSignal();
+  Present();
+  ActOnSignal();
+}
+
+void PosixConsole::WindowSize(int& columns, int& rows) {
+  ActOnSignal();
+  columns = Drawing ? Columns : kScreenColumns;
+  rows = Drawing ? Rows : kScreenRows;
 }
 
 void PosixConsole::AddRestoreStep(std::function<void()> undo, std::function<void()> redo) {
@@ -247,7 +381,10 @@ void PosixConsole::AddRestoreStep(std::function<void()> undo, std::function<void
 void PosixConsole::Suspend() {
   ClearSuspendRequest();
   const bool draws = Drawing && !Finished;
-  if (draws) WriteOut(LeavingText());
+  // A run asked to end is not stopped first.
+  // The frame drawn on continuing puts back whatever the shell writes meanwhile.
+  if (draws && !WriteOut(LeavingText(/*on_a_line_below=*/false))) return;
+  if (EndRequested()) return;
   for (auto step = RestoreSteps.rbegin(); step != RestoreSteps.rend(); ++step) {
     if (step->Redo) RunStep(step->Undo);
   }
@@ -271,11 +408,26 @@ void PosixConsole::RingBell() {
 
 void PosixConsole::Finish() {
   if (Finished) return;
-  WriteOut(Drawing ? LeavingText() : PlainScreenText(Model, Utf8));
+  const std::string text = Drawing ? LeavingText(/*on_a_line_below=*/true) : PlainScreenText(Model, Utf8);
+  if (Terminal && (EndSignal != 0 || EndRequested())) ReleaseHeldOutput(OutputFd);
+  if (!WriteOut(text) && Terminal) {
+    // A second signal came while the last frame waited: the terminal is still given back.
+    ClearSignalFlags();
+    ReleaseHeldOutput(OutputFd);
+    WriteOut(text);
+  }
   Finished = true;
+  if (!Terminal && OutputFailed) {
+    // The screen's lines were all a file or a pipe would have had of the run.
+    WriteAll(STDERR_FILENO, IoErrorReport(DosErrorFromErrno(OutputError), "writing", "standard output") + "\n");
+  }
   while (!RestoreSteps.empty()) {
     const RestoreStep step = std::move(RestoreSteps.back());
     RestoreSteps.pop_back();
     RunStep(step.Undo);
   }
+  // On a terminal a report too long for the screen follows the last screen whole.
+  if (!WholeReports.empty()) WriteAll(STDERR_FILENO, WholeReports);
+  for (const std::string& text : Notes) WriteAll(STDERR_FILENO, text);
+  Notes.clear();
 }

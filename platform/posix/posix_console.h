@@ -10,22 +10,30 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/environment.h"
+#include "platform/render_frame.h"
 
 // The console on a POSIX terminal. The screen model is drawn on the terminal with ANSI/VT
 // sequences in whole frames, one write each: a frame goes out once 33 ms have passed since the
-// first change it carries, on Present(), and in Finish(). Code page 437 is drawn in UTF-8 when
+// first change it carries, on Present(), and in Finish(); the cursor sequences are those of the
+// terminfo entry TERM names (see TerminfoCursorSequences). Code page 437 is drawn in UTF-8 when
 // the locale is UTF-8, else as ASCII stand-ins. NO_COLOR set and not empty leaves out every
 // colour sequence. When the output is not a terminal, or TERM is "dumb" (a terminal that knows
 // no cursor addressing), nothing is drawn: Finish() writes the screen's rows as plain lines.
-// Interrupt, termination and hang-up are noted by signal flags; the next drawing call acts on
+// Interrupt, termination, hang-up and quit are noted by signal flags; the next drawing call acts on
 // them: an interrupt writes "^C" and a line break and throws RunStop{255}, the others throw
 // RunStop{128 + signal}; the suspend key (Ctrl-Z) suspends the run (see Suspend) and the call goes
-// on. ReportFailure, StartupVideoMode and Finish never throw.
+// on; a new window size is read and the whole frame drawn again. A frame write that waits (output
+// held with Ctrl-S) gives way to those signals, and the way out lets held output go. At the end the
+// cursor stands below everything drawn, whatever the window's height. When the screen's lines
+// cannot be written to a file or pipe, one line on standard error says so.
+// ReportFailure, StartupVideoMode and Finish never throw.
 class PosixConsole : public Console {
  public:
   // Installs the signal flags; on a terminal in the foreground, turns off the echo of typed keys
-  // until Finish(), as DOS does not echo keys a program has not read.
-  PosixConsole(int output_fd, Clock& clock);
+  // until Finish(), as DOS does not echo keys a program has not read. TERM and NO_COLOR are read
+  // from `environment` here.
+  PosixConsole(int output_fd, Clock& clock, Environment& environment);
   // Finishes the console if that has not been done.
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
@@ -37,12 +45,22 @@ class PosixConsole : public Console {
   void Write(std::string_view text) override;
   void LineBreak() override;
   void SetCursorShape(CursorShape shape) override;
+  void PresentBeforeWait() override;
+  void WindowSize(int& columns, int& rows) override;
   int StartupVideoMode() const override { return VideoMode; }
   void ReportFailure(std::string_view line) override;
+  // While frames are drawn, the remarks wait for Finish, so that they follow the last frame.
+  void Note(std::string_view line) override;
   void Finish() override;
 
-  // Sends the changes not yet drawn at once; call it before waiting for a key.
+  // Sends the changes not yet drawn at once, acting on no signal; the keyboard calls it before it
+  // waits for a key.
   void Present();
+  // Reads the window's size again and draws the whole frame, when the size changed since.
+  void FollowResize();
+  // Makes a suspend that was asked for and follows a new window size, leaving the signals that end
+  // the run to the next call; for a wait that is no console call. Never throws.
+  void FollowWhileWaiting();
   // Adds a step that undoes a change to the terminal; Finish() runs the steps last added first.
   // A step given a redo is also undone, last added first, when the run is suspended, and redone,
   // first added first, when it is continued.
@@ -67,13 +85,19 @@ class PosixConsole : public Console {
   };
 
   void ActOnSignal();
+  void ReadWindowSize();
   void NoteChange();
+  // NoteChange, then the end of the run when a signal asks for it.
+  void AfterChange();
   // The frame that brings the terminal up to the model; the terminal is then taken to show it.
   std::string TakeFrame();
+  // Sends the frame; one that gave way to a signal is drawn whole by the next.
   void SendFrame();
-  // The changes not yet drawn and the text that leaves the terminal as it was found.
-  std::string LeavingText();
-  void WriteOut(std::string_view bytes);
+  // The changes not yet drawn and the text that leaves the terminal as it was found; with
+  // `on_a_line_below`, the cursor then stands at the start of a line below everything drawn.
+  std::string LeavingText(bool on_a_line_below);
+  // False when the bytes gave way to a signal that ends the run.
+  bool WriteOut(std::string_view bytes);
 
   int OutputFd;
   Clock& Time;
@@ -82,6 +106,7 @@ class PosixConsole : public Console {
   bool Utf8 = false;
   bool NoColour = false;
   int VideoMode = kVideoModeColourText;
+  CursorSequences Cursor;
   int Columns = kScreenColumns;
   int Rows = kScreenRows;
   Screen Model;
@@ -90,6 +115,10 @@ class PosixConsole : public Console {
   bool Unsent = false;  // the model holds changes the terminal does not show yet
   int64_t FirstUnsentMilliseconds = 0;
   bool OutputFailed = false;
+  int OutputError = 0;       // errno of the failed write
+  int EndSignal = 0;         // the signal that ended the run, once acted on
+  std::string WholeReports;  // reports shortened on the screen, for standard error at the end
   bool Finished = false;
   std::vector<RestoreStep> RestoreSteps;
+  std::vector<std::string> Notes;  // remarks that wait for Finish
 };

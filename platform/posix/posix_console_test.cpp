@@ -6,19 +6,24 @@
 #include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "platform/memory/memory_clock.h"
+#include "platform/memory/memory_environment.h"
+#include "platform/memory/stop_code.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_speaker.h"
 #include "platform/posix/signal_flags.h"
@@ -61,13 +66,21 @@ class PseudoTerminal {
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     if (openpty(&Master, &Slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
-    Reader = std::thread([this] { ReadMaster(); });
+    StartReader();
   }
   ~PseudoTerminal() {
-    Stop = true;
-    Reader.join();
+    StopReader();
     close(Slave);
     close(Master);
+  }
+
+  // StartTestChild with the reader thread stopped while the process forks: a fork taken while the
+  // thread holds an allocator lock (AddressSanitizer's has no fork handler) leaves the child stuck.
+  pid_t StartChild(const std::function<int()>& body) {
+    StopReader();
+    const pid_t child = StartTestChild(body);
+    StartReader();
+    return child;
   }
 
   // Everything the slave side was sent since the last call, up to a marker written now: the
@@ -76,8 +89,8 @@ class PseudoTerminal {
     const std::string marker = "<mark " + std::to_string(++Marks) + ">";
     EXPECT_EQ(write(Slave, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
     std::unique_lock lock(Guard);
-    const bool seen = Arrived.wait_for(lock, std::chrono::seconds(10),
-                                       [&] { return Data.find(marker) != std::string::npos; });
+    const bool seen =
+        Arrived.wait_for(lock, std::chrono::seconds(10), [&] { return Data.find(marker) != std::string::npos; });
     EXPECT_TRUE(seen) << "the pseudo-terminal went silent";
     const size_t at = Data.find(marker);
     std::string output = Data.substr(0, at);
@@ -102,6 +115,15 @@ class PseudoTerminal {
     }
   }
 
+  void StartReader() {
+    Stop = false;
+    Reader = std::thread([this] { ReadMaster(); });
+  }
+  void StopReader() {
+    Stop = true;
+    Reader.join();
+  }
+
   std::thread Reader;
   std::atomic<bool> Stop = false;
   std::mutex Guard;
@@ -109,6 +131,15 @@ class PseudoTerminal {
   std::string Data;
   int Marks = 0;
 };
+
+// Polls for up to ten seconds.
+bool WaitUntil(const std::function<bool()>& condition) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
 
 // Reads what is waiting in a pipe without waiting for more.
 std::string Drain(int fd) {
@@ -120,6 +151,22 @@ std::string Drain(int fd) {
   while ((got = read(fd, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(got));
   fcntl(fd, F_SETFL, flags);
   return data;
+}
+
+// For a child process, where no check can report: writes every byte or gives up.
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written <= 0 && errno != EINTR) return;
+    if (written > 0) bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+// Waits up to ten seconds for a byte on the pipe; false when none came.
+bool AwaitByte(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&ready, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
 }
 
 struct Pipe {
@@ -155,14 +202,24 @@ class CapturedStandardError {
 class PosixConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetVariable("TERM", "xterm");
     ClearSignalFlags();
     if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
   }
   void TearDown() override { ClearSignalFlags(); }
 
+  // Sets, or for a null value removes, a variable the console reads.
+  void SetVariable(const std::string& name, const char* value) {
+    std::erase_if(Settings.Variables, [&](const auto& variable) { return variable.first == name; });
+    if (value != nullptr) Settings.Variables.emplace_back(name, value);
+  }
+
   ScopedVariable Locale{"LC_ALL", "C.UTF-8"};
-  ScopedVariable Term{"TERM", "xterm"};
-  ScopedVariable NoColor{"NO_COLOR", nullptr};
+  // The terminfo library reads these itself: only the system's entries, none of the user's own.
+  ScopedVariable Terminfo{"TERMINFO", nullptr};
+  ScopedVariable TerminfoDirs{"TERMINFO_DIRS", nullptr};
+  ScopedVariable Home{"HOME", "/nonexistent"};
+  MemoryEnvironment Settings;
   MemoryClock Clock;
 };
 
@@ -174,7 +231,7 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST_F(PosixConsoleTest, FrameWaitsUntil33MillisecondsAfterTheFirstChange) {
   PseudoTerminal terminal;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   Clock.Milliseconds = 1000;
   console.Clear();
   console.Write("Please");
@@ -201,7 +258,7 @@ TEST_F(PosixConsoleTest, FrameWaitsUntil33MillisecondsAfterTheFirstChange) {
 
 TEST_F(PosixConsoleTest, PresentSendsAtOnceAndFinishSendsTheLastFrame) {
   PseudoTerminal terminal;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   console.Clear();
   console.SetColour(11);
   console.Write("Banner");
@@ -226,6 +283,7 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
     std::string after_rows;    // ... and after drawing
     std::string restore_text;  // what follows the frame
   };
+  // clang-format off
   const Case cases[] = {
       {"left hidden", {CursorShape::kHidden}, kEsc + "[?25l", "", kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q"},
       {"restored for colour text", {CursorShape::kHidden, CursorShape::kLines6To7}, "",
@@ -234,16 +292,18 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
        kEsc + "[?25h" + kEsc + "[3 q", kEsc + "[0m"},
       {"never touched", {}, "", "", kEsc + "[0m"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PseudoTerminal terminal;
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     console.Write("x");
     for (CursorShape shape : c.shapes) console.SetCursorShape(shape);
     console.Finish();
-    EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + c.before_rows + kEsc + "[1;1H" +
-                                         kEsc + "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" +
-                                         c.restore_text);
+    EXPECT_EQ(terminal.TakeOutput(), kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + c.before_rows + kEsc + "[1;1H" + kEsc +
+                                         "[39mx" + kEsc + "[K" + c.after_rows + kEsc + "[1;2H" + c.restore_text + kEsc +
+                                         "[2;1H")
+        << "the shell's line comes below the x";
   }
 }
 
@@ -254,7 +314,7 @@ TEST_F(PosixConsoleTest, KeyEchoIsOffUntilFinishAndRestoreStepsRunLastAddedFirst
   ASSERT_NE(before.c_lflag & ECHO, 0u);
   std::vector<int> order;
   {
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     termios during{};
     ASSERT_EQ(tcgetattr(terminal.Slave, &during), 0);
     EXPECT_EQ(during.c_lflag & ECHO, 0u);
@@ -279,13 +339,13 @@ TEST_F(PosixConsoleTest, DestructorFinishesAConsoleLeftUnfinished) {
   termios before{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
   {
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     console.SetCursorShape(CursorShape::kHidden);
     console.Write("half");
   }
   const std::string output = terminal.TakeOutput();
   EXPECT_NE(output.find("half"), std::string::npos);
-  EXPECT_TRUE(output.ends_with(kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q")) << output;
+  EXPECT_TRUE(output.ends_with(kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q" + kEsc + "[2;1H")) << output;
   termios after{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -306,7 +366,7 @@ TEST_F(PosixConsoleTest, Utf8LocaleGetsGlyphsOtherLocalesAsciiStandIns) {
     SCOPED_TRACE(c.name);
     ScopedVariable locale("LC_ALL", c.locale);
     PseudoTerminal terminal;
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     console.Write("\xC9\xCD\xBB \xFE \x01");
     console.Present();
     const std::string output = terminal.TakeOutput();
@@ -317,7 +377,7 @@ TEST_F(PosixConsoleTest, Utf8LocaleGetsGlyphsOtherLocalesAsciiStandIns) {
 
 TEST_F(PosixConsoleTest, SmallTerminalShowsWhatFits) {
   PseudoTerminal terminal(40, 10);
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   console.Write(std::string(60, 'a'));
   console.MoveTo(1, 12);
   console.Write("row twelve");
@@ -327,6 +387,183 @@ TEST_F(PosixConsoleTest, SmallTerminalShowsWhatFits) {
   EXPECT_EQ(output.find(std::string(41, 'a')), std::string::npos);
   EXPECT_EQ(output.find("twelve"), std::string::npos);
   EXPECT_NE(output.find(kEsc + "[10;11H"), std::string::npos) << "cursor brought inside the terminal";
+}
+
+// Draws the rows a korval run leaves: the banner's ten rows, the cursor on row 12.
+void DrawTenRows(Console& console) {
+  console.Clear();
+  for (int row = 1; row <= 10; ++row) {
+    console.MoveTo(1, row);
+    console.Write("row " + std::to_string(row) + " of a run, long enough to pass forty columns");
+  }
+  console.MoveTo(1, 12);
+}
+
+void SetWindowSize(PseudoTerminal& terminal, int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ASSERT_EQ(ioctl(terminal.Master, TIOCSWINSZ, &size), 0);
+}
+
+TEST_F(PosixConsoleTest, NewWindowSizeGetsTheWholeFrameAtTheNextCall) {
+  PseudoTerminal terminal;
+  PosixConsole console(terminal.Slave, Clock, Settings);
+  DrawTenRows(console);
+  console.Present();
+  terminal.TakeOutput();
+
+  // The test process is not the terminal's foreground job, so the signal is sent by hand.
+  SetWindowSize(terminal, 40, 10);
+  raise(SIGWINCH);
+  int columns = 0;
+  int rows = 0;
+  console.WindowSize(columns, rows);
+  EXPECT_EQ(columns, 40);
+  EXPECT_EQ(rows, 10);
+  const std::string shrunk = terminal.TakeOutput();
+  EXPECT_EQ(Count(shrunk, kEsc + "[2J"), 1u) << "drawn on a clear screen";
+  EXPECT_NE(shrunk.find(kEsc + "[10;1H"), std::string::npos) << shrunk;
+  EXPECT_EQ(shrunk.find(kEsc + "[11;1H"), std::string::npos) << "nothing below the window";
+  EXPECT_NE(shrunk.find("row 1 of a run, long enough to pass fort"), std::string::npos);
+  EXPECT_EQ(shrunk.find("forty"), std::string::npos) << "nothing right of the window";
+
+  SetWindowSize(terminal, 80, 25);
+  raise(SIGWINCH);
+  console.Write("!");
+  console.Present();
+  const std::string grown = terminal.TakeOutput();
+  EXPECT_EQ(Count(grown, kEsc + "[2J"), 1u);
+  EXPECT_NE(grown.find("row 10 of a run, long enough to pass forty columns"), std::string::npos) << grown;
+  console.Finish();
+}
+
+TEST_F(PosixConsoleTest, RunEndsWithTheCursorBelowEverythingDrawnWhateverTheHeight) {
+  struct Case {
+    const char* name;
+    int columns;
+    int rows;
+    std::string ending;  // the end of what the terminal is sent
+  };
+  const Case cases[] = {
+      {"80x25: row 12, as on the PC", 80, 25, kEsc + "[12;1H" + kEsc + "[0m"},
+      {"80x11: the empty row 11", 80, 11, kEsc + "[11;1H" + kEsc + "[0m" + kEsc + "[11;1H"},
+      {"40x10: a line feed below the last notice", 40, 10, kEsc + "[10;1H" + kEsc + "[0m" + kEsc + "[10;1H\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal terminal(c.columns, c.rows);
+    PosixConsole console(terminal.Slave, Clock, Settings);
+    DrawTenRows(console);
+    console.Finish();
+    const std::string output = terminal.TakeOutput();
+    EXPECT_TRUE(output.ends_with(c.ending)) << testing::PrintToString(output.substr(output.size() - 40));
+  }
+}
+
+TEST_F(PosixConsoleTest, LongReportIsShortenedOnTheScreenAndWholeOnStandardError) {
+  const std::string report = "I/O error 3 (path not found) changing to /" + std::string(3000, 'x') + "/end";
+  {
+    SCOPED_TRACE("terminal: the whole report after the last screen");
+    PseudoTerminal terminal;
+    CapturedStandardError errors;
+    PosixConsole console(terminal.Slave, Clock, Settings);
+    console.ReportFailure(report);
+    console.Present();
+    const std::string shown = terminal.TakeOutput();
+    EXPECT_NE(shown.find("I/O error 3 (path not found) changing to /xxxxxxxxxx...xxx"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("xxx/end"), std::string::npos);
+    EXPECT_EQ(shown.find(std::string(80, 'x')), std::string::npos);
+    EXPECT_EQ(errors.Take(), "") << "not while the screen is drawn";
+    console.Finish();
+    EXPECT_EQ(errors.Take(), report + "\n");
+  }
+  {
+    SCOPED_TRACE("pipe: the whole report at once, the short one in the lines");
+    Pipe pipe;
+    CapturedStandardError errors;
+    PosixConsole console(pipe.Write, Clock, Settings);
+    console.ReportFailure(report);
+    EXPECT_EQ(errors.Take(), report + "\n");
+    console.Finish();
+    EXPECT_EQ(Drain(pipe.Read), ShortenedToRow(report) + "\n");
+  }
+}
+
+TEST_F(PosixConsoleTest, LinesThatCannotBeWrittenAreToldOnStandardError) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  CapturedStandardError errors;
+  {
+    PosixConsole console(full, Clock, Settings);
+    console.Write("Creating ANSI Bulletin");
+    console.Finish();
+  }
+  close(full);
+  EXPECT_EQ(errors.Take(),
+            "I/O error 101 (" + std::string(DosErrorName(kDosDiskWrite)) + ") writing standard output\n");
+}
+
+// Ctrl-S holds the terminal's output: the frame write waits. Termination must end that wait, and
+// the way out lets the output go so the terminal is given back.
+TEST_F(PosixConsoleTest, HeldOutputGivesWayToTerminationAndIsLetGo) {
+  struct Case {
+    const char* name;
+    int signal_number;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"termination", SIGTERM, 143},
+      {"hang-up", SIGHUP, 129},
+      {"quit", SIGQUIT, 131},
+      {"interrupt", SIGINT, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PseudoTerminal terminal;
+    const int slave = terminal.Slave;
+    ASSERT_EQ(write(terminal.Master, "\x13", 1), 1);  // Ctrl-S typed
+    pollfd room{slave, POLLOUT, 0};
+    ASSERT_TRUE(WaitUntil([&] { return poll(&room, 1, 0) == 0; })) << "output never held";
+    Pipe drawing;
+    const pid_t child = terminal.StartChild([&] {
+      PosixConsole console(slave, Clock, Settings);
+      int code = 0;
+      try {
+        console.Clear();
+        console.SetCursorShape(CursorShape::kHidden);
+        console.Write("Scanning Line Number: 7");
+        WriteAll(drawing.Write, "d");
+        console.Present();
+        console.Write("8");
+      } catch (const RunStop& stop) {
+        code = stop.ExitCode;
+      }
+      console.Finish();
+      return code;
+    });
+    ASSERT_TRUE(AwaitByte(drawing.Read));
+    PosixClock wall;
+    // The child may not wait yet; the signal is sent again until it ends.
+    const int64_t start = wall.MonotonicMilliseconds();
+    std::string change;
+    for (int tries = 0; tries < 100; ++tries) {
+      kill(child, c.signal_number);
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) == child) {
+        change = WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "killed";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (change.empty()) change = NextChildChange(child);
+    EXPECT_EQ(change, "exited with " + std::to_string(c.exit_code));
+    EXPECT_LT(wall.MonotonicMilliseconds() - start, 1000);
+    EXPECT_EQ(poll(&room, 1, 0), 1) << "the output is let go";
+    const std::string output = terminal.TakeOutput();
+    EXPECT_NE(output.find("Scanning Line Number: 7"), std::string::npos) << output;
+    EXPECT_NE(output.find(kEsc + "[?25h"), std::string::npos) << "cursor shown again";
+  }
 }
 
 TEST_F(PosixConsoleTest, StartupVideoModeReadOffTermAndOutput) {
@@ -341,14 +578,14 @@ TEST_F(PosixConsoleTest, StartupVideoModeReadOffTermAndOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedVariable term("TERM", c.term);
+    SetVariable("TERM", c.term);
     PseudoTerminal terminal;
-    PosixConsole on_terminal(terminal.Slave, Clock);
+    PosixConsole on_terminal(terminal.Slave, Clock, Settings);
     EXPECT_EQ(on_terminal.StartupVideoMode(), c.mode);
     EXPECT_TRUE(on_terminal.IsTerminal());
     EXPECT_TRUE(on_terminal.DrawsOnTerminal());
     Pipe pipe;
-    PosixConsole on_pipe(pipe.Write, Clock);
+    PosixConsole on_pipe(pipe.Write, Clock, Settings);
     EXPECT_EQ(on_pipe.StartupVideoMode(), kVideoModeColourText);
     EXPECT_FALSE(on_pipe.IsTerminal());
     EXPECT_FALSE(on_pipe.DrawsOnTerminal());
@@ -357,7 +594,7 @@ TEST_F(PosixConsoleTest, StartupVideoModeReadOffTermAndOutput) {
 
 TEST_F(PosixConsoleTest, PipeGetsNoEscapeByteOnlyPlainLinesAtFinish) {
   Pipe pipe;
-  PosixConsole console(pipe.Write, Clock);
+  PosixConsole console(pipe.Write, Clock, Settings);
   Clock.Step = 50;  // every frame would be due
   console.Clear();
   console.SetCursorShape(CursorShape::kHidden);
@@ -413,9 +650,9 @@ TEST_F(PosixConsoleTest, NoColorSetAndNotEmptyLeavesOutEveryColourSequence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScopedVariable no_color("NO_COLOR", c.no_color);
+    SetVariable("NO_COLOR", c.no_color);
     PseudoTerminal terminal;
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     DrawRun(console);
     console.Finish();
     const std::string output = terminal.TakeOutput();
@@ -430,8 +667,52 @@ TEST_F(PosixConsoleTest, NoColorSetAndNotEmptyLeavesOutEveryColourSequence) {
   }
 }
 
+// The cursor is hidden, shown and shaped as the terminal's terminfo entry says; a TERM without an
+// entry gets the xterm sequences. A run that restores the cursor, and one that leaves it hidden.
+TEST_F(PosixConsoleTest, CursorSequencesFollowTheTerminalsEntry) {
+  struct Case {
+    const char* name;
+    const char* term;
+    std::string hide;
+    std::string show;
+    std::string default_shape;
+  };
+  const Case cases[] = {
+      {"xterm-256color: the bytes of every earlier run", "xterm-256color", kEsc + "[?25l", kEsc + "[?25h",
+       kEsc + "[0 q"},
+      {"vt100: the cursor stays, no shape", "vt100", "", "", ""},
+      {"linux: its own visibility, no shape", "linux", kEsc + "[?25l" + kEsc + "[?1c", kEsc + "[?25h" + kEsc + "[?0c",
+       ""},
+      {"xterm-mono: no sequence at all, no underline left behind", "xterm-mono", "", "", ""},
+      {"no entry: the xterm sequences", "korval-no-such-terminal", kEsc + "[?25l", kEsc + "[?25h", kEsc + "[0 q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetVariable("TERM", c.term);
+    for (const bool left_hidden : {false, true}) {
+      SCOPED_TRACE(left_hidden ? "left hidden" : "restored");
+      PseudoTerminal terminal;
+      PosixConsole console(terminal.Slave, Clock, Settings);
+      DrawRun(console);
+      if (left_hidden) console.SetCursorShape(CursorShape::kHidden);
+      console.Finish();
+      const std::string output = terminal.TakeOutput();
+      EXPECT_NE(output.find(kEsc + "[2J" + c.hide + kEsc + "[1;1H"), std::string::npos) << output;
+      const std::string ending = left_hidden ? kEsc + "[12;1H" + c.show + kEsc + "[0m" + c.default_shape
+                                             : c.show + c.default_shape + kEsc + "[12;1H" + kEsc + "[0m";
+      EXPECT_TRUE(output.ends_with(ending)) << output;
+      if (c.default_shape.empty()) {
+        EXPECT_EQ(output.find(" q"), std::string::npos) << output;
+      }
+      if (c.hide.empty()) {
+        EXPECT_EQ(output.find("[?25"), std::string::npos) << output;
+      }
+    }
+  }
+}
+
 TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
-  ScopedVariable term("TERM", "dumb");
+  SetVariable("TERM", "dumb");
   PseudoTerminal terminal;
   termios before{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
@@ -439,7 +720,7 @@ TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
   PosixClock wall;
   int64_t tone_took = 0;
   {
-    PosixConsole console(terminal.Slave, Clock);
+    PosixConsole console(terminal.Slave, Clock, Settings);
     PosixSpeaker speaker(console);
     EXPECT_TRUE(console.IsTerminal());
     EXPECT_FALSE(console.DrawsOnTerminal());
@@ -471,7 +752,7 @@ TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
 TEST_F(PosixConsoleTest, PipeFailureReportGoesToStandardErrorAtOnce) {
   Pipe pipe;
   CapturedStandardError errors;
-  PosixConsole console(pipe.Write, Clock);
+  PosixConsole console(pipe.Write, Clock, Settings);
   console.Write("Scanning");
   console.LineBreak();
   console.ReportFailure("I/O error 3 (path not found) opening C:\\LOGS\\CALLERS.LOG");
@@ -484,7 +765,7 @@ TEST_F(PosixConsoleTest, PipeFailureReportGoesToStandardErrorAtOnce) {
 TEST_F(PosixConsoleTest, TerminalFailureReportStaysOnTheScreen) {
   PseudoTerminal terminal;
   CapturedStandardError errors;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   console.ReportFailure("I/O error 5 (access denied) creating X");
   console.Finish();
   EXPECT_NE(terminal.TakeOutput().find("I/O error 5 (access denied) creating X"), std::string::npos);
@@ -495,7 +776,7 @@ TEST_F(PosixConsoleTest, ClosedPipeEndsOutputWithoutStoppingTheRun) {
   Pipe pipe;
   close(pipe.Read);
   pipe.Read = -1;
-  PosixConsole console(pipe.Write, Clock);
+  PosixConsole console(pipe.Write, Clock, Settings);
   console.Write("nobody reads this");
   console.Finish();  // SIGPIPE would end the process here
   SUCCEED();
@@ -512,22 +793,17 @@ TEST_F(PosixConsoleTest, SignalsStopTheNextConsoleCall) {
       {"interrupt", SIGINT, 255, "Line: 12^C\n"},
       {"termination", SIGTERM, 143, "Line: 12\n"},
       {"hang-up", SIGHUP, 129, "Line: 12\n"},
+      {"quit", SIGQUIT, 131, "Line: 12\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pipe pipe;
-    PosixConsole console(pipe.Write, Clock);
+    PosixConsole console(pipe.Write, Clock, Settings);
     console.Write("Line: 12");
     ClearSignalFlags();
     raise(c.signal_number);
     EXPECT_EQ(PendingSignal(), c.signal_number);
-    std::optional<int> stopped;
-    try {
-      console.SetColour(15);
-    } catch (const RunStop& stop) {
-      stopped = stop.ExitCode;
-    }
-    EXPECT_EQ(stopped, c.exit_code);
+    EXPECT_EQ(StopCode([&] { console.SetColour(15); }), c.exit_code);
     EXPECT_EQ(PendingSignal(), 0) << "acted on once";
     console.Finish();
     EXPECT_EQ(Drain(pipe.Read), c.screen);
@@ -536,7 +812,7 @@ TEST_F(PosixConsoleTest, SignalsStopTheNextConsoleCall) {
 
 TEST_F(PosixConsoleTest, InterruptOnTerminalRedrawsEveryRow) {
   PseudoTerminal terminal;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   console.Clear();
   console.Write("Scanning Line Number: 7");
   console.Present();
@@ -553,22 +829,6 @@ TEST_F(PosixConsoleTest, InterruptOnTerminalRedrawsEveryRow) {
   EXPECT_NE(output.find(kEsc + "[2;1H" + kEsc + "[0m"), std::string::npos) << "cursor below the ^C";
 }
 
-// For a child process, where no check can report: writes every byte or gives up.
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written <= 0 && errno != EINTR) return;
-    if (written > 0) bytes.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
-// Waits up to ten seconds for a byte on the pipe; false when none came.
-bool AwaitByte(int fd) {
-  pollfd ready{fd, POLLIN, 0};
-  char byte = 0;
-  return poll(&ready, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
-}
-
 TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFrame) {
   PseudoTerminal terminal;
   termios before{};
@@ -577,8 +837,8 @@ TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFra
   Pipe continued;
   Pipe go_on;
   const int slave = terminal.Slave;
-  const pid_t child = StartTestChild([&] {
-    PosixConsole console(slave, Clock);
+  const pid_t child = terminal.StartChild([&] {
+    PosixConsole console(slave, Clock, Settings);
     console.AddRestoreStep([&] { WriteAll(slave, "<at the end only>"); });
     console.AddRestoreStep([&] { WriteAll(slave, "<undo>"); }, [&] { WriteAll(slave, "<redo>"); });
     console.Clear();
@@ -617,7 +877,7 @@ TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFra
   EXPECT_EQ(NextChildChange(child), "exited with 0");
   const std::string finished = terminal.TakeOutput();
   EXPECT_NE(finished.find("8"), std::string::npos) << finished;
-  EXPECT_TRUE(finished.ends_with(restore + "<undo><at the end only>")) << finished;
+  EXPECT_TRUE(finished.ends_with(restore + kEsc + "[2;1H<undo><at the end only>")) << finished;
   termios after{};
   ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -640,14 +900,9 @@ TEST_F(PosixConsoleTest, AStopOfTheRunWinsOverASuspendAndAPipeJustStops) {
     SCOPED_TRACE(c.name);
     Pipe pipe;
     const pid_t child = StartTestChild([&] {
-      PosixConsole console(pipe.Write, Clock);
+      PosixConsole console(pipe.Write, Clock, Settings);
       for (int signal_number : c.signals) raise(signal_number);
-      int code = 0;
-      try {
-        console.Write("x");
-      } catch (const RunStop& stop) {
-        code = stop.ExitCode;
-      }
+      int code = StopCode([&] { console.Write("x"); }).value_or(0);
       // A stop forgets the suspend request with the rest.
       return PendingSignal() == 0 ? code : 1;
     });
@@ -662,8 +917,8 @@ TEST_F(PosixConsoleTest, AStopOfTheRunWinsOverASuspendAndAPipeJustStops) {
 
 TEST_F(PosixConsoleTest, HandlersOnlyRaiseFlagsAndLetABlockedReadReturn) {
   Pipe pipe;
-  PosixConsole console(pipe.Write, Clock);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  PosixConsole console(pipe.Write, Clock, Settings);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) {
     struct sigaction action {};
     sigaction(signal_number, nullptr, &action);
     EXPECT_EQ(action.sa_flags & SA_RESTART, 0) << signal_number;
@@ -701,7 +956,7 @@ TEST_F(PosixConsoleTest, HandlersOnlyRaiseFlagsAndLetABlockedReadReturn) {
 
 TEST_F(PosixConsoleTest, SpeakerRingsTheBellAfterTheFrameThenWaits) {
   PseudoTerminal terminal;
-  PosixConsole console(terminal.Slave, Clock);
+  PosixConsole console(terminal.Slave, Clock, Settings);
   PosixSpeaker speaker(console);
   PosixClock wall;
   console.Write(" \xFE Sorry... KORVAL.CFG Was Not Found");
@@ -718,7 +973,7 @@ TEST_F(PosixConsoleTest, SpeakerRingsTheBellAfterTheFrameThenWaits) {
 
 TEST_F(PosixConsoleTest, SpeakerIsSilentWithoutATerminal) {
   Pipe pipe;
-  PosixConsole console(pipe.Write, Clock);
+  PosixConsole console(pipe.Write, Clock, Settings);
   PosixSpeaker speaker(console);
   PosixClock wall;
   const int64_t start = wall.MonotonicMilliseconds();

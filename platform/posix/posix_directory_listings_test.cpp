@@ -57,10 +57,12 @@ class DirectoryListingsTest : public testing::Test {
   }
 
   void Write(PosixFileSystem& files, std::string_view path, std::string_view content) {
-    std::unique_ptr<OutputFile> file;
-    ASSERT_EQ(files.Create(path, file), kDosOk) << path;
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    ASSERT_EQ(files.BeginReplacement(path, file, remark), kDosOk) << path;
     ASSERT_EQ(file->Write(content), kDosOk);
-    ASSERT_EQ(file->Close(), kDosOk);
+    std::string failed;
+    ASSERT_EQ(file->Commit(failed), kDosOk) << failed;
   }
 
   PosixFileSystem Files() {
@@ -123,23 +125,33 @@ TEST_F(DirectoryListingsTest, FileSystemTakesTheExactSpellingAndSeesItsOwnChange
   EXPECT_EQ(Read(files, "c:\\d\\case.txt"), "upper");  // the lowest in byte order
 
   // The directory was read for "case.txt"; what the run does in it next must show.
-  Write(files, "C:\\d\\New.Tmp", "new");
-  EXPECT_EQ(Read(files, "C:\\d\\NEW.TMP"), "new");
-  ASSERT_EQ(files.Rename("C:\\d\\new.tmp", "C:\\d\\Final.Txt"), kDosOk);
-  EXPECT_EQ(Read(files, "C:\\d\\FINAL.TXT"), "new");
-  EXPECT_EQ(Read(files, "C:\\d\\NEW.TMP"), "<error 2>");
-  ASSERT_EQ(files.Rename("C:\\d\\final.txt", "C:\\d\\CASE.txt"), kDosOk);
-  EXPECT_EQ(RealNames(directory_), (std::vector<std::string>{"CASE.txt", "Case.txt"}));
-  EXPECT_EQ(Read(files, "C:\\d\\case.TXT"), "new");
+  Write(files, "C:\\d\\New.Txt", "new");
+  EXPECT_EQ(RealNames(directory_), (std::vector<std::string>{"CASE.TXT", "Case.txt", "New.Txt"}));
+  EXPECT_EQ(Read(files, "C:\\d\\NEW.TXT"), "new");
+  Write(files, "C:\\d\\new.txt", "newer");
+  EXPECT_EQ(RealNames(directory_), (std::vector<std::string>{"CASE.TXT", "Case.txt", "New.Txt"}));
+  EXPECT_EQ(Read(files, "C:\\d\\NEW.TXT"), "newer");
+  ASSERT_EQ(files.Erase("C:\\d\\new.TXT"), kDosOk);
+  EXPECT_EQ(Read(files, "C:\\d\\New.Txt"), "<error 2>");
+  Write(files, "C:\\d\\NEW.txt", "again");
+  EXPECT_EQ(RealNames(directory_), (std::vector<std::string>{"CASE.TXT", "Case.txt", "NEW.txt"}));
+  EXPECT_EQ(Read(files, "C:\\d\\new.txt"), "again");
   ASSERT_EQ(files.Erase("C:\\d\\case.txt"), kDosOk);
-  EXPECT_EQ(Read(files, "C:\\d\\CASE.TXT"), "lower");
-  Write(files, "C:\\d\\final.txt", "again");
-  EXPECT_EQ(RealNames(directory_), (std::vector<std::string>{"Case.txt", "final.txt"}));
-  EXPECT_EQ(Read(files, "C:\\d\\Final.Txt"), "again");
+  EXPECT_EQ(Read(files, "C:\\d\\case.txt"), "lower");
+
+  // An abandoned replacement leaves no name behind that a lookup would take.
+  {
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    ASSERT_EQ(files.BeginReplacement("C:\\d\\Gone.Txt", file, remark), kDosOk);
+    file->Abandon();
+  }
+  WriteRealFile(directory_ / "gone.txt", "other program");
+  EXPECT_EQ(Read(files, "C:\\d\\GONE.TXT"), "other program");
 
   std::vector<std::string> names;
   ASSERT_EQ(files.ListDirectory("C:\\d", names), kDosOk);
-  EXPECT_EQ(names, (std::vector<std::string>{"Case.txt", "final.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Case.txt", "NEW.txt", "gone.txt"}));
 }
 
 }  // namespace

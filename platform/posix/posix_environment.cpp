@@ -12,8 +12,6 @@ PosixEnvironment::PosixEnvironment(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) Arguments.emplace_back(argv[i]);
 }
 
-std::optional<std::string> PosixEnvironment::Variable(std::string_view name) {
-  return FindVariable(Variables, name);
-}
+std::optional<std::string> PosixEnvironment::Variable(std::string_view name) { return FindVariable(Variables, name); }
 
 std::vector<std::string> PosixEnvironment::Parameters() { return SplitParameters(Arguments); }

@@ -2,16 +2,27 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/posix/replacement_target.h"
+#include "platform/posix/signal_flags.h"
+#include "platform/posix/unique_fd.h"
+#include "platform/replacement_file.h"
 
 namespace {
 
@@ -23,34 +34,13 @@ int PathErrorFromErrno(int errno_value) {
   return errno_value == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno_value);
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// DOS neither empties, replaces nor erases a read-only file. A file that grants no one write
-// permission stands for that attribute, whoever runs the program (root included); a file this
-// user may not write is protected too, though its directory would let a rename replace it.
-bool IsWriteProtected(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) return false;
+// DOS neither replaces nor erases a read-only file. A file that grants no one write permission
+// stands for that attribute, whoever runs the program (root included); a file this user may not
+// write is protected too, though its directory would let a rename replace it.
+bool IsWriteProtected(int directory, const std::string& name, const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) return false;
   if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
-}
-
-// The file that replaces another keeps who may read it: it takes the replaced file's permissions
-// and group, and its owner when root runs the program (the BBS may run as another user). What
-// cannot be carried over stays as created.
-void TakeOverAccess(const std::string& replaced, const std::string& replacement) {
-  struct stat status {};
-  if (stat(replaced.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  const uid_t owner = geteuid() == 0 ? status.st_uid : static_cast<uid_t>(-1);
-  if (chown(replacement.c_str(), owner, status.st_gid) != 0) {
-    // Another group than one's own cannot be given; the permissions still can.
-  }
-  if (chmod(replacement.c_str(), status.st_mode & 0777) != 0) {
-    // A file system without permissions keeps its own.
-  }
+  return faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 // Writes all of `size` bytes; returns a DOS error number.
@@ -68,9 +58,42 @@ int WriteAll(int fd, const char* data, size_t size) {
   return kDosOk;
 }
 
+// Waits until the descriptor has bytes (or their end) to read, or a signal asks the run to end;
+// another signal (a new window size, the suspend key) is passed to `follow` and the wait goes on.
+// The signals stay blocked from the look at the flags until the wait has begun.
+int WaitForInput(int fd, const std::function<void()>& follow) {
+  const sigset_t signals = FlaggedSignals();
+  sigset_t previous;
+  for (;;) {
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    if (EndRequested()) {
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      return kDosInterrupted;
+    }
+    pollfd input{fd, POLLIN, 0};
+    const int ready = ppoll(&input, 1, nullptr, &previous);
+    const int wait_error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (ready > 0) return kDosOk;
+    if (ready < 0 && wait_error != EINTR) return DosErrorFromErrno(wait_error);
+    if (follow && !EndRequested()) follow();
+  }
+}
+
+// A pipe that no writer has opened yet reads as ended, though its bytes are still to come; poll
+// tells it from one whose writer has come and gone (that one reports a hang-up).
+bool AwaitsWriter(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return false;
+  pollfd state{fd, POLLIN, 0};
+  return poll(&state, 1, 0) == 0;
+}
+
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  // `stream`: the descriptor is a device opened without blocking, whose reads wait in ppoll.
+  PosixInputFile(int fd, bool stream, const std::function<void()>& follow)
+      : fd_(fd), stream_(stream), follow_(follow) {}
   ~PosixInputFile() override {
     if (fd_ >= 0) close(fd_);
   }
@@ -78,13 +101,25 @@ class PosixInputFile : public InputFile {
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (fd_ < 0) return kDosInvalidHandle;
+    // A device that never ends (/dev/zero) is read until a signal asks the run to end.
+    if (stream_ && EndRequested()) return kDosInterrupted;
     for (;;) {
       ssize_t count = read(fd_, buffer, capacity);
-      if (count >= 0) {
+      if (count > 0 || (count == 0 && (!stream_ || !AwaitsWriter(fd_)))) {
         got = static_cast<size_t>(count);
         return kDosOk;
       }
+      if (count == 0) {
+        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
+        continue;
+      }
+      if (stream_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A pipe not yet opened by its writer also waits here, for the writer and its bytes.
+        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
+        continue;
+      }
       if (errno != EINTR) return DosErrorFromErrno(errno);
+      if (stream_ && EndRequested()) return kDosInterrupted;
     }
   }
 
@@ -99,20 +134,123 @@ class PosixInputFile : public InputFile {
 
  private:
   int fd_;
+  bool stream_;
+  const std::function<void()>& follow_;  // the file system's, which outlives its files
 };
 
-class PosixOutputFile : public OutputFile {
- public:
-  explicit PosixOutputFile(int fd) : fd_(fd) { buffer_.reserve(kWriteBufferSize); }
-  // Closed quietly: what was written still reaches the file, but nothing is synced or reported.
-  ~PosixOutputFile() override {
-    if (fd_ < 0) return;
-    if (error_ == kDosOk) WriteAll(fd_, buffer_.data(), buffer_.size());
-    close(fd_);
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int CurrentPosixDirectory(std::string& path) {
+  std::string buffer(PATH_MAX, '\0');
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return PathErrorFromErrno(errno);
+    buffer.resize(buffer.size() * 2);
   }
+  path = buffer.c_str();
+  return kDosOk;
+}
+
+// What a name led to before it is opened for reading. A link another user could change is not
+// read through either: a root run would copy what it names into a bulletin (a work file swapped for
+// a link to a root-only file, say). The file then opened must be the one looked at, so a swap
+// between the look and the open is refused too.
+struct LookedAt {
+  bool Refused = false;
+  bool Known = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+LookedAt LookAtBeforeReading(const std::string& path) {
+  ReplacementTarget target;
+  std::string refusal;
+  const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, refusal);
+  LookedAt looked_at;
+  looked_at.Refused = error == kDosAccessDenied && !refusal.empty();
+  looked_at.Known = error == kDosOk && target.Exists;
+  looked_at.Device = target.Status.st_dev;
+  looked_at.Inode = target.Status.st_ino;
+  return looked_at;
+}
+
+bool IsFileLookedAt(const LookedAt& looked_at, const struct stat& opened) {
+  return !looked_at.Known || (opened.st_dev == looked_at.Device && opened.st_ino == looked_at.Inode);
+}
+
+// Opens without ever waiting: a pipe without a writer would block open() for good. Only a plain
+// file is taken unless `streams_too`; a directory never is (POSIX opens one for reading, DOS
+// refuses it).
+int OpenInput(const std::string& path, bool streams_too, const std::function<void()>& follow,
+              std::unique_ptr<InputFile>& file) {
+  const LookedAt looked_at = LookAtBeforeReading(path);
+  if (looked_at.Refused) return kDosAccessDenied;
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat status {};
+  const bool known = fstat(fd, &status) == 0;
+  const bool plain = known && S_ISREG(status.st_mode);
+  if (!known || S_ISDIR(status.st_mode) || (!plain && !streams_too) || !IsFileLookedAt(looked_at, status)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  file = std::make_unique<PosixInputFile>(fd, !plain, follow);
+  return kDosOk;
+}
+
+uint64_t RandomNumber() {
+  uint64_t random = 0;
+  if (getrandom(&random, sizeof random, 0) == static_cast<ssize_t>(sizeof random)) return random;
+  // Without the kernel's generator the name is still unique, through O_EXCL, if guessable.
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_nsec) * 2654435761u ^ static_cast<uint64_t>(getpid()) << 32;
+}
+
+// Creates a temporary file of a new name in the directory, readable by no one else until it is
+// complete. O_EXCL and O_NOFOLLOW: nothing found at the name, a link least of all, is ever used.
+int CreateTemporary(int directory, std::string& name, UniqueFd& file) {
+  constexpr int kAttempts = 64;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    name = TemporaryName(RandomNumber());
+    int fd = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      file.Reset(fd);
+      return kDosOk;
+    }
+    if (errno != EEXIST && errno != EINTR) return PathErrorFromErrno(errno);
+  }
+  return kDosFileExists;
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+class PosixReplacement : public Replacement {
+ public:
+  PosixReplacement(ReplacementTarget target, std::string temporary, UniqueFd file)
+      : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {
+    buffer_.reserve(kWriteBufferSize);
+  }
+  ~PosixReplacement() override { Abandon(); }
 
   int Write(std::string_view bytes) override {
-    if (fd_ < 0) return kDosInvalidHandle;
+    if (file_.Fd < 0) return kDosInvalidHandle;
     if (error_ != kDosOk) return error_;
     if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
       buffer_.append(bytes);
@@ -120,36 +258,106 @@ class PosixOutputFile : public OutputFile {
     }
     if (int error = Flush(); error != kDosOk) return error;
     if (bytes.size() >= kWriteBufferSize) {
-      error_ = WriteAll(fd_, bytes.data(), bytes.size());
+      error_ = WriteAll(file_.Fd, bytes.data(), bytes.size());
       return error_;
     }
     buffer_.append(bytes);
     return kDosOk;
   }
 
-  int Close() override {
-    if (fd_ < 0) return kDosInvalidHandle;
+  int Commit(std::string& failed_operation) override {
+    if (file_.Fd < 0) return kDosInvalidHandle;
     int error = error_ != kDosOk ? error_ : Flush();
-    // A device such as a terminal or /dev/null cannot be synced; that is no failure.
-    if (error == kDosOk && fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
-    int fd = fd_;
-    fd_ = -1;
+    if (error == kDosOk && fsync(file_.Fd) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
+    if (error == kDosOk) TakeOverAccess();
+    const int fd = std::exchange(file_.Fd, -1);
     if (close(fd) != 0 && errno != EINTR && error == kDosOk) error = DosErrorFromErrno(errno);
-    return error;
+    if (error != kDosOk) {
+      failed_operation = "closing";
+      Abandon();
+      return error;
+    }
+    error = Replace();
+    if (error != kDosOk) {
+      failed_operation = "replacing";
+      Abandon();
+      return error;
+    }
+    settled_ = true;
+    // The rename itself reaches the disk with the directory.
+    fsync(target_.Directory.Fd);
+    return kDosOk;
+  }
+
+  void Abandon() override {
+    if (settled_) return;
+    file_.Reset();
+    // By the directory's descriptor: the name is erased where it was made, whatever became of
+    // the path meanwhile.
+    unlinkat(target_.Directory.Fd, temporary_.c_str(), 0);
+    settled_ = true;
   }
 
  private:
   // A failed write leaves the file in an unknown state, so every later call reports the failure.
   int Flush() {
-    error_ = WriteAll(fd_, buffer_.data(), buffer_.size());
+    error_ = WriteAll(file_.Fd, buffer_.data(), buffer_.size());
     buffer_.clear();
     return error_;
   }
 
-  int fd_;
+  // On the open file, never by name: the file that replaces another keeps who may read it (its
+  // permissions and group, and its owner when root runs the program, as the BBS may run as another
+  // user). A new file gets what the umask leaves, but always its owner's write permission, so
+  // read-only means only what a person set. What cannot be carried over stays as created.
+  void TakeOverAccess() {
+    struct stat now {};
+    const struct stat* model = nullptr;
+    if (fstatat(target_.Directory.Fd, target_.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)) {
+      model = &now;
+    } else if (target_.Exists) {
+      model = &target_.Status;
+    }
+    if (model == nullptr) {
+      if (fchmod(file_.Fd, ((0666 & ~CurrentUmask()) | S_IWUSR) & 0777) != 0) {
+        // A file system without permissions keeps its own.
+      }
+      return;
+    }
+    const uid_t owner = geteuid() == 0 ? model->st_uid : static_cast<uid_t>(-1);
+    if (fchown(file_.Fd, owner, model->st_gid) != 0) {
+      // Another group than one's own cannot be given; the permissions still can.
+    }
+    if (fchmod(file_.Fd, model->st_mode & 0777) != 0) {
+      // As above.
+    }
+  }
+
+  int Replace() {
+    const int directory = target_.Directory.Fd;
+    struct stat now {};
+    if (fstatat(directory, target_.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(now.st_mode) || IsWriteProtected(directory, target_.Name, now)) return kDosAccessDenied;
+    }
+    if (renameat(directory, temporary_.c_str(), directory, target_.Name.c_str()) != 0) return DosErrorFromErrno(errno);
+    return kDosOk;
+  }
+
+  ReplacementTarget target_;
+  std::string temporary_;
+  UniqueFd file_;
   int error_ = kDosOk;
   std::string buffer_;
+  bool settled_ = false;
 };
+
+class PosixDirectoryHold : public DirectoryHold {
+ public:
+  PosixDirectoryHold(UniqueFd directory, std::string path) : Directory(std::move(directory)), Path(std::move(path)) {}
+  UniqueFd Directory;
+  std::string Path;  // for a directory that cannot be opened (no read permission)
+};
+
 
 }  // namespace
 
@@ -165,7 +373,7 @@ PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
 
 ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
   std::string current;
-  if (int error = CurrentDirectory(current); error != kDosOk) return ResolvedPath{error, ""};
+  if (int error = CurrentPosixDirectory(current); error != kDosOk) return ResolvedPath{error, ""};
   return ResolveDosPath(
       path, current, drives_,
       [](const std::string& entry) {
@@ -177,13 +385,22 @@ ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
       });
 }
 
-int PosixFileSystem::CurrentDirectory(std::string& path) {
-  std::string buffer(PATH_MAX, '\0');
-  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return PathErrorFromErrno(errno);
-    buffer.resize(buffer.size() * 2);
+int PosixFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) {
+  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string path;
+  // A directory this user may enter but not read is kept by its path instead.
+  if (fd < 0) {
+    if (errno != EACCES) return PathErrorFromErrno(errno);
+    if (int error = CurrentPosixDirectory(path); error != kDosOk) return error;
   }
-  path = buffer.c_str();
+  start = std::make_unique<PosixDirectoryHold>(UniqueFd(fd), std::move(path));
+  return kDosOk;
+}
+
+int PosixFileSystem::ReturnToDirectory(const DirectoryHold& start) {
+  const auto& held = static_cast<const PosixDirectoryHold&>(start);
+  const int result = held.Directory.Fd >= 0 ? fchdir(held.Directory.Fd) : chdir(held.Path.c_str());
+  if (result != 0) return PathErrorFromErrno(errno);
   return kDosOk;
 }
 
@@ -197,62 +414,70 @@ int PosixFileSystem::ChangeDirectory(std::string_view path) {
 int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
-  int fd = -1;
-  do {
-    fd = open(resolved.Path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  // POSIX opens a directory for reading; DOS refuses it.
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    close(fd);
-    return kDosAccessDenied;
-  }
-  file = std::make_unique<PosixInputFile>(fd);
-  return kDosOk;
+  return OpenInput(resolved.Path, /*streams_too=*/false, follow_, file);
 }
 
-int PosixFileSystem::Create(std::string_view path, std::unique_ptr<OutputFile>& file) {
+int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
-  if (IsWriteProtected(resolved.Path)) return kDosAccessDenied;
-  int fd = -1;
-  do {
-    fd = open(resolved.Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return PathErrorFromErrno(errno);
-  NoteEntryMade(listings_, resolved.Path);
-  file = std::make_unique<PosixOutputFile>(fd);
-  return kDosOk;
+  return OpenInput(resolved.Path, /*streams_too=*/true, follow_, file);
 }
 
-int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
-  ResolvedPath source = Resolve(from);
-  if (source.Error != kDosOk) return source.Error;
-  ResolvedPath target = Resolve(to);
-  if (target.Error != kDosOk) return target.Error;
-  if (IsDirectory(source.Path) || IsWriteProtected(target.Path)) return kDosAccessDenied;
-  TakeOverAccess(target.Path, source.Path);
-  if (rename(source.Path.c_str(), target.Path.c_str()) != 0) return DosErrorFromErrno(errno);
-  NoteEntryRemoved(listings_, source.Path);
-  NoteEntryMade(listings_, target.Path);
-  // The existing file of that name, whatever its case, was replaced in one step; now it takes the
-  // name as spelled.
-  std::string spelled = SpelledPath(to, target.Path);
-  if (spelled != target.Path) {
-    if (rename(target.Path.c_str(), spelled.c_str()) != 0) return DosErrorFromErrno(errno);
-    NoteEntryRemoved(listings_, target.Path);
-    NoteEntryMade(listings_, spelled);
+int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
+  remark.clear();
+  ResolvedPath resolved = Resolve(path);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  // The last name as found on the disk: the file replaced keeps its spelling.
+  ReplacementTarget target;
+  if (int error = FindReplacementTarget(DirectoryOf(resolved.Path), NameOf(resolved.Path), target, remark);
+      error != kDosOk) {
+    return error;
   }
+  if (target.Exists && IsWriteProtected(target.Directory.Fd, target.Name, target.Status)) return kDosAccessDenied;
+  if (target.Exists && target.Status.st_nlink > 1) {
+    remark = "it has " + std::to_string(target.Status.st_nlink - 1) +
+             " other name(s) (hard links), which keep the previous content";
+  }
+  std::string temporary;
+  UniqueFd temporary_file;
+  if (int error = CreateTemporary(target.Directory.Fd, temporary, temporary_file); error != kDosOk) {
+    return error;
+  }
+  file = std::make_unique<PosixReplacement>(std::move(target), std::move(temporary), std::move(temporary_file));
+  // Noted now: a new name shows in a kept listing once the replacement is committed, and one that
+  // is abandoned is found missing on disk when it is looked up.
+  NoteEntryMade(listings_, resolved.Path);
   return kDosOk;
 }
 
 int PosixFileSystem::Erase(std::string_view path) {
   ResolvedPath resolved = Resolve(path);
   if (resolved.Error != kDosOk) return resolved.Error;
-  if (IsWriteProtected(resolved.Path)) return kDosAccessDenied;
-  if (unlink(resolved.Path.c_str()) != 0) return DosErrorFromErrno(errno);
+  UniqueFd directory(open(DirectoryOf(resolved.Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.Fd < 0) return PathErrorFromErrno(errno);
+  const std::string name = NameOf(resolved.Path);
+  // A link is erased itself, never what it names.
+  struct stat status {};
+  if (fstatat(directory.Fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
+  if (S_ISDIR(status.st_mode) || IsWriteProtected(directory.Fd, name, status)) return kDosAccessDenied;
+  if (unlinkat(directory.Fd, name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
   NoteEntryRemoved(listings_, resolved.Path);
+  return kDosOk;
+}
+
+int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
+  ResolvedPath resolved = Resolve(directory);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (held.Fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
+  while (flock(held.Fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    if (errno == EWOULDBLOCK) return kDosSharingViolation;
+    if (errno != EINTR) return DosErrorFromErrno(errno);
+    // The suspend key is taken once the wait is over; the other signals end the run.
+    const int signal = PendingSignal();
+    if (signal != 0 && signal != SIGTSTP) return kDosInterrupted;
+  }
+  lock = std::make_unique<PosixDirectoryHold>(std::move(held), resolved.Path);
   return kDosOk;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,28 +10,40 @@
 #include "platform/posix/posix_directory_listings.h"
 
 // The real disk: DOS paths resolved through the drive map (ResolveDosPath) onto POSIX calls.
-// Reads go straight into the caller's buffer; writes are buffered in 64 KiB and Close flushes,
-// syncs and closes, checking each step. Errors are errno values mapped to DOS numbers. A file
-// without any write permission, or one this user may not write, is read-only as on DOS: Create,
-// Rename onto it and Erase refuse it with error 5. A file renamed over another takes over that
-// one's permissions and group (and owner, for root). A name is tried as spelled first; a directory
-// is read only when that misses, at most once per run (its listing kept and kept up to date).
+// Reads go straight into the caller's buffer. A replacement is written, buffered in 64 KiB, to a
+// new temporary file (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) in the directory of the file it
+// replaces, synced, given that file's permissions and group (and owner, for root) through its
+// descriptor, and renamed over it with renameat on the directory's descriptor; a link at the name
+// is followed under the rule of FindReplacementTarget (platform/posix/replacement_target.h).
+// Errors are errno values mapped to DOS numbers. A file without any write permission, or one this
+// user may not write, is read-only as on DOS: a replacement and Erase refuse it with error 5.
+// A directory is locked with flock on the directory itself. A name is tried as spelled first; a
+// directory is read only when that misses, at most once per run (its listing kept, and kept up to
+// date with this run's own replacements and erasures).
 class PosixFileSystem : public FileSystem {
  public:
   // Drive roots that exist are taken in their canonical form, so they compare with getcwd.
   explicit PosixFileSystem(DriveMap drives);
 
-  int CurrentDirectory(std::string& path) override;
+  int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) override;
+  int ReturnToDirectory(const DirectoryHold& start) override;
   int ChangeDirectory(std::string_view path) override;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
-  int Create(std::string_view path, std::unique_ptr<OutputFile>& file) override;
-  int Rename(std::string_view from, std::string_view to) override;
+  int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+
+  // While a stream waits, a signal that does not end the run (a new window size, the suspend key)
+  // is passed to `follow`, so the console can act on it at once; it must not throw.
+  void FollowSignalsWith(std::function<void()> follow) { follow_ = std::move(follow); }
   int Erase(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
+  // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h).
+  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override;
 
  private:
   ResolvedPath Resolve(std::string_view path);
 
   DriveMap drives_;
+  std::function<void()> follow_;
   DirectoryListings listings_;  // for this run; see Resolve
 };

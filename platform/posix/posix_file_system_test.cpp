@@ -2,17 +2,21 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "platform/dos_error.h"
+#include "platform/replacement_file.h"
 
 namespace {
 
@@ -47,6 +51,18 @@ std::string ReadAll(FileSystem& files, std::string_view path, size_t block = 64 
   while (file->Read(buffer.data(), buffer.size(), got) == kDosOk && got > 0) content.append(buffer.data(), got);
   EXPECT_EQ(file->Close(), kDosOk);
   return content;
+}
+
+// Writes `content` in place of the file at `path`; returns a DOS error number.
+int Replace(FileSystem& files, std::string_view path, std::string_view content, std::string* remark = nullptr) {
+  std::unique_ptr<Replacement> file;
+  std::string ignored;
+  if (int error = files.BeginReplacement(path, file, remark != nullptr ? *remark : ignored); error != kDosOk) {
+    return error;
+  }
+  if (int error = file->Write(content); error != kDosOk) return error;
+  std::string failed;
+  return file->Commit(failed);
 }
 
 // A fresh temporary directory holding drive C's root, "dosc"; the current directory is restored
@@ -87,75 +103,100 @@ TEST_F(PosixFileSystemTest, NamesMatchIgnoringCase) {
   EXPECT_EQ(ReadAll(disk, "c:\\bbs\\sfnode.dat"), "node");
   EXPECT_EQ(ReadAll(disk, "C:/BBS/LOGS/CALLERS.LOG"), "log");
 
-  // An existing file of another case is the one emptied and rewritten.
-  std::unique_ptr<OutputFile> file;
-  ASSERT_EQ(disk.Create("C:\\bbs\\SfNode.Dat", file), kDosOk);
-  EXPECT_EQ(file->Write("new"), kDosOk);
-  EXPECT_EQ(file->Close(), kDosOk);
+  // An existing file of another case is the one replaced, and it keeps its name.
+  ASSERT_EQ(Replace(disk, "C:\\bbs\\SfNode.Dat", "new"), kDosOk);
   EXPECT_EQ(RealNames(drive_c_ / "BBS"), (std::vector<std::string>{"Logs", "SFNODE.DAT"}));
   EXPECT_EQ(ReadRealFile(drive_c_ / "BBS" / "SFNODE.DAT"), "new");
+  WriteRealFile(drive_c_ / "Bull" / "general.clr", "old");
+  ASSERT_EQ(Replace(disk, "C:\\BULL\\GENERAL.CLR", "newer"), kDosOk);
+  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"general.clr"}));
+  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "general.clr"), "newer");
 
   // A new file gets the name as spelled.
-  ASSERT_EQ(disk.Create("C:\\BULL\\Modem.Bbs", file), kDosOk);
-  EXPECT_EQ(file->Close(), kDosOk);
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"Modem.Bbs"}));
+  ASSERT_EQ(Replace(disk, "C:\\BULL\\Modem.Bbs", ""), kDosOk);
+  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"Modem.Bbs", "general.clr"}));
 
   EXPECT_EQ(disk.Erase("c:\\bull\\MODEM.BBS"), kDosOk);
-  EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
+  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"general.clr"}));
 }
 
-TEST_F(PosixFileSystemTest, RenameReplacesTheTargetWhateverItsCase) {
+// The temporary file: a new name of the pattern in the target's directory, open to no one else
+// while it is written, gone after the commit or the abandon.
+TEST_F(PosixFileSystemTest, ReplacementWritesAPrivateTemporaryFileBesideTheTarget) {
   PosixFileSystem disk(Drives());
-  WriteRealFile(drive_c_ / "Bull" / "modem.bbs", "stale");
-  WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS.korval-tmp", "fresh");
-  EXPECT_EQ(disk.Rename("C:\\BULL\\modem.bbs.KORVAL-TMP", "C:\\BULL\\MODEM.BBS"), kDosOk);
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
-  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), "fresh");
-
-  // Made by this run: the listing of Bull read for the first rename must show it.
-  std::unique_ptr<OutputFile> file;
-  ASSERT_EQ(disk.Create("C:\\BULL\\x.tmp", file), kDosOk);
-  ASSERT_EQ(file->Write("newer"), kDosOk);
-  ASSERT_EQ(file->Close(), kDosOk);
-  EXPECT_EQ(disk.Rename("C:\\BULL\\X.TMP", "C:\\BULL\\MODEM.BBS"), kDosOk);
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
-  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), "newer");
-
-  // A file renamed to its own name in another case takes the new spelling.
-  EXPECT_EQ(disk.Rename("C:\\BULL\\MODEM.BBS", "C:\\BULL\\Modem.Bbs"), kDosOk);
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"Modem.Bbs"}));
-  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "Modem.Bbs"), "newer");
+  WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS", "old");
+  std::set<std::string> names_seen;
+  for (int run = 0; run < 20; ++run) {
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\MODEM.BBS", file, remark), kDosOk);
+    std::vector<std::string> names = RealNames(drive_c_ / "Bull");
+    ASSERT_EQ(names.size(), 2u);
+    const std::string temporary = names[0] == "MODEM.BBS" ? names[1] : names[0];
+    EXPECT_TRUE(IsTemporaryName(temporary)) << temporary;
+    names_seen.insert(temporary);
+    struct stat status {};
+    ASSERT_EQ(stat((drive_c_ / "Bull" / temporary).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ASSERT_EQ(file->Write("run " + std::to_string(run)), kDosOk);
+    EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), run == 0 ? "old" : "run " + std::to_string(run - 1));
+    if (run % 2 == 0) {
+      std::string failed;
+      ASSERT_EQ(file->Commit(failed), kDosOk);
+      EXPECT_EQ(file->Write("late"), kDosInvalidHandle);
+    } else {
+      file->Abandon();
+      WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS", "run " + std::to_string(run));
+    }
+    EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
+  }
+  // Twenty draws of 36^5 names: a repeat would point at a fixed sequence.
+  EXPECT_EQ(names_seen.size(), 20u);
 }
 
 TEST_F(PosixFileSystemTest, DriveLettersAndCurrentDirectory) {
   fs::create_directories(top_ / "elsewhere");
   fs::current_path(top_ / "elsewhere");
   PosixFileSystem disk(Drives());
-  std::string start;
-  ASSERT_EQ(disk.CurrentDirectory(start), kDosOk);
-  EXPECT_EQ(start, (top_ / "elsewhere").string());
+  std::unique_ptr<DirectoryHold> start;
+  ASSERT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
 
   EXPECT_EQ(disk.ChangeDirectory("c:"), kDosOk);
-  std::string current;
-  ASSERT_EQ(disk.CurrentDirectory(current), kDosOk);
-  EXPECT_EQ(current, drive_c_.string());
+  EXPECT_EQ(fs::current_path(), drive_c_);
 
   EXPECT_EQ(disk.ChangeDirectory("C:\\BBS\\"), kDosOk);
   EXPECT_EQ(ReadAll(disk, "SFNODE.DAT"), "node");
   EXPECT_EQ(ReadAll(disk, "logs\\callers.log"), "log");
   EXPECT_EQ(ReadAll(disk, "\\bbs\\sfnode.dat"), "node");
   EXPECT_EQ(disk.ChangeDirectory("C:"), kDosOk);
-  ASSERT_EQ(disk.CurrentDirectory(current), kDosOk);
-  EXPECT_EQ(current, (drive_c_ / "BBS").string());
+  EXPECT_EQ(fs::current_path(), drive_c_ / "BBS");
   std::vector<std::string> names;
   EXPECT_EQ(disk.ListDirectory("", names), kDosOk);
   EXPECT_EQ(names, (std::vector<std::string>{"Logs", "SFNODE.DAT"}));
   EXPECT_EQ(disk.ListDirectory("C:\\", names), kDosOk);
   EXPECT_EQ(names, (std::vector<std::string>{"BBS", "Bull"}));
 
-  EXPECT_EQ(disk.ChangeDirectory(start), kDosOk);
-  ASSERT_EQ(disk.CurrentDirectory(current), kDosOk);
-  EXPECT_EQ(current, start);
+  EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
+  EXPECT_EQ(fs::current_path(), top_ / "elsewhere");
+}
+
+// A POSIX name may hold a backslash, which a DOS path takes for a separator: the way back must
+// not depend on the start directory's name, nor on its being readable.
+TEST_F(PosixFileSystemTest, TheWayBackToAStartDirectoryWithABackslash) {
+  const fs::path start_directory = top_ / "a\\b";
+  fs::create_directories(start_directory);
+  for (bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "readable" : "not readable");
+    fs::permissions(start_directory, readable ? fs::perms::owner_all : fs::perms::owner_exec);
+    fs::current_path(start_directory);
+    PosixFileSystem disk(Drives());
+    std::unique_ptr<DirectoryHold> start;
+    ASSERT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
+    ASSERT_EQ(disk.ChangeDirectory("C:\\BBS"), kDosOk);
+    EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
+    EXPECT_EQ(fs::current_path(), start_directory);
+  }
+  fs::permissions(start_directory, fs::perms::owner_all);
 }
 
 TEST_F(PosixFileSystemTest, DriveRootReachedThroughASymbolicLink) {
@@ -166,9 +207,7 @@ TEST_F(PosixFileSystemTest, DriveRootReachedThroughASymbolicLink) {
   ASSERT_EQ(disk.ChangeDirectory("C:\\BBS"), kDosOk);
   // getcwd names the real directory; the drive is still recognised, so ".." stops at its root.
   EXPECT_EQ(disk.ChangeDirectory("..\\..\\.."), kDosOk);
-  std::string current;
-  ASSERT_EQ(disk.CurrentDirectory(current), kDosOk);
-  EXPECT_EQ(current, drive_c_.string());
+  EXPECT_EQ(fs::current_path(), drive_c_);
 }
 
 TEST_F(PosixFileSystemTest, Errors) {
@@ -179,7 +218,9 @@ TEST_F(PosixFileSystemTest, Errors) {
     int error;
   };
   std::unique_ptr<InputFile> input;
-  std::unique_ptr<OutputFile> output;
+  std::unique_ptr<Replacement> output;
+  std::string remark;
+  std::unique_ptr<DirectoryHold> lock;
   std::vector<std::string> names;
   const Case cases[] = {
       {"open a missing file", [&](FileSystem& d) { return d.OpenForReading("C:\\BBS\\NONE.DAT", input); },
@@ -191,21 +232,27 @@ TEST_F(PosixFileSystemTest, Errors) {
       {"open a directory", [&](FileSystem& d) { return d.OpenForReading("C:\\BBS\\LOGS", input); }, kDosAccessDenied},
       {"open on an unmapped drive", [&](FileSystem& d) { return d.OpenForReading("D:\\SFNODE.DAT", input); },
        kDosInvalidDrive},
-      {"create where a directory stands", [&](FileSystem& d) { return d.Create("C:\\BULL", output); },
-       kDosAccessDenied},
-      {"create in a missing directory", [&](FileSystem& d) { return d.Create("C:\\NONE\\X.BBS", output); },
+      {"replace where a directory stands",
+       [&](FileSystem& d) { return d.BeginReplacement("C:\\BULL", output, remark); }, kDosAccessDenied},
+      {"replace in a missing directory",
+       [&](FileSystem& d) { return d.BeginReplacement("C:\\NONE\\X.BBS", output, remark); }, kDosPathNotFound},
+      {"replace through a file",
+       [&](FileSystem& d) { return d.BeginReplacement("C:\\BBS\\SFNODE.DAT\\X", output, remark); },
        kDosPathNotFound},
-      {"create on an unmapped drive", [&](FileSystem& d) { return d.Create("z:X.BBS", output); }, kDosInvalidDrive},
+      {"replace on an unmapped drive", [&](FileSystem& d) { return d.BeginReplacement("z:X.BBS", output, remark); },
+       kDosInvalidDrive},
+      {"replace a device", [&](FileSystem& d) { return d.BeginReplacement("/dev/null", output, remark); },
+       kDosAccessDenied},
+      {"lock a missing directory", [&](FileSystem& d) { return d.LockDirectory("C:\\NONE", true, lock); },
+       kDosPathNotFound},
+      {"lock a file", [&](FileSystem& d) { return d.LockDirectory("C:\\BBS\\SFNODE.DAT", true, lock); },
+       kDosPathNotFound},
       {"change to a missing directory", [](FileSystem& d) { return d.ChangeDirectory("C:\\NONE"); }, kDosPathNotFound},
       {"change to a file", [&](FileSystem& d) { return d.ChangeDirectory((top_ / "plain").string()); },
        kDosPathNotFound},
       {"change to an unmapped drive", [](FileSystem& d) { return d.ChangeDirectory("Q:\\"); }, kDosInvalidDrive},
       {"erase a missing file", [](FileSystem& d) { return d.Erase("C:\\BULL\\NONE.BBS"); }, kDosFileNotFound},
       {"erase a directory", [](FileSystem& d) { return d.Erase("C:\\BULL"); }, kDosAccessDenied},
-      {"rename a missing file", [](FileSystem& d) { return d.Rename("C:\\BULL\\A", "C:\\BULL\\B"); }, kDosFileNotFound},
-      {"rename into a missing directory", [](FileSystem& d) { return d.Rename("C:\\BBS\\SFNODE.DAT", "C:\\NO\\X"); },
-       kDosPathNotFound},
-      {"rename a directory", [](FileSystem& d) { return d.Rename("C:\\BULL", "C:\\BULL2"); }, kDosAccessDenied},
       {"list a missing directory", [&](FileSystem& d) { return d.ListDirectory("C:\\NONE", names); }, kDosPathNotFound},
       {"list a file", [&](FileSystem& d) { return d.ListDirectory("C:\\BBS\\SFNODE.DAT", names); }, kDosPathNotFound},
   };
@@ -216,45 +263,53 @@ TEST_F(PosixFileSystemTest, Errors) {
   }
   EXPECT_EQ(input, nullptr);
   EXPECT_EQ(output, nullptr);
+  EXPECT_EQ(lock, nullptr);
   EXPECT_EQ(RealNames(drive_c_), (std::vector<std::string>{"BBS", "Bull"}));
   EXPECT_EQ(RealNames(drive_c_ / "BBS"), (std::vector<std::string>{"Logs", "SFNODE.DAT"}));
   EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
 }
 
-TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
+TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
   // Root may write any file; the missing write permission still marks the file read-only.
   PosixFileSystem disk(Drives());
   const fs::path bulletin = drive_c_ / "Bull" / "MODEM.BBS";
   WriteRealFile(bulletin, "kept");
-  WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS.korval-tmp", "new");
   fs::permissions(bulletin, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  std::unique_ptr<OutputFile> file;
-  EXPECT_EQ(disk.Create("C:\\BULL\\modem.bbs", file), kDosAccessDenied);
+  std::unique_ptr<Replacement> file;
+  std::string remark;
+  EXPECT_EQ(disk.BeginReplacement("C:\\BULL\\modem.bbs", file, remark), kDosAccessDenied);
   EXPECT_EQ(file, nullptr);
-  EXPECT_EQ(disk.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\Modem.Bbs"), kDosAccessDenied);
   EXPECT_EQ(disk.Erase("C:\\BULL\\MODEM.BBS"), kDosAccessDenied);
   EXPECT_EQ(ReadRealFile(bulletin), "kept");
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS", "MODEM.BBS.korval-tmp"}));
+  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
+
+  // Made read-only while the replacement is written: the commit refuses it too.
+  fs::permissions(bulletin, fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\MODEM.BBS", file, remark), kDosOk);
+  ASSERT_EQ(file->Write("new"), kDosOk);
+  fs::permissions(bulletin, fs::perms::owner_write, fs::perm_options::remove);
+  std::string failed;
+  EXPECT_EQ(file->Commit(failed), kDosAccessDenied);
+  EXPECT_EQ(failed, "replacing");
+  EXPECT_EQ(ReadRealFile(bulletin), "kept");
+  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
 
   // Write permission for anyone lifts it.
-  fs::permissions(bulletin, fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(disk.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\MODEM.BBS"), kDosOk);
+  fs::permissions(bulletin, fs::perms::others_write, fs::perm_options::add);
+  EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new"), kDosOk);
   EXPECT_EQ(ReadRealFile(bulletin), "new");
 }
 
 TEST_F(PosixFileSystemTest, ReplacementTakesOverTheReplacedFilesAccess) {
   PosixFileSystem disk(Drives());
   const fs::path bulletin = drive_c_ / "Bull" / "MODEM.BBS";
-  const fs::path replacement = drive_c_ / "Bull" / "MODEM.BBS.korval-tmp";
   WriteRealFile(bulletin, "old");
   fs::permissions(bulletin, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const bool root = geteuid() == 0;
   if (root) {
     ASSERT_EQ(chown(bulletin.c_str(), 65534, 65534), 0);
   }
-  WriteRealFile(replacement, "new");
-  fs::permissions(replacement, fs::perms::all);
-  ASSERT_EQ(disk.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\MODEM.BBS"), kDosOk);
+  ASSERT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new"), kDosOk);
   EXPECT_EQ(ReadRealFile(bulletin), "new");
   struct stat status {};
   ASSERT_EQ(stat(bulletin.c_str(), &status), 0);
@@ -263,50 +318,135 @@ TEST_F(PosixFileSystemTest, ReplacementTakesOverTheReplacedFilesAccess) {
     EXPECT_EQ(status.st_uid, 65534u);
     EXPECT_EQ(status.st_gid, 65534u);
   }
-
-  // A new file keeps the access it was created with.
-  WriteRealFile(replacement, "first");
-  fs::permissions(replacement, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(disk.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\GENERAL.BBS"), kDosOk);
-  ASSERT_EQ(stat((drive_c_ / "Bull" / "GENERAL.BBS").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
-TEST_F(PosixFileSystemTest, FullDeviceFailsWithDiskWriteError) {
+// A new file gets what the umask leaves, but never less than its owner's write permission, so a
+// second run does not find it read-only.
+TEST_F(PosixFileSystemTest, NewFileKeepsItsOwnersWriteBitWhateverTheUmask) {
+  struct Case {
+    mode_t umask;
+    mode_t mode;
+  };
+  const Case cases[] = {{022, 0644}, {0222, 0644}, {0277, 0600}, {0777, 0200}, {0, 0666}};
   PosixFileSystem disk(Drives());
-  std::unique_ptr<OutputFile> file;
-  ASSERT_EQ(disk.Create("/dev/full", file), kDosOk);
-  EXPECT_EQ(file->Write("buffered until Close"), kDosOk);
-  EXPECT_EQ(file->Close(), kDosDiskWrite);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.umask);
+    const mode_t before = umask(c.umask);
+    for (int run = 0; run < 2; ++run) {
+      EXPECT_EQ(Replace(disk, "C:\\BULL\\NEW.BBS", "run " + std::to_string(run)), kDosOk) << run;
+    }
+    umask(before);
+    struct stat status {};
+    ASSERT_EQ(stat((drive_c_ / "Bull" / "NEW.BBS").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, c.mode);
+    EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "NEW.BBS"), "run 1");
+    fs::remove(drive_c_ / "Bull" / "NEW.BBS");
+  }
+}
 
-  // A write larger than the buffer reaches the device at once, and the failure stays reported.
-  ASSERT_EQ(disk.Create("/DEV/FULL", file), kDosOk);
-  EXPECT_EQ(file->Write(std::string(100 * 1024, 'x')), kDosDiskWrite);
-  EXPECT_EQ(file->Write("more"), kDosDiskWrite);
-  EXPECT_EQ(file->Close(), kDosDiskWrite);
+TEST_F(PosixFileSystemTest, ReplacingAHardLinkedFileLeavesItsOtherNameAndRemarksOnIt) {
+  PosixFileSystem disk(Drives());
+  const fs::path bulletin = drive_c_ / "Bull" / "MODEM.BBS";
+  WriteRealFile(bulletin, "old");
+  fs::create_hard_link(bulletin, drive_c_ / "BBS" / "SHOWN.BBS");
+  std::string remark;
+  ASSERT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", &remark), kDosOk);
+  EXPECT_EQ(remark, "it has 1 other name(s) (hard links), which keep the previous content");
+  EXPECT_EQ(ReadRealFile(bulletin), "new");
+  EXPECT_EQ(ReadRealFile(drive_c_ / "BBS" / "SHOWN.BBS"), "old");
+  ASSERT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "newer", &remark), kDosOk);
+  EXPECT_EQ(remark, "");
+}
+
+// Runs `body` in a child process; the exit status is the DOS error number it returns.
+int RunInChild(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A file size limit stands for a full disk: the failure is reported where it happens and the
+// temporary file goes.
+TEST_F(PosixFileSystemTest, AFullDiskFailsWithDiskWriteErrorAndKeepsTheTarget) {
+  WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS", "old");
+  const DriveMap drives = Drives();
+  struct Case {
+    const char* name;
+    size_t size;
+    const char* failed_operation;  // where it shows: "writing" or "closing"
+  };
+  const Case cases[] = {{"a write larger than the buffer", 100 * 1024, "writing"},
+                        {"buffered until the commit", 2000, "closing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunInChild([&] {
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{1000, 1000};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 99;
+                PosixFileSystem disk(drives);
+                std::unique_ptr<Replacement> file;
+                std::string remark;
+                if (disk.BeginReplacement("C:\\BULL\\MODEM.BBS", file, remark) != kDosOk) return 98;
+                int error = file->Write(std::string(c.size, 'x'));
+                if ((error != kDosOk) != (std::string(c.failed_operation) == "writing")) return 97;
+                if (error != kDosOk && file->Write("more") != error) return 96;
+                std::string failed;
+                int commit = file->Commit(failed);
+                if (error == kDosOk && failed != c.failed_operation) return 95;
+                return commit;
+              }),
+              kDosDiskWrite);
+    EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), "old");
+    EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
+  }
 }
 
 TEST_F(PosixFileSystemTest, WritesKeepTheirOrderAcrossTheBuffer) {
   PosixFileSystem disk(Drives());
   std::string expected;
-  std::unique_ptr<OutputFile> file;
-  ASSERT_EQ(disk.Create("C:\\BULL\\BIG.BBS", file), kDosOk);
+  std::unique_ptr<Replacement> file;
+  std::string remark;
+  ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\BIG.BBS", file, remark), kDosOk);
   const std::string pieces[] = {"head\r\n", std::string(40 * 1024, 'a'), std::string(30 * 1024, 'b'),
                                 std::string(70 * 1024, 'c'), "tail\r\n"};
   for (const std::string& piece : pieces) {
     EXPECT_EQ(file->Write(piece), kDosOk);
     expected += piece;
   }
-  EXPECT_EQ(file->Close(), kDosOk);
-  EXPECT_EQ(file->Close(), kDosInvalidHandle);
+  std::string failed;
+  EXPECT_EQ(file->Commit(failed), kDosOk);
+  EXPECT_EQ(file->Commit(failed), kDosInvalidHandle);
   EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "BIG.BBS"), expected);
   EXPECT_EQ(ReadAll(disk, "c:\\bull\\big.bbs", 4096), expected);
 
-  // A file destroyed without Close still gets what was written to it.
-  ASSERT_EQ(disk.Create("C:\\BULL\\DROPPED.BBS", file), kDosOk);
-  EXPECT_EQ(file->Write("kept"), kDosOk);
+  // A replacement destroyed without a commit leaves nothing.
+  ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\BIG.BBS", file, remark), kDosOk);
+  EXPECT_EQ(file->Write("lost"), kDosOk);
   file.reset();
-  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "DROPPED.BBS"), "kept");
+  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"BIG.BBS"}));
+  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "BIG.BBS"), expected);
+}
+
+TEST_F(PosixFileSystemTest, ALockKeepsOtherProcessesOutUntilItGoes) {
+  PosixFileSystem disk(Drives());
+  std::unique_ptr<DirectoryHold> lock;
+  ASSERT_EQ(disk.LockDirectory("C:\\BULL", true, lock), kDosOk);
+  const DriveMap drives = Drives();
+  auto try_lock = [&](const char* directory) {
+    return RunInChild([&] {
+      PosixFileSystem other(drives);
+      std::unique_ptr<DirectoryHold> held;
+      return other.LockDirectory(directory, false, held);
+    });
+  };
+  EXPECT_EQ(try_lock("c:\\bull\\"), kDosSharingViolation);
+  EXPECT_EQ(try_lock("C:\\BBS"), kDosOk);
+  // The lock adds no file.
+  EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
+  lock.reset();
+  EXPECT_EQ(try_lock("C:\\BULL"), kDosOk);
 }
 
 TEST_F(PosixFileSystemTest, ReadFillsLargeBlocksUntilTheEnd) {
@@ -360,17 +500,9 @@ TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
     int error;
   };
   const Case cases[] = {
-      {"create in a directory of another user",
-       [](FileSystem& d) {
-         std::unique_ptr<OutputFile> file;
-         return d.Create("C:\\BBS\\NEW.BBS", file);
-       },
+      {"replace in a directory of another user", [](FileSystem& d) { return Replace(d, "C:\\BBS\\NEW.BBS", "x"); },
        kDosAccessDenied},
-      {"create over a file of another user",
-       [](FileSystem& d) {
-         std::unique_ptr<OutputFile> file;
-         return d.Create("C:\\BBS\\SFNODE.DAT", file);
-       },
+      {"replace a file of another user", [](FileSystem& d) { return Replace(d, "C:\\BBS\\SFNODE.DAT", "x"); },
        kDosAccessDenied},
       {"erase in a directory of another user", [](FileSystem& d) { return d.Erase("C:\\BBS\\SFNODE.DAT"); },
        kDosAccessDenied},
@@ -422,16 +554,14 @@ TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory
     int error;
   };
   const Case cases[] = {
-      {"replace it",
-       [](FileSystem& d) {
-         std::unique_ptr<OutputFile> file;
-         if (int error = d.Create("C:\\BULL\\MODEM.BBS.korval-tmp", file); error != kDosOk) return error;
-         if (int error = file->Close(); error != kDosOk) return error;
-         return d.Rename("C:\\BULL\\MODEM.BBS.korval-tmp", "C:\\BULL\\MODEM.BBS");
-       },
-       kDosAccessDenied},
+      {"replace it", [](FileSystem& d) { return Replace(d, "C:\\BULL\\MODEM.BBS", "x"); }, kDosAccessDenied},
       {"erase it", [](FileSystem& d) { return d.Erase("C:\\BULL\\GENERAL.BBS"); }, kDosAccessDenied},
-      {"erase a file of its own", [](FileSystem& d) { return d.Erase("C:\\BULL\\MODEM.BBS.korval-tmp"); }, kDosOk},
+      {"erase a file of its own",
+       [](FileSystem& d) {
+         if (int error = Replace(d, "C:\\BULL\\OWN.BBS", "x"); error != kDosOk) return error;
+         return d.Erase("C:\\BULL\\OWN.BBS");
+       },
+       kDosOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <initializer_list>
 
 #include "platform/key_decoder.h"
 #include "platform/posix/posix_console.h"
@@ -60,10 +59,8 @@ int PosixKeyboard::ReadKey() {
 PosixKeyboard::Input PosixKeyboard::ReadMore(int timeout_milliseconds) {
   // The signals stay blocked from the look at the flags until the wait has begun, so one that
   // comes in between still ends the wait.
-  sigset_t signals;
+  const sigset_t signals = FlaggedSignals();
   sigset_t previous;
-  sigemptyset(&signals);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP}) sigaddset(&signals, signal_number);
   for (;;) {
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
     const int pending = PendingSignal();
@@ -73,6 +70,12 @@ PosixKeyboard::Input PosixKeyboard::ReadMore(int timeout_milliseconds) {
       // A suspended wait goes on once the run is continued; the screen is drawn again by then.
       Display.Suspend();
       continue;
+    }
+    if (ResizePending()) {
+      pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      // The window shows the whole frame at its new size; the caller may want to say more.
+      Display.FollowResize();
+      return Input::kInterrupted;
     }
     pollfd input{InputFd, POLLIN, 0};
     timespec timeout{timeout_milliseconds / 1000, (timeout_milliseconds % 1000) * 1000000L};

@@ -16,8 +16,9 @@ constexpr int kEscapeSequenceMilliseconds = 50;
 // steps, which also give the terminal back while the run is suspended. Each read shows the
 // console's last changes before it waits. An interrupt while waiting gives kKeyBreak, the suspend
 // key suspends the run and the wait goes on once it is continued, another signal gives
-// kKeyNoCharacter (the next console call acts on it); the end of the input or a failed read gives
-// kKeyBreak, as no key can come any more.
+// kKeyNoCharacter (the next console call acts on it), and so does a new window size once the whole
+// frame is drawn at that size; the end of the input or a failed read gives kKeyBreak, as no key
+// can come any more. The quit key (Ctrl-\) stays live, as the interrupt key does.
 class PosixKeyboard : public Keyboard {
  public:
   PosixKeyboard(int input_fd, PosixConsole& console);

@@ -1,14 +1,13 @@
 #include "platform/posix/posix_keyboard.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
 #include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -18,11 +17,19 @@
 #include <vector>
 
 #include "platform/memory/memory_clock.h"
+#include "platform/memory/memory_environment.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/test_child.h"
 
 namespace {
+
+// What the console reads from the environment: an xterm.
+MemoryEnvironment XtermSettings() {
+  MemoryEnvironment settings;
+  settings.Variables = {{"TERM", "xterm"}};
+  return settings;
+}
 
 void WriteAll(int fd, const std::string& bytes) {
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -32,7 +39,8 @@ void WriteAll(int fd, const std::string& bytes) {
 struct PipeKeyboard {
   MemoryClock Clock;
   int Null = open("/dev/null", O_WRONLY);
-  PosixConsole Console{Null, Clock};
+  MemoryEnvironment Settings = XtermSettings();
+  PosixConsole Console{Null, Clock, Settings};
   int Pipe[2] = {-1, -1};
   std::unique_ptr<PosixKeyboard> Keys;
 
@@ -69,7 +77,9 @@ TEST(PosixKeyboard, ReadsTypedKeysOneAtATime) {
   const std::vector<Case> cases = {
       {"plain keys", "+-=a ", {'+', '-', '=', 'a', ' '}},
       {"Enter as CR and as LF", "\r\n", {13, 13}},
-      {"arrows and function keys between the keys", "+\x1b[A-\x1bOP\x1b[15~\r", {'+', kKeyNoCharacter, '-', kKeyNoCharacter, kKeyNoCharacter, 13}},
+      {"arrows and function keys between the keys",
+       "+\x1b[A-\x1bOP\x1b[15~\r",
+       {'+', kKeyNoCharacter, '-', kKeyNoCharacter, kKeyNoCharacter, 13}},
       {"keypad in application mode", "\x1bOk\x1bOm\x1bOM", {'+', '-', 13}},
       {"Alt with a key", "\x1bx+", {kKeyNoCharacter, '+'}},
       {"a lone Esc once nothing follows", "\x1b", {27}},
@@ -134,7 +144,8 @@ TEST(PosixKeyboard, TerminalReadsKeysWithoutEchoUntilTheConsoleFinishes) {
   {
     MemoryClock clock;
     int null = open("/dev/null", O_WRONLY);
-    PosixConsole console(null, clock);
+    MemoryEnvironment settings = XtermSettings();
+    PosixConsole console(null, clock, settings);
     PosixKeyboard keyboard(slave, console);
     termios reading{};
     ASSERT_EQ(tcgetattr(slave, &reading), 0);
@@ -163,7 +174,8 @@ TEST(PosixKeyboard, ShowsTheConsoleBeforeItWaits) {
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   MemoryClock clock;  // never advances: only Present sends the frame
-  PosixConsole console(slave, clock);
+  MemoryEnvironment settings = XtermSettings();
+  PosixConsole console(slave, clock, settings);
   PosixKeyboard keyboard(slave, console);
   console.Write("READY");
   bool shown = false;
@@ -188,7 +200,6 @@ TEST(PosixKeyboard, ShowsTheConsoleBeforeItWaits) {
   ClearSignalFlags();
 }
 
-
 // What the terminal was sent, read until `text` has come (up to ten seconds).
 std::string ReadUntil(int master, std::string_view text) {
   std::string seen;
@@ -210,7 +221,8 @@ TEST(PosixKeyboard, SuspendWhileWaitingGivesTheTerminalBackAndTheWaitGoesOn) {
   ASSERT_EQ(tcgetattr(slave, &started), 0);
   const pid_t child = StartTestChild([&] {
     MemoryClock clock;
-    PosixConsole console(slave, clock);
+    MemoryEnvironment settings = XtermSettings();
+    PosixConsole console(slave, clock, settings);
     PosixKeyboard keyboard(slave, console);
     console.SetCursorShape(CursorShape::kHidden);
     console.Write("READY");

@@ -46,6 +46,8 @@ TEST(SignalFlags, SuspendRequestComesAfterEveryEndOfTheRun) {
       {"interrupt first", {SIGTSTP, SIGINT}, SIGINT},
       {"termination first", {SIGTSTP, SIGTERM}, SIGTERM},
       {"hang-up first", {SIGHUP, SIGTSTP}, SIGHUP},
+      {"quit before an interrupt", {SIGINT, SIGQUIT, SIGTSTP}, SIGQUIT},
+      {"a new window size is no signal", {SIGWINCH}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,6 +67,23 @@ TEST(SignalFlags, SuspendKeyIgnoredAtStartStaysIgnored) {
   struct sigaction action {};
   sigaction(SIGTSTP, nullptr, &action);
   EXPECT_EQ(action.sa_handler, SIG_IGN);
+}
+
+TEST(SignalFlags, NewWindowSizeIsTakenOnceAndEndsNoRun) {
+  InstallSignalFlags();
+  ClearSignalFlags();
+  EXPECT_FALSE(TakeResize());
+  raise(SIGWINCH);
+  EXPECT_TRUE(ResizePending());
+  EXPECT_FALSE(EndRequested());
+  EXPECT_TRUE(TakeResize());
+  EXPECT_FALSE(TakeResize());
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal_number);
+    raise(signal_number);
+    EXPECT_TRUE(EndRequested());
+    ClearSignalFlags();
+  }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_colours.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
+#include "platform/posix/posix_environment.h"
 #include "platform/posix/posix_speaker.h"
 #include "platform/run_stop.h"
 
@@ -16,23 +18,23 @@ namespace {
 void DrawProgress(Console& console, int lines) {
   console.Clear();
   console.SetCursorShape(CursorShape::kHidden);
-  console.SetColour(11);
+  console.SetColour(kLightCyan);
   console.MoveTo(2, 7);
   console.Write("\xFE Please Hold... Scanning Line Number: ");
-  console.SetColour(15);
+  console.SetColour(kWhite);
   for (int line = 1; line <= lines; ++line) {
     console.MoveTo(41, 7);
     console.Write(std::to_string(line));
   }
   console.MoveTo(2, 8);
-  console.SetColour(13);
+  console.SetColour(kLightMagenta);
   console.Write("\xFE There Were " + std::to_string(lines * 84) + " Calculations Made!");
   console.LineBreak();
 }
 
 void RestoreCursor(Console& console) {
   console.SetCursorShape(console.StartupVideoMode() == kVideoModeColourText ? CursorShape::kLines6To7
-                                                                           : CursorShape::kLines12To13);
+                                                                            : CursorShape::kLines12To13);
 }
 
 // Counts until a signal stops the run.
@@ -58,11 +60,11 @@ int Run(std::string_view scenario, PosixConsole& console, PosixSpeaker& speaker)
   if (scenario == "count") CountForever(console);
   if (scenario == "tone") {
     console.Clear();
-    console.SetColour(13);
+    console.SetColour(kLightMagenta);
     console.Write(" \xFE Sorry... KORVAL.CFG Was Not Found");
     console.LineBreak();
     speaker.Tone(900, 350);
-    console.SetColour(7);
+    console.SetColour(kLightGrey);
     return 0;
   }
   if (scenario == "report") {
@@ -79,7 +81,8 @@ int Run(std::string_view scenario, PosixConsole& console, PosixSpeaker& speaker)
 
 int main(int argc, char** argv) {
   PosixClock clock;
-  PosixConsole console(STDOUT_FILENO, clock);
+  PosixEnvironment environment(argc, argv);
+  PosixConsole console(STDOUT_FILENO, clock, environment);
   PosixSpeaker speaker(console);
   int exit_code = 0;
   try {

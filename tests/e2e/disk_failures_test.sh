@@ -13,29 +13,9 @@ mkdir -p "$E2E_DIR/bin"
 cp "$KORVAL_BIN" "$E2E_DIR/bin/korval"
 KORVAL="$E2E_DIR/bin/korval"
 AS_NOBODY=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-NAMES="DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR"
-
-# A fresh copy of the sample BBS with an empty bulletin directory; sets BBS and BULLETINS.
-new_bbs() {
-  mkdir -p "$E2E_DIR/$1"
-  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$E2E_DIR/$1/"
-  BBS="$E2E_DIR/$1/drive_c"
-  BULLETINS="$BBS/SF/BULLETIN"
-  mkdir -p "$BULLETINS"
-}
-
-# Puts a previous set of bulletins in place, one line each.
-put_previous() {
-  local name
-  for name in $NAMES; do printf 'previous %s\r\n' "$name" >"$BULLETINS/$name"; done
-}
-
-run_korval() {
-  run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' "$@"
-}
 
 # The complete bulletins of the sample, from a run that succeeds.
-new_bbs reference
+copy_sample_bbs reference
 run_korval "$E2E_DIR/reference.out" "$E2E_DIR/reference.err" -- "$KORVAL"
 check "reference run" 0 "$EXIT_CODE"
 REFERENCE=$BULLETINS
@@ -45,7 +25,7 @@ REFERENCE=$BULLETINS
 check_bulletins() {
   local what=$1 complete=" $2 " name state expected=""
   local actual=""
-  for name in $NAMES; do
+  for name in $SAMPLE_BULLETINS; do
     if [ ! -e "$BULLETINS/$name" ]; then
       state=absent
     elif cmp -s "$BULLETINS/$name" "$REFERENCE/$name"; then
@@ -62,11 +42,11 @@ check_bulletins() {
 }
 
 check_no_temporary_files() {
-  check "$1: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+  check "$1: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 }
 
 # The bulletin directory is missing: 3, before any file is made.
-new_bbs missing
+copy_sample_bbs missing
 rmdir "$BULLETINS"
 run_korval "$E2E_DIR/missing.out" "$E2E_DIR/missing.err" -- "$KORVAL"
 check "missing bulletin directory: exit code" 3 "$EXIT_CODE"
@@ -75,7 +55,7 @@ check "missing bulletin directory: report" 'I/O error 3 (path not found) creatin
 check "missing bulletin directory: nothing made" "LOGS SFNODE.DAT" "$(ls "$BBS/SF" | tr '\n' ' ' | sed 's/ $//')"
 
 # SFPATH names a file: 3, no banner.
-new_bbs sfpath_file
+copy_sample_bbs sfpath_file
 run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF\SFNODE.DAT' \
   "$E2E_DIR/sfpath.out" "$E2E_DIR/sfpath.err" -- "$KORVAL"
 check "SFPATH names a file: exit code" 3 "$EXIT_CODE"
@@ -84,8 +64,8 @@ check "SFPATH names a file: report" 'I/O error 3 (path not found) changing to di
 check "SFPATH names a file: no banner" 0 "$(grep -c "KORVAL v2.6" "$E2E_DIR/sfpath.out")"
 
 # A bulletin directory the user may not write: 5, the previous bulletins untouched.
-new_bbs closed
-put_previous
+copy_sample_bbs closed
+put_previous_bulletins
 chmod -R a+rX "$E2E_DIR/closed"
 run_korval "$E2E_DIR/closed.out" "$E2E_DIR/closed.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "unwritable bulletin directory: exit code" 5 "$EXIT_CODE"
@@ -98,26 +78,27 @@ check_no_temporary_files "unwritable bulletin directory"
 chown -R nobody:nogroup "$BULLETINS"
 run_korval "$E2E_DIR/own.out" "$E2E_DIR/own.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "own bulletin directory: exit code" 0 "$EXIT_CODE"
-check_bulletins "own bulletin directory" "$NAMES"
+check_bulletins "own bulletin directory" "$SAMPLE_BULLETINS"
 
 # A run as root over that user's bulletins leaves them the user's, with their permissions, so the
 # user's next run may replace them again.
 chmod 640 "$BULLETINS"/*
 run_korval "$E2E_DIR/root_over.out" "$E2E_DIR/root_over.err" -- "$KORVAL"
 check "root over the user's bulletins: exit code" 0 "$EXIT_CODE"
-check "root over the user's bulletins: owner and permissions" "$(for _ in $NAMES; do echo "nobody 640"; done)" \
-  "$(for name in $NAMES; do stat -c '%U %a' "$BULLETINS/$name"; done)"
+check "root over the user's bulletins: owner and permissions" "$(for _ in $SAMPLE_BULLETINS; do echo "nobody 640"; done)" \
+  "$(for name in $SAMPLE_BULLETINS; do stat -c '%U %a' "$BULLETINS/$name"; done)"
 run_korval "$E2E_DIR/own_again.out" "$E2E_DIR/own_again.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "the user's run after root's: exit code" 0 "$EXIT_CODE"
 
 # A read-only bulletin is protected as on DOS, even from root: the run stops with 5 when it comes
-# to replace it; the bulletins before it are complete, it and those after it are as they were.
-new_bbs read_only
-put_previous
+# to it, before its temporary file is made; the bulletins before it are complete, it and those
+# after it are as they were.
+copy_sample_bbs read_only
+put_previous_bulletins
 chmod 444 "$BULLETINS/GENERAL.BBS"
 run_korval "$E2E_DIR/read_only.out" "$E2E_DIR/read_only.err" -- "$KORVAL"
 check "read-only bulletin: exit code" 5 "$EXIT_CODE"
-check "read-only bulletin: report" 'I/O error 5 (access denied) replacing C:\SF\BULLETIN\GENERAL.BBS' \
+check "read-only bulletin: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\GENERAL.BBS' \
   "$(cat "$E2E_DIR/read_only.err")"
 check_bulletins "read-only bulletin" "MODEM.BBS MODEM.CLR"
 check_no_temporary_files "read-only bulletin"
@@ -125,13 +106,13 @@ check "read-only bulletin: still read-only" "444" "$(stat -c %a "$BULLETINS/GENE
 
 # A bulletin of another user that this user may not write, in a directory that lets anyone rename:
 # POSIX would let the rename replace it; korval leaves it alone and stops with 5.
-new_bbs foreign
-put_previous
+copy_sample_bbs foreign
+put_previous_bulletins
 chmod -R a+rX "$E2E_DIR/foreign"
 chmod 777 "$BULLETINS"
 run_korval "$E2E_DIR/foreign.out" "$E2E_DIR/foreign.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "bulletin of another user: exit code" 5 "$EXIT_CODE"
-check "bulletin of another user: report" 'I/O error 5 (access denied) replacing C:\SF\BULLETIN\MODEM.BBS' \
+check "bulletin of another user: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS' \
   "$(cat "$E2E_DIR/foreign.err")"
 check_bulletins "bulletin of another user" ""
 check_no_temporary_files "bulletin of another user"
@@ -142,8 +123,8 @@ check "bulletin of another user: owner" "root" "$(stat -c %U "$BULLETINS/MODEM.B
 #   full_disk NAME SIZE PREVIOUS   runs korval; the results land in $E2E_DIR/NAME.*
 full_disk() {
   local name=$1 size=$2 previous=$3
-  new_bbs "$name"
-  [ "$previous" == yes ] && put_previous
+  copy_sample_bbs "$name"
+  [ "$previous" == yes ] && put_previous_bulletins
   mkdir -p "$E2E_DIR/$name.saved"
   E2E_NAME=$name E2E_SIZE=$size BBS=$BBS KORVAL=$KORVAL E2E_DIR=$E2E_DIR unshare -m bash -c '
     set -e
@@ -179,19 +160,17 @@ else
   echo "skipped the full-disk runs: no tmpfs can be mounted here ($(cat "$E2E_DIR/full.mount"))"
 fi
 
-# A read-only STATCOL.CFG: korcolor cannot tell before the colours are chosen, so the session ends
-# with 5 when it comes to replace the file, which keeps its colours.
+# A read-only STATCOL.CFG: the session ends with 5 at once, before the preview, and the file keeps
+# its colours.
 work="$E2E_DIR/colours_read_only"
 mkdir -p "$work"
 printf '4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n' >"$work/STATCOL.CFG"
 chmod 444 "$work/STATCOL.CFG"
 cp "$work/STATCOL.CFG" "$E2E_DIR/colours_before"
 start_in_terminal -C "$work" -- "$KORCOLOR_BIN"
-wait_for_text "[EXTERIOR BOX]"
-for _ in 1 2 3 4 5 6 7 8; do send_keys Enter; done
 wait_for_exit
 check "read-only STATCOL.CFG: exit code" 5 "$EXIT_CODE"
-check_contains "read-only STATCOL.CFG: report" "I/O error 5 (access denied) replacing STATCOL.CFG" "$(screen_text)"
+check_contains "read-only STATCOL.CFG: report" "I/O error 5 (access denied) creating STATCOL.CFG" "$(screen_text)"
 check "read-only STATCOL.CFG: kept" "" "$(cmp "$work/STATCOL.CFG" "$E2E_DIR/colours_before" 2>&1)"
 check "read-only STATCOL.CFG: files" "STATCOL.CFG" "$(ls -A "$work")"
 check "read-only STATCOL.CFG: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"

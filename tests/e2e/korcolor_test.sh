@@ -28,16 +28,6 @@ check_no_temporary_file() {
   check "$1: files left" "STATCOL.CFG" "$(ls -A "$2")"
 }
 
-# The colour sequence in force at the first occurrence of $2 in row $1 of the coloured screen:
-# the last one before it, on that row or above (tmux writes a sequence only where colours change).
-colour_before() {
-  local screen row
-  screen=$(screen_colours)
-  row=$(sed -n "${1}p" <<<"$screen")
-  { head -n "$(($1 - 1))" <<<"$screen"; printf '%s' "${row%%"$2"*}"; } |
-    grep -oE $'\e\\[[0-9;]*m' | tail -n 1 | cat -v
-}
-
 # Eight Enters save white for every role.
 work="$E2E_DIR/eight"
 start_korcolor "$work"

@@ -7,32 +7,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${KORCOLOR_BIN:?}"
 
-new_bbs() {
-  mkdir -p "$E2E_DIR/$1"
-  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$E2E_DIR/$1/"
-  BBS="$E2E_DIR/$1/drive_c"
-  BULLETINS="$BBS/SF/BULLETIN"
-  mkdir -p "$BULLETINS"
-}
-
-# The colour sequence in force at the first occurrence of $2 in row $1 of the coloured screen: the
-# last one before it, on that row or above (tmux writes a sequence only where colours change).
-colour_before() {
-  local screen row
-  screen=$(screen_colours)
-  row=$(sed -n "${1}p" <<<"$screen")
-  { head -n "$(($1 - 1))" <<<"$screen"; printf '%s' "${row%%"$2"*}"; } |
-    grep -oE $'\e\\[[0-9;]*m' | tail -n 1 | cat -v
-}
-
-run_korval() {
-  run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' "$@"
-}
-
 # One line of 100 MiB: its first 79 characters are searched, the rest is skipped, and the run stays
 # below 64 MiB of memory: measured where GNU time is at hand, else held to that much address space
 # (which a sanitizer's shadow memory alone exceeds).
-new_bbs long_line
+copy_sample_bbs long_line
 {
   printf 'CALLER at 2400 BPS '
   head -c 1000 /dev/zero | tr '\0' 'a'
@@ -56,7 +34,7 @@ check_contains "100 MiB line: the caller at its start counted" "Total Calls:    
 check_contains "100 MiB line: the node past column 79 not counted" "Node1:    0" "$(cat "$BULLETINS/MODEM.BBS")"
 
 # Random bytes, NULs and Ctrl-Z included: the run ends normally and writes every bulletin.
-new_bbs random
+copy_sample_bbs random
 head -c $((4 * 1024 * 1024)) /dev/urandom >"$BBS/SF/LOGS/CALLERS.LOG"
 run_korval "$E2E_DIR/random.out" "$E2E_DIR/random.err" -- "$KORVAL_BIN"
 check "random log: exit code" 0 "$EXIT_CODE"
@@ -64,7 +42,7 @@ check "random log: bulletins" 8 "$(ls "$BULLETINS" | grep -c -E '\.(BBS|CLR)$')"
 
 # KORVAL.CFG lines of 100,000 characters: the names keep their first 255, which is longer than
 # a file name may be here, so the first bulletin cannot be created.
-new_bbs long_names
+copy_sample_bbs long_names
 {
   printf 'N%099999d\r\n' 0
   for _ in 1 2 3 4; do head -c 100000 /dev/zero | tr '\0' 'M'; printf '\r\n'; done
@@ -76,7 +54,7 @@ check "100,000-character names: report" \
 check "100,000-character names: nothing written" "" "$(ls -A "$BULLETINS")"
 
 # An escape sequence, a bell and a tab in the site name: "?" in the bulletins, none in a plain one.
-new_bbs site_name
+copy_sample_bbs site_name
 site_name=$'Red\e[31mAlert\aBell\tTab'
 shown='Red?[31mAlert?Bell?Tab'
 run_korval -e "KORVAL_SITENAME=$site_name" "$E2E_DIR/site.out" "$E2E_DIR/site.err" -- "$KORVAL_BIN"

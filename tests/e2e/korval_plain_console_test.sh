@@ -5,8 +5,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
 
-bbs_env() { echo "-e KORVAL_DRIVE_C=$BBS -e SFPATH=C:\\SF -e KORVAL_SITENAME=The_Sample_Board"; }
-
 # The screen less the blank rows at its end.
 screen_lines() { screen_text | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
 

@@ -4,8 +4,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
 
-bbs_env() { echo "-e KORVAL_DRIVE_C=$BBS -e SFPATH=C:\\SF -e KORVAL_SITENAME=The_Sample_Board"; }
-
 rule=$(printf '═%.0s' $(seq 45))
 
 # A complete run on a terminal.

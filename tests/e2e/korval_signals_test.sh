@@ -8,25 +8,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}" "${GENERATOR_BIN:?}"
 
-NAMES="DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR"
 KILL_RUNS=${KILL_RUNS:-60}
 SIGNAL_RUNS=${SIGNAL_RUNS:-12}
 
 # A copy of the sample BBS with the given callers log; sets BBS and BULLETINS.
 new_bbs() {
-  mkdir -p "$E2E_DIR/$1"
-  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$E2E_DIR/$1/"
-  BBS="$E2E_DIR/$1/drive_c"
-  BULLETINS="$BBS/SF/BULLETIN"
-  mkdir -p "$BULLETINS"
+  copy_sample_bbs "$1"
   # korval only reads the log, so the runs share one copy.
   [ -n "${2-}" ] && ln -f "$2" "$BBS/SF/LOGS/CALLERS.LOG"
   return 0
-}
-
-put_previous() {
-  local name
-  for name in $NAMES; do printf 'previous %s\r\n' "$name" >"$BULLETINS/$name"; done
 }
 
 korval_here() {
@@ -37,7 +27,7 @@ korval_here() {
 # complete bulletins in $REFERENCE.
 bulletin_state() {
   local name previous=0 complete=0 damaged=""
-  for name in $NAMES; do
+  for name in $SAMPLE_BULLETINS; do
     if cmp -s "$BULLETINS/$name" "$REFERENCE/$name"; then
       complete=$((complete + 1))
     elif [ -f "$BULLETINS/$name" ] && [ "$(cat "$BULLETINS/$name")" == "previous $name"$'\r' ]; then
@@ -54,7 +44,7 @@ bulletin_state() {
 
 # Temporary files that are not those of a bulletin, anywhere in the BBS.
 foreign_temporary_files() {
-  find "$BBS" -name '*.korval-tmp' ! -path "$BULLETINS/*.BBS.korval-tmp" ! -path "$BULLETINS/*.CLR.korval-tmp"
+  find "$BBS" -name '~KV?????.TMP' ! -path "$BULLETINS/*"
 }
 
 # Microseconds of the fastest of three complete runs.
@@ -77,11 +67,11 @@ kill_runs() {
   local with_leftovers=0
   for ((i = 0; i < runs; i++)); do
     delay=$((span * i / (runs - 1)))
-    put_previous
+    put_previous_bulletins
     code=0
     korval_here "$SIGNAL_AFTER_BIN" KILL "$delay" "$KORVAL_BIN" || code=$?
     state=$(bulletin_state)
-    leftovers=$(find "$BULLETINS" -name '*.korval-tmp' | wc -l)
+    leftovers=$(find "$BULLETINS" -name '~KV?????.TMP' | wc -l)
     [ "$leftovers" -gt 0 ] && with_leftovers=$((with_leftovers + 1))
     case "$code/$state" in
       137/previous | 137/mixed | 137/complete | 0/complete) ;;
@@ -120,12 +110,12 @@ echo "a complete run over $(wc -c <"$E2E_DIR/large.log") bytes of log takes ${LA
 kill_runs $((KILL_RUNS * 2 / 3)) $((LARGE_RUN * 11 / 10)) "large log"
 
 # The next run removes what the killed ones left, and a planted leftover too.
-printf 'half a bulletin' >"$BULLETINS/OLDNAME.CLR.korval-tmp"
-put_previous
+printf 'half a bulletin' >"$BULLETINS/~KVOLD00.TMP"
+put_previous_bulletins
 korval_here "$KORVAL_BIN"
 check "run after the kills: exit code" 0 "$?"
 check "run after the kills: bulletins" complete "$(bulletin_state)"
-check "run after the kills: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+check "run after the kills: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 
 REFERENCE=$REFERENCE_SMALL
 new_bbs killed_small
@@ -133,7 +123,7 @@ SMALL_RUN=$(fastest_run)
 echo "a complete run over the sample log takes ${SMALL_RUN}us"
 kill_runs $((KILL_RUNS - KILL_RUNS * 2 / 3)) $((SMALL_RUN * 3 / 2)) "sample log"
 korval_here "$KORVAL_BIN"
-check "run after the kills of short runs: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+check "run after the kills of short runs: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 
 # Interrupt and termination in a terminal, from 20 ms on (the handlers are in place by then) to
 # four fifths of a complete run.
@@ -145,7 +135,7 @@ signal_runs() {
   for ((i = 0; i < SIGNAL_RUNS; i++)); do
     delay=$((first + (last - first) * i / (SIGNAL_RUNS - 1)))
     new_bbs "$signal$i" "$E2E_DIR/large.log"
-    put_previous
+    put_previous_bulletins
     start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -- bash -c \
       'stty -g >"$1.before"; "$2" "$3" "$4" "$5"; code=$?; stty -g >"$1.after"; exit $code' \
       keeper "$E2E_DIR/$signal$i.stty" "$SIGNAL_AFTER_BIN" "$signal" "$delay" "$KORVAL_BIN"
@@ -160,7 +150,7 @@ signal_runs() {
       case "$(bulletin_state)" in previous | mixed | complete) ;; *) fail "$what: bulletins $(bulletin_state)" ;; esac
       [ "$signal" == INT ] && check_contains "$what: ^C on the screen" "^C" "$(screen_text)"
     fi
-    check "$what: temporary files" "" "$(find "$BBS" -name '*.korval-tmp')"
+    check "$what: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
     check "$what: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
     check "$what: terminal settings" "$(cat "$E2E_DIR/$signal$i.stty.before")" "$(cat "$E2E_DIR/$signal$i.stty.after")"
   done
@@ -191,7 +181,8 @@ if [ -n "${KORCOLOR_BIN-}" ]; then
         "$(cat "$E2E_DIR/korcolor_TERM.stty.after")"
     else
       check "korcolor KILL: exit code" 137 "$EXIT_CODE"
-      check "korcolor KILL: files" "STATCOL.CFG STATCOL.CFG.korval-tmp" "$(ls -A "$work" | tr '\n' ' ' | sed 's/ $//')"
+      files=$(ls -A "$work" | tr '\n' ' ' | sed 's/ $//')
+      [[ "$files" =~ ^STATCOL\.CFG\ ~KV[0-9A-Z]{5}\.TMP$ ]] || fail "korcolor KILL: files: $files"
       start_in_terminal -C "$work" -- "$KORCOLOR_BIN"
       wait_for_text "[EXTERIOR BOX]"
       for _ in 1 2 3 4 5 6 7 8; do send_keys Enter; done

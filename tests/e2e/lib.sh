@@ -1,7 +1,9 @@
 # End-to-end helpers: source this from a *_test.sh script.
 #
-# Each script gets its own tmux server on a private socket, started without a user
-# configuration and with an 80x25 window, and its own scratch directory ($E2E_DIR). Commands
+# Each script gets its own scratch directory ($E2E_DIR) and, from the first command it starts in a
+# terminal, its own tmux server on a private socket, started without a user configuration and
+# with an 80x25 window; a script that only runs commands into files and checks them needs no
+# tmux. Commands
 # run in a fresh session each; when one ends its exit code is recorded and its last screen
 # stays, untouched, until the script ends. Waits poll with a timeout; nothing sleeps for a
 # fixed time. Failures are counted and printed with what differed; call e2e_finish last.
@@ -20,14 +22,15 @@
 #   check name expected actual, check_contains name needle text, check_file name expected_file
 #   check_no_escape name file, fail message, e2e_finish
 #   copy_sample_bbs name               a fresh copy of sample/ with its bulletin directory; sets
-#                                      BBS to its drive C: (needs KORVAL_SOURCE_DIR)
+#                                      BBS to its drive C: and BULLETINS to C:\SF\BULLETIN (needs
+#                                      KORVAL_SOURCE_DIR)
+#   put_previous_bulletins             one line "previous NAME" in each of $SAMPLE_BULLETINS
+#   run_korval [-e NAME=VALUE]... out err [--] command...   run_to_file in $BBS/KORVAL with drive
+#                                      C: at $BBS and SFPATH=C:\SF
+#   bbs_env                            the -e options of a run on $BBS with the sample's site name
+#   colour_before row text             the colour sequence in force where text first stands in row
 
 set -u
-
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed; the end-to-end tests need it (apt-get install -y tmux)" >&2
-  exit 1
-fi
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korval-e2e.XXXXXX")
@@ -42,20 +45,34 @@ export LC_ALL=C.UTF-8
 
 E2E_SOCKET_PATH=""
 e2e_cleanup() {
-  tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
-  # tmux leaves the socket file behind.
-  [ -n "$E2E_SOCKET_PATH" ] && rm -f "$E2E_SOCKET_PATH"
+  if command -v tmux >/dev/null 2>&1; then
+    # A server first started in a subshell left no path here.
+    [ -n "$E2E_SOCKET_PATH" ] || E2E_SOCKET_PATH=$(tmx display -p -t idle '#{socket_path}' 2>/dev/null)
+    tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1
+    # tmux leaves the socket file behind.
+    [ -n "$E2E_SOCKET_PATH" ] && rm -f "$E2E_SOCKET_PATH"
+  fi
   rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
 
 tmx() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
-# The server holds an idle session so that every later session is born 80x25 without a status
-# line: a program that reads the terminal size at start-up must never see it change.
-tmx new-session -d -s idle -x 80 -y 25 "exec sleep 1000000" \; set-option -g status off \
-  || { echo "cannot start a tmux server" >&2; exit 1; }
-E2E_SOCKET_PATH=$(tmx display -p -t idle '#{socket_path}')
+# Starts the script's server unless it runs. It holds an idle session so that every later session
+# is born 80x25 without a status line: a program that reads the terminal size at start-up must
+# never see it change.
+e2e_start_server() {
+  [ -n "$E2E_SOCKET_PATH" ] && return 0
+  if ! command -v tmux >/dev/null 2>&1; then
+    echo "tmux is not installed; the end-to-end tests need it (apt-get install -y tmux)" >&2
+    exit 1
+  fi
+  if ! tmx has-session -t idle 2>/dev/null; then
+    tmx new-session -d -s idle -x 80 -y 25 "exec sleep 1000000" \; set-option -g status off \
+      || { echo "cannot start a tmux server" >&2; exit 1; }
+  fi
+  E2E_SOCKET_PATH=$(tmx display -p -t idle '#{socket_path}')
+}
 
 fail() {
   E2E_FAILURES=$((E2E_FAILURES + 1))
@@ -121,6 +138,7 @@ e2e_parse_run_options() {
 }
 
 start_in_terminal() {
+  e2e_start_server
   e2e_parse_run_options "$@"
   shift "$E2E_SHIFT"
   [ "${1-}" == "--" ] && shift
@@ -236,8 +254,34 @@ copy_sample_bbs() {
   local name=$1
   mkdir -p "$E2E_DIR/$name"
   cp -r "${KORVAL_SOURCE_DIR:?}/sample/drive_c" "$E2E_DIR/$name/"
-  mkdir -p "$E2E_DIR/$name/drive_c/SF/BULLETIN"
   BBS="$E2E_DIR/$name/drive_c"
+  BULLETINS="$BBS/SF/BULLETIN"
+  mkdir -p "$BULLETINS"
+}
+
+# The eight bulletins a run on the sample writes.
+SAMPLE_BULLETINS="DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR"
+
+# A previous set of bulletins in $BULLETINS, one line each.
+put_previous_bulletins() {
+  local name
+  for name in $SAMPLE_BULLETINS; do printf 'previous %s\r\n' "$name" >"$BULLETINS/$name"; done
+}
+
+run_korval() {
+  run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' "$@"
+}
+
+bbs_env() { echo "-e KORVAL_DRIVE_C=$BBS -e SFPATH=C:\\SF -e KORVAL_SITENAME=The_Sample_Board"; }
+
+# The colour sequence in force at the first occurrence of $2 in row $1 of the coloured screen: the
+# last one before it, on that row or above (tmux writes a sequence only where colours change).
+colour_before() {
+  local screen row
+  screen=$(screen_colours)
+  row=$(sed -n "${1}p" <<<"$screen")
+  { head -n "$(($1 - 1))" <<<"$screen"; printf '%s' "${row%%"$2"*}"; } |
+    grep -oE $'\e\\[[0-9;]*m' | tail -n 1 | cat -v
 }
 
 e2e_finish() {

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The manual pages: groff (at its strictest, for print and for a terminal) and mandoc's lint find
 # nothing to say, and each page carries the version the programs print.
-set -u
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
 : "${KORVAL_SOURCE_DIR:?}" "${KORVAL_BIN:?}"
 
 for tool in groff mandoc; do
@@ -10,12 +11,6 @@ for tool in groff mandoc; do
     exit 1
   fi
 done
-
-failures=0
-fail() {
-  failures=$((failures + 1))
-  printf 'FAIL: %s\n' "$*" >&2
-}
 
 # Runs a checker that prints nothing on a clean page (groff -z, mandoc -Tlint); any word from
 # it, or a failed exit, is a fault.
@@ -50,8 +45,4 @@ if [ -n "${KORCOLOR_BIN-}" ]; then
     fail "korcolor --version prints \"$korcolor_version\", korval \"$version\""
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all checks passed"
+e2e_finish

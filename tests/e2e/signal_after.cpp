@@ -1,6 +1,8 @@
 // Runs a command and sends it a signal after a given number of microseconds, for the end-to-end
-// tests of killed and interrupted runs: signal_after KILL|INT|TERM MICROSECONDS command [argument]...
-// Exits as a shell reports the command: its exit code, or 128 + the signal that ended it.
+// tests of killed and interrupted runs: signal_after KILL|INT|TERM|HUP|QUIT MICROSECONDS command
+// [argument]... Exits as a shell reports the command: its exit code, or 128 + the signal that ended
+// it. With SIGNAL_AFTER_TIMES set, appends the milliseconds from the signal to the command's end
+// to that file, one line each.
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +18,8 @@ int SignalNamed(const char* name) {
   if (std::strcmp(name, "KILL") == 0) return SIGKILL;
   if (std::strcmp(name, "INT") == 0) return SIGINT;
   if (std::strcmp(name, "TERM") == 0) return SIGTERM;
+  if (std::strcmp(name, "HUP") == 0) return SIGHUP;
+  if (std::strcmp(name, "QUIT") == 0) return SIGQUIT;
   return 0;
 }
 
@@ -24,7 +28,7 @@ int SignalNamed(const char* name) {
 int main(int argc, char** argv) {
   const int signal_number = argc >= 4 ? SignalNamed(argv[1]) : 0;
   if (signal_number == 0) {
-    std::fputs("usage: signal_after KILL|INT|TERM MICROSECONDS command [argument]...\n", stderr);
+    std::fputs("usage: signal_after KILL|INT|TERM|HUP|QUIT MICROSECONDS command [argument]...\n", stderr);
     return 2;
   }
   const long long delay = std::atoll(argv[2]);
@@ -37,9 +41,20 @@ int main(int argc, char** argv) {
   timespec pause{static_cast<time_t>(delay / 1000000), static_cast<long>(delay % 1000000) * 1000};
   while (nanosleep(&pause, &pause) != 0) {
   }
+  timespec sent{};
+  clock_gettime(CLOCK_MONOTONIC, &sent);
   kill(child, signal_number);  // a child that already ended is still a zombie: no other process
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
+  }
+  timespec ended{};
+  clock_gettime(CLOCK_MONOTONIC, &ended);
+  if (const char* times = std::getenv("SIGNAL_AFTER_TIMES")) {
+    if (std::FILE* out = std::fopen(times, "a")) {
+      const long long milliseconds = (ended.tv_sec - sent.tv_sec) * 1000LL + (ended.tv_nsec - sent.tv_nsec) / 1000000LL;
+      std::fprintf(out, "%lld\n", milliseconds);
+      std::fclose(out);
+    }
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/file_system.h"
+
+class Console;
+struct NodeInfo;
+struct RunConfig;
+
+// Locks every directory this run writes bulletins to (BulletinDirectories, in that order, so that
+// runs of one configuration never hold one each), waiting for a run that holds one; the locks last
+// as long as `locks`. A directory that is missing, cannot be read or lies on an unknown drive is
+// left (the first bulletin reports it). Any other failure, the end of the wait by a signal
+// included, stops the run through StopOnIoError.
+void LockBulletinDirectories(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
+                             std::vector<std::unique_ptr<DirectoryHold>>& locks);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "korval/bulletins/bulletin_rows.h"
+
+class Console;
+class FileSystem;
+struct RunState;
+
+// Every row of the message bulletin screen in the given form, without line ends.
+std::vector<std::string> MessageBulletinRows(const RunState& state, const RowForm& form);
+
+// Writes the message bulletin's plain file (.BBS), then its ANSI file (.CLR), under the configured
+// name or, in an append run, its work name. A failing file operation stops the
+// run (StopOnIoError) and the file being replaced keeps its content.
+void WriteMessageBulletin(Console& console, FileSystem& files, const RunState& state);

@@ -1,0 +1,182 @@
+// Pipes and devices in place of the files the programs read: a plain file's open refuses them at
+// once, a stream's reads wait for them and give way to a signal that asks the run to end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/signal_flags.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixInputStreamTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "korval-stream-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    top_ = fs::canonical(pattern);
+    InstallSignalFlags();
+    ClearSignalFlags();
+  }
+  void TearDown() override {
+    ClearSignalFlags();
+    fs::remove_all(top_);
+  }
+
+  DriveMap Drives() const {
+    DriveMap drives;
+    drives.Roots['C' - 'A'] = top_.string();
+    return drives;
+  }
+
+  fs::path top_;
+};
+
+// Sends `signal_number` to this thread every 20 ms until stopped, so that one surely comes while
+// the read waits.
+class SignalRepeater {
+ public:
+  explicit SignalRepeater(int signal_number) : Target(pthread_self()) {
+    Sender = std::thread([this, signal_number] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      while (!Done) {
+        pthread_kill(Target, signal_number);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  ~SignalRepeater() {
+    Done = true;
+    Sender.join();
+  }
+
+ private:
+  pthread_t Target;
+  std::atomic<bool> Done = false;
+  std::thread Sender;
+};
+
+TEST_F(PosixInputStreamTest, PlainFileOpenRefusesPipesAndDevicesAtOnce) {
+  ASSERT_EQ(mkfifo((top_ / "KORVAL.CFG").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", top_ / "STATCOL.CFG");
+  fs::create_symlink("/dev/full", top_ / "SFNODE.DAT");
+  PosixFileSystem disk(Drives());
+  PosixClock wall;
+  for (const char* name : {"C:\\KORVAL.CFG", "C:\\STATCOL.CFG", "C:\\SFNODE.DAT"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<InputFile> file;
+    const int64_t start = wall.MonotonicMilliseconds();
+    EXPECT_EQ(disk.OpenForReading(name, file), kDosAccessDenied);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_LT(wall.MonotonicMilliseconds() - start, 1000) << "no wait for a writer";
+  }
+}
+
+TEST_F(PosixInputStreamTest, PipeWithoutWriterWaitsUntilASignalEndsTheRun) {
+  ASSERT_EQ(mkfifo((top_ / "CALLERS.LOG").c_str(), 0600), 0);
+  PosixFileSystem disk(Drives());
+  struct Case {
+    const char* name;
+    int signal_number;
+  };
+  const Case cases[] = {{"interrupt", SIGINT}, {"termination", SIGTERM}, {"hang-up", SIGHUP}, {"quit", SIGQUIT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearSignalFlags();
+    std::unique_ptr<InputFile> file;
+    ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk) << "the open does not wait";
+    char buffer[64];
+    size_t got = 99;
+    int error = kDosOk;
+    {
+      SignalRepeater signals(c.signal_number);
+      error = file->Read(buffer, sizeof buffer, got);
+    }
+    EXPECT_EQ(error, kDosInterrupted);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(PendingSignal(), c.signal_number) << "the flag is left for the console";
+  }
+}
+
+TEST_F(PosixInputStreamTest, PipeWaitGoesOnThroughOtherSignals) {
+  ASSERT_EQ(mkfifo((top_ / "CALLERS.LOG").c_str(), 0600), 0);
+  PosixFileSystem disk(Drives());
+  std::unique_ptr<InputFile> file;
+  ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk);
+  // The writer comes late and pauses between its lines; a change of window size meanwhile is
+  // no reason to give up.
+  std::thread writer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const int fd = open((top_ / "CALLERS.LOG").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "NODE 1\r\n", 8), 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(write(fd, "NODE 2\r\n", 8), 8);
+    close(fd);
+  });
+  std::string read;
+  {
+    SignalRepeater resizes(SIGWINCH);
+    char buffer[64];
+    size_t got = 0;
+    int error = kDosOk;
+    while ((error = file->Read(buffer, sizeof buffer, got)) == kDosOk && got > 0) read.append(buffer, got);
+    EXPECT_EQ(error, kDosOk);
+  }
+  writer.join();
+  EXPECT_EQ(read, "NODE 1\r\nNODE 2\r\n") << "the end comes once the writer closes";
+  EXPECT_EQ(file->Close(), kDosOk);
+}
+
+TEST_F(PosixInputStreamTest, DeviceThatNeverEndsIsReadUntilASignalEndsTheRun) {
+  fs::create_symlink("/dev/zero", top_ / "CALLERS.LOG");
+  PosixFileSystem disk(Drives());
+  std::unique_ptr<InputFile> file;
+  ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk);
+  std::vector<char> buffer(64 * 1024, 'x');
+  size_t got = 0;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(file->Read(buffer.data(), buffer.size(), got), kDosOk);
+    ASSERT_EQ(got, buffer.size());
+  }
+  raise(SIGTERM);
+  EXPECT_EQ(file->Read(buffer.data(), buffer.size(), got), kDosInterrupted);
+  EXPECT_EQ(got, 0u);
+}
+
+TEST_F(PosixInputStreamTest, PlainFileReadsTheSameAsAStream) {
+  {
+    std::FILE* out = std::fopen((top_ / "CALLERS.LOG").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("NODE 1\r\n", out);
+    std::fclose(out);
+  }
+  PosixFileSystem disk(Drives());
+  std::unique_ptr<InputFile> file;
+  ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk);
+  char buffer[64];
+  size_t got = 0;
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(std::string(buffer, got), "NODE 1\r\n");
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(got, 0u);
+  fs::create_directory(top_ / "LOGS");
+  std::unique_ptr<InputFile> directory;
+  EXPECT_EQ(disk.OpenStreamForReading("C:\\LOGS", directory), kDosAccessDenied);
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+#include "platform/posix/replacement_target.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/dos_error.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/replacement_file.h"
+
+// Links at a replaced name, through the real file system: followed to the file they name, which is
+// replaced in its own directory while the link stays; refused, and kept, when another user could
+// have placed or changed the link or a directory on its way.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+void WriteRealFile(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+std::string ReadRealFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> RealNames(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int Replace(FileSystem& files, std::string_view path, std::string_view content, std::string& remark) {
+  std::unique_ptr<Replacement> file;
+  if (int error = files.BeginReplacement(path, file, remark); error != kDosOk) return error;
+  if (int error = file->Write(content); error != kDosOk) return error;
+  std::string failed;
+  return file->Commit(failed);
+}
+
+// Runs `body` in a child process as the user nobody; the exit status is the DOS error number the
+// body returns.
+int RunAsNobody(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(250);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The first directory above `path` that another user could change, "" when there is none.
+std::string UntrustedDirectoryAbove(const fs::path& path) {
+  for (fs::path step = path.parent_path();; step = step.parent_path()) {
+    struct stat status {};
+    if (stat(step.c_str(), &status) != 0 || !OnlyOursOrRoots(status)) return step.filename().string();
+    if (step == step.root_path()) return "";
+  }
+}
+
+// /top/dosc/BULL holds the bulletins; /top/dosc/SHOW is where the BBS shows them. The top lies in
+// the current directory (the build tree under CTest), whose directories above are usually root's,
+// so that an absolute link can be followed; in /tmp it could not be.
+class ReplacementLinkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::current_path() / "korval-links-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    top_ = fs::canonical(pattern);
+    fs::permissions(top_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    bull_ = top_ / "dosc" / "BULL";
+    show_ = top_ / "dosc" / "SHOW";
+    fs::create_directories(bull_);
+    fs::create_directories(show_);
+    WriteRealFile(show_ / "MODEM.BBS", "shown");
+    fs::permissions(show_ / "MODEM.BBS", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(top_, ignored);
+  }
+
+  DriveMap Drives() const {
+    DriveMap drives;
+    drives.Roots['C' - 'A'] = (top_ / "dosc").string();
+    return drives;
+  }
+
+  fs::path top_;
+  fs::path bull_;
+  fs::path show_;
+};
+
+TEST_F(ReplacementLinkTest, ALinkOfOursIsFollowedAndStaysALink) {
+  struct Case {
+    const char* name;
+    std::string link_text;
+    std::string replaced;  // relative to top_
+  };
+  const Case cases[] = {
+      {"relative, to another directory", "../SHOW/MODEM.BBS", "dosc/SHOW/MODEM.BBS"},
+      {"absolute", (top_ / "dosc" / "SHOW" / "MODEM.BBS").string(), "dosc/SHOW/MODEM.BBS"},
+      {"in the same directory", "Other.BBS", "dosc/BULL/Other.BBS"},
+      {"a chain of two", "HOP", "dosc/SHOW/MODEM.BBS"},
+      {"through a link to a directory", "SHOWN/MODEM.BBS", "dosc/SHOW/MODEM.BBS"},
+      {"dangling: the target is created", "../SHOW/NEW.BBS", "dosc/SHOW/NEW.BBS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRealFile(show_ / "MODEM.BBS", "shown");
+    fs::remove(show_ / "NEW.BBS");
+    WriteRealFile(bull_ / "Other.BBS", "other");
+    fs::remove(bull_ / "MODEM.BBS");
+    fs::create_symlink(c.link_text, bull_ / "MODEM.BBS");
+    fs::remove(bull_ / "HOP");
+    fs::create_symlink("../SHOW/MODEM.BBS", bull_ / "HOP");
+    fs::remove(bull_ / "SHOWN");
+    fs::create_directory_symlink("../SHOW", bull_ / "SHOWN");
+    PosixFileSystem disk(Drives());
+    std::string remark;
+    const std::string untrusted = c.link_text.starts_with("/") ? UntrustedDirectoryAbove(top_ / "x") : "";
+    if (!untrusted.empty()) {
+      // Started where another user may change a directory on the way: the rule refuses it.
+      EXPECT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", remark), kDosAccessDenied);
+      EXPECT_EQ(remark,
+                "the link leads through " + untrusted + ", a directory another user may change, so it is not followed");
+      continue;
+    }
+    ASSERT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", remark), kDosOk);
+    EXPECT_EQ(remark, "");
+    EXPECT_EQ(ReadRealFile(top_ / c.replaced), "new");
+    EXPECT_TRUE(fs::is_symlink(bull_ / "MODEM.BBS"));
+    EXPECT_EQ(fs::read_symlink(bull_ / "MODEM.BBS").string(), c.link_text);
+    // The replaced file keeps its permissions; no temporary file is left on either side.
+    if (c.replaced == "dosc/SHOW/MODEM.BBS") {
+      EXPECT_EQ(fs::status(top_ / c.replaced).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    for (const fs::path& directory : {bull_, show_}) {
+      for (const std::string& name : RealNames(directory)) EXPECT_FALSE(IsTemporaryName(name)) << name;
+    }
+  }
+}
+
+TEST_F(ReplacementLinkTest, ALoopOfLinksIsAPathNotFound) {
+  fs::create_symlink("B.BBS", bull_ / "MODEM.BBS");
+  fs::create_symlink("MODEM.BBS", bull_ / "B.BBS");
+  fs::create_symlink("SELF.BBS", bull_ / "SELF.BBS");
+  PosixFileSystem disk(Drives());
+  std::string remark;
+  EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", remark), kDosPathNotFound);
+  EXPECT_EQ(Replace(disk, "C:\\BULL\\SELF.BBS", "new", remark), kDosPathNotFound);
+  EXPECT_EQ(RealNames(bull_), (std::vector<std::string>{"B.BBS", "MODEM.BBS", "SELF.BBS"}));
+}
+
+// The link is refused when another user could change it or where it leads; it stays as it was and
+// the file it names is untouched.
+TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsRefusedAndKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to the user nobody";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& bull, const fs::path& show)> arrange;
+    const char* link_text;
+    const char* remark;
+  };
+  const Case cases[] = {
+      {"the link is another user's",
+       [](const fs::path& bull, const fs::path&) {
+         ASSERT_EQ(lchown((bull / "MODEM.BBS").c_str(), kNobody, kNobody), 0);
+       },
+       "../SHOW/MODEM.BBS", "the link MODEM.BBS could be changed by another user, so it is not followed"},
+      {"the link lies in a directory anyone may write",
+       [](const fs::path& bull, const fs::path&) { fs::permissions(bull, fs::perms::all); }, "../SHOW/MODEM.BBS",
+       "the link MODEM.BBS could be changed by another user, so it is not followed"},
+      {"the link lies in another user's directory",
+       [](const fs::path& bull, const fs::path&) { ASSERT_EQ(chown(bull.c_str(), kNobody, kNobody), 0); },
+       "../SHOW/MODEM.BBS", "the link MODEM.BBS could be changed by another user, so it is not followed"},
+      {"the link leads into a directory its group may write",
+       [](const fs::path&, const fs::path& show) {
+         fs::permissions(show, fs::perms::group_write, fs::perm_options::add);
+       },
+       "../SHOW/MODEM.BBS", "the link leads through SHOW, a directory another user may change, so it is not followed"},
+      {"the link leads through another user's directory",
+       [](const fs::path&, const fs::path& show) {
+         fs::create_directories(show / "DEEP");
+         ASSERT_EQ(chown(show.c_str(), kNobody, kNobody), 0);
+       },
+       "../SHOW/DEEP/MODEM.BBS",
+       "the link leads through SHOW, a directory another user may change, so it is not followed"},
+      {"the link leads to a link another user owns",
+       [](const fs::path&, const fs::path& show) {
+         fs::create_symlink("MODEM.BBS", show / "ALIAS");
+         ASSERT_EQ(lchown((show / "ALIAS").c_str(), kNobody, kNobody), 0);
+       },
+       "../SHOW/ALIAS", "the link ALIAS could be changed by another user, so it is not followed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    fs::create_symlink(c.link_text, bull_ / "MODEM.BBS");
+    c.arrange(bull_, show_);
+    PosixFileSystem disk(Drives());
+    std::string remark;
+    EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", remark), kDosAccessDenied);
+    EXPECT_EQ(remark, c.remark);
+    EXPECT_EQ(ReadRealFile(show_ / "MODEM.BBS"), "shown");
+    EXPECT_EQ(fs::read_symlink(bull_ / "MODEM.BBS").string(), c.link_text);
+    EXPECT_EQ(RealNames(bull_), std::vector<std::string>{"MODEM.BBS"});
+  }
+}
+
+// The sysop running as the owner of the BBS files: every link of theirs is followed.
+TEST_F(ReplacementLinkTest, TheRunningUsersOwnLinkIsFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
+  for (const fs::path& path : {top_ / "dosc", bull_, show_, show_ / "MODEM.BBS"}) {
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+  }
+  const DriveMap drives = Drives();
+  EXPECT_EQ(RunAsNobody([&] {
+              if (symlink("../SHOW/MODEM.BBS", (bull_ / "MODEM.BBS").c_str()) != 0) return 99;
+              PosixFileSystem disk(drives);
+              std::string remark;
+              return Replace(disk, "C:\\BULL\\MODEM.BBS", "new", remark);
+            }),
+            kDosOk);
+  EXPECT_EQ(ReadRealFile(show_ / "MODEM.BBS"), "new");
+  EXPECT_TRUE(fs::is_symlink(bull_ / "MODEM.BBS"));
+  struct stat status {};
+  ASSERT_EQ(stat((show_ / "MODEM.BBS").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, kNobody);
+}
+
+TEST(OnlyOursOrRoots, OwnerAndWhoMayWrite) {
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool trusted;
+  };
+  const uid_t me = geteuid();
+  const Case cases[] = {
+      {"root's directory", 0, S_IFDIR | 0755, true},
+      {"our directory", me, S_IFDIR | 0700, true},
+      {"root's directory its group may write", 0, S_IFDIR | 0775, false},
+      {"root's directory anyone may write, sticky or not", 0, S_IFDIR | 01777, false},
+      {"another user's directory", 4242, S_IFDIR | 0755, false},
+      {"our link", me, S_IFLNK | 0777, true},
+      {"another user's link", 4242, S_IFLNK | 0777, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat status {};
+    status.st_uid = c.owner;
+    status.st_mode = c.mode;
+    EXPECT_EQ(OnlyOursOrRoots(status), c.trusted);
+  }
+}
+
+// A work file swapped for a link to a root-only file must not be copied into a bulletin.
+TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsNotReadThroughEither) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to the user nobody";
+  WriteRealFile(show_ / "SECRET", "root only");
+  fs::create_symlink("../SHOW/SECRET", bull_ / "Temp1.BBS");
+  fs::create_symlink("../SHOW/SECRET", bull_ / "Temp2.BBS");
+  ASSERT_EQ(lchown((bull_ / "Temp1.BBS").c_str(), kNobody, kNobody), 0);
+  PosixFileSystem disk(Drives());
+  std::unique_ptr<InputFile> file;
+  EXPECT_EQ(disk.OpenForReading("C:\\BULL\\TEMP1.BBS", file), kDosAccessDenied);
+  EXPECT_EQ(file, nullptr);
+  // Root's own link is read through.
+  ASSERT_EQ(disk.OpenForReading("C:\\BULL\\TEMP2.BBS", file), kDosOk);
+  char buffer[32];
+  size_t got = 0;
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(std::string(buffer, got), "root only");
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#!/bin/bash
+# The four files korval reads, each replaced in turn by a pipe no one writes, a link to /dev/zero
+# and a link to /dev/full. The three settings files count as missing, at once. The callers log is
+# read until a signal ends the run: within a second, with the signal's exit code, the previous
+# bulletins intact, no temporary file, and in a terminal the settings as they were and the cursor
+# visible. A log pipe whose writer pauses shows what was read while it waits. Each time from a
+# signal to the end of the run is printed.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}"
+
+TIMES="$E2E_DIR/times"
+# Generous: a loaded machine must not make this flaky; the figures printed tell the real story.
+MOST_MILLISECONDS=1000
+
+# Runs the command with the terminal's settings kept before and after, its process id and the
+# moment it ended: keeper.sh STEM command [argument]...
+KEEPER="$E2E_DIR/keeper.sh"
+cat >"$KEEPER" <<'EOF'
+stem=$1
+shift
+stty -g >"$stem.before"
+bash -c 'echo $$ >"$0.pid"; exec "$@"' "$stem" "$@"
+code=$?
+date +%s%N >"$stem.ended"
+stty -g >"$stem.after"
+exit $code
+EOF
+
+new_bbs() {
+  copy_sample_bbs "$1"
+  put_previous_bulletins
+}
+
+check_previous_bulletins() {
+  local what=$1 name damaged=""
+  for name in $SAMPLE_BULLETINS; do
+    [ "$(cat "$BULLETINS/$name")" == "previous $name"$'\r' ] || damaged+=" $name"
+  done
+  check "$what: previous bulletins intact" "" "$damaged"
+  check "$what: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
+}
+
+# The file at $1 (relative to the BBS) becomes a pipe ("fifo"), or a link to /dev/zero or /dev/full.
+make_odd() {
+  local path="$BBS/$1" kind=$2
+  rm -f "$path"
+  case $kind in
+    fifo) mkfifo "$path" ;;
+    zero) ln -s /dev/zero "$path" ;;
+    full) ln -s /dev/full "$path" ;;
+  esac
+}
+
+korval_plain() {
+  (cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH='C:\SF' "$@" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err")
+}
+
+check_time() {
+  local what=$1 milliseconds=$2
+  echo "time from signal to exit: $what: ${milliseconds} ms"
+  [ "$milliseconds" -le "$MOST_MILLISECONDS" ] || fail "$what: ended ${milliseconds} ms after the signal"
+}
+
+code_of() {
+  case $1 in INT) echo 255 ;; TERM) echo 143 ;; HUP) echo 129 ;; QUIT) echo 131 ;; esac
+}
+
+# Settings files: no wait, no signal needed.
+declare -A MESSAGE=(
+  [KORVAL/KORVAL.CFG]="KORVAL.CFG Was Not Found"
+  [KORVAL/STATCOL.CFG]="STATCOL.CFG File Was Not Found"
+  [SF/SFNODE.DAT]="SFNODE.DAT Was Not Found"
+)
+for file in KORVAL/KORVAL.CFG KORVAL/STATCOL.CFG SF/SFNODE.DAT; do
+  for kind in fifo zero full; do
+    what="$file as $kind"
+    new_bbs "settings_$kind"
+    make_odd "$file" "$kind"
+    start=$(date +%s%N)
+    code=0
+    korval_plain timeout --preserve-status -s TERM 2 "$KORVAL_BIN" || code=$?
+    took=$((($(date +%s%N) - start) / 1000000))
+    echo "$what: ended by itself after ${took} ms"
+    check "$what: exit code" 0 "$code"
+    check_contains "$what: message" "${MESSAGE[$file]}" "$(cat "$E2E_DIR/out")"
+    [ "$took" -lt 1500 ] || fail "$what: the run waited ${took} ms"
+    check_previous_bulletins "$what"
+    rm -rf "$E2E_DIR/settings_$kind"
+  done
+done
+
+# The callers log, without a terminal: under timeout 2 as cron's sysop would run it, then each
+# signal.
+for kind in fifo zero full; do
+  what="log as $kind under timeout 2"
+  new_bbs "log_timeout_$kind"
+  make_odd SF/LOGS/CALLERS.LOG "$kind"
+  start=$(date +%s%N)
+  code=0
+  korval_plain timeout --preserve-status 2 "$KORVAL_BIN" || code=$?
+  took=$((($(date +%s%N) - start) / 1000000))
+  check "$what: exit code" 143 "$code"
+  check_time "$what" $((took - 2000))
+  check_previous_bulletins "$what"
+  for signal in INT TERM HUP QUIT; do
+    what="log as $kind, SIG$signal, no terminal"
+    rm -f "$TIMES"
+    code=0
+    SIGNAL_AFTER_TIMES=$TIMES korval_plain "$SIGNAL_AFTER_BIN" "$signal" 300000 "$KORVAL_BIN" || code=$?
+    check "$what: exit code" "$(code_of "$signal")" "$code"
+    check_time "$what" "$(cat "$TIMES")"
+    check_previous_bulletins "$what"
+    check "$what: standard error" "" "$(cat "$E2E_DIR/err")"
+  done
+done
+
+# Starts korval in the terminal through the keeper; sets STEM.
+korval_in_terminal() {
+  STEM="$E2E_DIR/$1"
+  start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -- bash "$KEEPER" "$STEM" "$KORVAL_BIN"
+  wait_for -t 10 test -s "$STEM.pid" || fail "$1: korval never started"
+}
+
+# Sends the signal to the command of the last korval_in_terminal and checks how the run ended.
+signal_and_check() {
+  local what=$1 signal=$2 sent
+  sent=$(date +%s%N)
+  kill -s "$signal" "$(cat "$STEM.pid")"
+  wait_for_exit 10 || return 1
+  check "$what: exit code" "$(code_of "$signal")" "$EXIT_CODE"
+  check_time "$what" $((($(cat "$STEM.ended") - sent) / 1000000))
+  check "$what: terminal settings" "$(cat "$STEM.before")" "$(cat "$STEM.after")"
+  check "$what: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
+  [ "$signal" == INT ] && check_contains "$what: ^C on the screen" "^C" "$(screen_text)"
+  check_previous_bulletins "$what"
+}
+
+for kind in fifo zero full; do
+  for signal in INT TERM HUP QUIT; do
+    what="log as $kind, SIG$signal, in a terminal"
+    new_bbs "term_${kind}_$signal"
+    make_odd SF/LOGS/CALLERS.LOG "$kind"
+    korval_in_terminal "term_${kind}_$signal"
+    wait_for_text "Scanning Line Number:" || continue
+    signal_and_check "$what" "$signal"
+  done
+done
+
+# A log that never ends is lines that never end: the mark after the figure turns, so the sysop
+# sees the run is alive.
+new_bbs alive
+make_odd SF/LOGS/CALLERS.LOG zero
+korval_in_terminal alive
+wait_for_text "Scanning Line Number: 1"
+row_changed() { [ "$(screen_row 7)" != "$1" ]; }
+first=$(screen_row 7)
+wait_for -t 10 row_changed "$first" || fail "log as zero: row 7 never changed from $first"
+second=$(screen_row 7)
+wait_for -t 10 row_changed "$second" || fail "log as zero: row 7 never changed from $second"
+echo "log as zero: row 7 went from '$first' to '$second' and on"
+signal_and_check "log as zero, the mark turning" TERM
+
+# A pipe whose writer pauses after three lines: while the log waits, the screen shows them read.
+for signal in INT TERM HUP; do
+  what="log pipe whose writer pauses, SIG$signal"
+  new_bbs "pause_$signal"
+  make_odd SF/LOGS/CALLERS.LOG fifo
+  # Opened for reading and writing, the pipe never blocks this script.
+  exec 3<>"$BBS/SF/LOGS/CALLERS.LOG"
+  printf 'Caller one, 14400 BPS, node 1\r\nCaller two, 2400 BPS, node 2\r\nCaller three, node 3\r\n' >&3
+  korval_in_terminal "pause_$signal"
+  wait_for_text "Scanning Line Number: 3" 10
+  signal_and_check "$what" "$signal"
+  exec 3>&-
+done
+
+# A hostile local user swaps the four files, as fast as it can, between plain files, pipes without
+# writer and links to /dev/zero: no run may hang. Each run is asked to end after half a second and
+# killed, as a fault, only if it is still there ten seconds later.
+SWAP_RUNS=${SWAP_RUNS:-30}
+if command -v setpriv >/dev/null 2>&1; then
+  new_bbs swapped
+  chmod -R a+rwX "$BBS"
+  for file in KORVAL/KORVAL.CFG KORVAL/STATCOL.CFG SF/SFNODE.DAT SF/LOGS/CALLERS.LOG; do
+    cp "$BBS/$file" "$BBS/$file.plain"
+  done
+  chmod -R a+rwX "$BBS"
+  chmod a+x "$E2E_DIR" "$E2E_DIR/swapped"
+  setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c '
+    cd "$1" || exit 1
+    swaps=0
+    while [ ! -e "$2" ]; do
+      for file in KORVAL/KORVAL.CFG KORVAL/STATCOL.CFG SF/SFNODE.DAT SF/LOGS/CALLERS.LOG; do
+        # The settings files are mostly plain, so that many runs come as far as the log.
+        kind=$((RANDOM % 6))
+        [ "$file" == SF/LOGS/CALLERS.LOG ] && kind=$((kind % 3))
+        case $kind in
+          0) mkfifo "$file.new" ;;
+          1) ln -s /dev/zero "$file.new" ;;
+          *) cp "$file.plain" "$file.new" ;;
+        esac
+        mv -fT "$file.new" "$file" 2>/dev/null || rm -f "$file.new"
+        swaps=$((swaps + 1))
+      done
+    done
+    echo "$swaps" >swaps.count' swapper "$BBS" "$E2E_DIR/stop_swapping" &
+  swapper=$!
+  declare -A outcomes=()
+  for ((run = 0; run < SWAP_RUNS; run++)); do
+    code=0
+    korval_plain timeout -s KILL 10 "$SIGNAL_AFTER_BIN" TERM 500000 "$KORVAL_BIN" || code=$?
+    outcomes[$code]=$((${outcomes[$code]:-0} + 1))
+    case $code in
+      0 | 2 | 5 | 143) ;;
+      *) fail "swapped files, run $run: exit code $code"; cat "$E2E_DIR/err" >&2 ;;
+    esac
+  done
+  touch "$E2E_DIR/stop_swapping"
+  wait "$swapper"
+  summary=""
+  for code in "${!outcomes[@]}"; do summary+=" exit $code: ${outcomes[$code]};"; done
+  swaps=$(cat "$BBS/swaps.count" 2>/dev/null)
+  echo "swapped files: $SWAP_RUNS runs against ${swaps:-no} swaps by nobody:$summary"
+  [ "${swaps:-0}" -gt 0 ] || fail "swapped files: the swapper never ran"
+  check "swapped files: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
+else
+  echo "setpriv missing: the swapping user is left out"
+fi
+
+e2e_finish

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The one list of the Debian packages the project's commands need, and their installation.
+# Usage: tools/setup.sh SET...   with the sets
+#   --demo      what tools/demo.sh needs: build korval and korcolor, run them
+#   --test      what tools/check.sh needs: the demo's set, the tests, the fuzzers, the benchmarks
+#   --pictures  what tools/render_pictures.sh needs on top of the demo's set
+#   --list      prints the packages of the sets named with it, one a line, and installs nothing
+# Whatever is missing is installed with apt-get when run as root (apt-get update first);
+# otherwise the exact apt-get line is printed and the script fails.
+set -euo pipefail
+
+demo_packages=(
+  cmake ninja-build g++   # the build: CMake 3.25, Ninja, g++ 12
+  libncurses-dev          # the terminal's capabilities (libtinfo), read by the console
+)
+test_packages=(
+  "${demo_packages[@]}"
+  libgtest-dev libgmock-dev        # the unit tests
+  tmux                             # the end-to-end tests drive the programs in a real terminal
+  clang libclang-rt-14-dev         # the fuzzers (libFuzzer)
+  libbenchmark-dev hyperfine time  # the benchmarks and their smoke test
+  groff-base mandoc                # the manual pages' checks
+  dpkg-dev file                    # the Debian package's shared-library dependencies (cpack)
+  clang-format-14                  # the formatting check (tools/check_format.sh)
+)
+pictures_packages=(
+  "${demo_packages[@]}"
+  ansilove tmux  # the bulletins and korcolor's screen drawn as pictures
+)
+# Further sets (for example the Windows cross build) go here, with an option of their own below.
+
+packages=()
+list_only=false
+[ $# -gt 0 ] || { sed -n '2,9s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+for option in "$@"; do
+  case "$option" in
+    --demo) packages+=("${demo_packages[@]}") ;;
+    --test) packages+=("${test_packages[@]}") ;;
+    --pictures) packages+=("${pictures_packages[@]}") ;;
+    --list) list_only=true ;;
+    *) echo "tools/setup.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
+if $list_only; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
+
+if ! command -v dpkg-query >/dev/null; then
+  echo "tools/setup.sh: not a Debian system; make sure these (Debian names) are installed: ${packages[*]}" >&2
+  exit 0
+fi
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$package")
+done
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+install_line="apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them as root (then run this command again):" >&2
+  echo "  $install_line" >&2
+  exit 1
+fi
+echo "Installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
