@@ -231,7 +231,8 @@ uint64_t PairCandidates(const MatcherTables& tables, const unsigned char* at) {
   return pairs >> 2 | uint64_t{tables.Pairs[Load16(at + kStride)]} << 62;
 }
 
-// The CRs of the 64 bytes from `at`.
+// The CRs of the 64 bytes from `at`. (A plain loop over the bytes, left to the compiler, ran at
+// three quarters of the speed.)
 uint64_t PortableCrs(const unsigned char* at) {
   uint64_t crs = 0;
   for (size_t word = 0; word < kStride / 8; ++word) crs |= GatherHighBits(CrBytes(Load64(at + 8 * word))) << (8 * word);
@@ -269,6 +270,8 @@ void UpperCasePortable(char* text, size_t length) {
   }
 }
 
+// Searching each 64 bytes for Ctrl-Z just before upper-casing them, instead of the search over the
+// whole text first, ran at an eighth of the speed: the compiler left that search a plain loop.
 size_t UpperCaseToEndPortable(char* text, size_t length) {
   const void* ctrl_z = std::memchr(text, kMatcherCtrlZ, length);
   size_t end = ctrl_z == nullptr ? length : static_cast<size_t>(static_cast<const char*>(ctrl_z) - text);
