@@ -233,9 +233,14 @@ printf 'empty directories %.4f s, %d other files %.4f s: %sx (at most 2x: %s)\n'
   "$lookup_ratio" "$(verdict "$lookup_ratio" 2)"
 if command -v strace >/dev/null; then
   for name in lookup-empty lookup-full; do
-    calls=$( (cd "$work/$name" && KORVAL_DRIVE_C="$work/$name" strace -f -c -e trace=getdents64 -o "$work/strace.txt" \
-      "$KORVAL_BIN" >/dev/null) && awk '$NF == "getdents64" { print $4 }' "$work/strace.txt")
-    echo "$name: ${calls:-0} getdents64 calls"
+    # A sanitized build's leak check cannot run under strace.
+    if (cd "$work/$name" && KORVAL_DRIVE_C="$work/$name" ASAN_OPTIONS=detect_leaks=0 strace -f -c -e trace=getdents64 \
+      -o "$work/strace.txt" "$KORVAL_BIN" >/dev/null); then
+      calls=$(awk '$NF == "getdents64" { print $4 }' "$work/strace.txt")
+      echo "$name: ${calls:-0} getdents64 calls (directory reads)"
+    else
+      echo "$name: strace did not run"
+    fi
   done
 fi
 
