@@ -9,16 +9,28 @@
 
 void LockBulletinDirectories(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
                              std::vector<std::unique_ptr<DirectoryHold>>& locks) {
-  for (const std::string& directory : BulletinDirectories(config, node)) {
-    std::unique_ptr<DirectoryHold> lock;
-    int error = files.LockDirectory(directory, false, lock);
-    // Another run holds it: wait for that run to end, with the screen shown as it stands.
-    if (error == kDosSharingViolation) {
-      console.PresentBeforeWait();
-      error = files.LockDirectory(directory, true, lock);
+  const std::vector<std::string> directories = BulletinDirectories(config, node);
+  for (;;) {
+    std::string busy;
+    for (const std::string& directory : directories) {
+      std::unique_ptr<DirectoryHold> lock;
+      const int error = files.LockDirectory(directory, false, lock);
+      if (error == kDosSharingViolation) {
+        busy = directory;
+        break;
+      }
+      if (error == kDosPathNotFound || error == kDosAccessDenied || error == kDosInvalidDrive) continue;
+      if (error != kDosOk) StopOnIoError(console, error, "locking", directory.empty() ? "." : directory);
+      locks.push_back(std::move(lock));
     }
-    if (error == kDosPathNotFound || error == kDosAccessDenied || error == kDosInvalidDrive) continue;
-    if (error != kDosOk) StopOnIoError(console, error, "locking", directory.empty() ? "." : directory);
-    locks.push_back(std::move(lock));
+    if (busy.empty()) return;
+    // Another run holds it: wait for that run to end, holding nothing meanwhile, so that runs whose
+    // directories come in other orders never wait for each other; then try them all again.
+    locks.clear();
+    console.PresentBeforeWait();
+    std::unique_ptr<DirectoryHold> waited;
+    if (int error = files.LockDirectory(busy, true, waited); error != kDosOk) {
+      StopOnIoError(console, error, "locking", busy.empty() ? "." : busy);
+    }
   }
 }

@@ -9,8 +9,8 @@ class Console;
 struct NodeInfo;
 struct RunConfig;
 
-// Locks every directory this run writes bulletins to (BulletinDirectories, in that order, so that
-// runs of one configuration never hold one each), waiting for a run that holds one; the locks last
+// Locks every directory this run writes bulletins to (BulletinDirectories), waiting for a run that
+// holds one while holding none itself, so that two runs never wait for each other; the locks last
 // as long as `locks`. A directory that is missing, cannot be read or lies on an unknown drive is
 // left (the first bulletin reports it). Any other failure, the end of the wait by a signal
 // included, stops the run through StopOnIoError.

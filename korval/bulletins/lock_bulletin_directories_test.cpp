@@ -69,6 +69,22 @@ TEST(LockBulletinDirectories, ADirectoryHeldElsewhereIsWaitedFor) {
   EXPECT_TRUE(d.Bulletins().empty());
 }
 
+// Runs whose two directories come in opposite orders would each hold one and wait for the other
+// for ever; a run waits holding nothing.
+TEST(LockBulletinDirectories, ARunWaitsHoldingNoDirectory) {
+  BulletinDisk d;
+  d.State = FixtureAppendRunState("..\\ALL");
+  d.Disk.AddDirectory("/c/KORVAL");
+  d.Disk.Locked.insert("/c/BBS");
+  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  const std::optional<int> stop =
+      StopCode([&] { LockBulletinDirectories(d.Display, d.Disk, d.State.Config, d.State.Node, locks); });
+  EXPECT_TRUE(stop.has_value());
+  EXPECT_EQ(LockEvents(d.Disk), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS", "/c/BBS"}));
+  EXPECT_TRUE(locks.empty());
+  EXPECT_EQ(d.Disk.Locked, std::set<std::string>{"/c/BBS"});
+}
+
 TEST(LockBulletinDirectories, AFailingLockStopsTheRun) {
   BulletinDisk d;
   d.Disk.FailOperationNumber = 1;
