@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The whole korval run on generated callers logs against `wc -l` on the same file, and its peak
-# memory. Prints the figures next to the targets; it fails only when korval does not run right.
+# The whole korval run on generated callers logs against `wc -l` on the same file, its peak
+# memory, and the path lookup in directories of many files. Prints the figures next to the
+# targets; it fails only when korval does not run right.
 #
-#   bench/run_scan_benchmark.sh [--smoke] [--runs N] [--keep DIR]
+#   bench/run_scan_benchmark.sh [--smoke] [--runs N] [--keep DIR] [--compare OTHER_KORVAL]
 #
 # --smoke: tiny logs and two runs each, to check that the script works (CI). Without it: a 1 GiB
 # log, a 64 MiB log and a 64 MiB log without any CR, at least 5 runs each, warm cache.
+# --compare: also times another build's korval (say, of an earlier commit) beside this one on
+# the big log, each match path forced in both, in one hyperfine run, and prints the ratios.
 # Binaries: KORVAL_BIN, GENERATOR_BIN, SCAN_BENCHMARK_BIN, or the bench preset is built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,15 +17,21 @@ unset SFPATH
 smoke=0
 runs=7
 keep=""
+other=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) smoke=1 ;;
     --runs) runs=$2; shift ;;
     --keep) keep=$2; shift ;;
-    *) echo "usage: $0 [--smoke] [--runs N] [--keep DIR]" >&2; exit 2 ;;
+    --compare) other=$(realpath "$2"); shift ;;
+    *) echo "usage: $0 [--smoke] [--runs N] [--keep DIR] [--compare OTHER_KORVAL]" >&2; exit 2 ;;
   esac
   shift
 done
+if [ -n "$other" ] && [ ! -x "$other" ]; then
+  echo "$other: no program to compare with" >&2
+  exit 2
+fi
 [ "$smoke" = 1 ] && runs=2
 [ "$runs" -lt 2 ] && runs=2
 
@@ -89,7 +98,7 @@ run_korval() {  # board [env...]: one run with stdout to a file; checks the sear
   local board=$1
   shift
   local out=$work/out.txt
-  (cd "$board" && env -u SFPATH KORVAL_DRIVE_C="$board" "$@" "$KORVAL_BIN" >"$out")
+  (cd "$board" && env -u SFPATH KORVAL_DRIVE_C="$board" "$@" "${KORVAL_UNDER_TEST:-$KORVAL_BIN}" >"$out")
   local lines
   if [ "$(basename "$board")" = nocr ]; then lines=1; else lines=$(wc -l <"$board/LOGS/Callers.Log"); fi
   if ! grep -q "There Were $((lines * 84)) Calculations Made!" "$out"; then
@@ -109,18 +118,27 @@ verdict() {  # value limit
   awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "within" : "MISSED" }'
 }
 
+# The match paths this processor runs, the forced ones after the default choice.
+paths=(portable avx2)
+grep -qw avx512vbmi /proc/cpuinfo 2>/dev/null && paths+=(avx512)
+
 echo "== whole process on the big log ($(stat -c %s "$work/big/LOGS/Callers.Log") bytes, $(wc -l <"$work/big/LOGS/Callers.Log") lines)"
+echo "processor: $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo);" \
+  "$(grep -o -w 'avx2\|bmi2\|avx512f\|avx512bw\|avx512vl\|avx512vbmi' /proc/cpuinfo | sort -u | tr '\n' ' ')"
 big=$work/big
-for path in "" portable avx2; do run_korval "$big" ${path:+KORVAL_MATCH_PATH=$path}; done
+for path in "" "${paths[@]}"; do run_korval "$big" ${path:+KORVAL_MATCH_PATH=$path}; done
 export TERM=${TERM:-xterm-256color}
 [ "$TERM" = dumb ] && export TERM=xterm-256color
-hyperfine --shell=bash --warmup 2 --runs "$runs" --style basic --export-csv "$work/times.csv" \
-  -n "wc -l" "wc -l '$big/LOGS/Callers.Log' >'$work/wc.txt'" \
-  -n "korval" "cd '$big' && KORVAL_DRIVE_C='$big' '$KORVAL_BIN' >'$work/out.txt'" \
-  -n "korval on a terminal" "cd '$big' && KORVAL_DRIVE_C='$big' script -qfec '$KORVAL_BIN' /dev/null >/dev/null" \
-  -n "korval portable" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=portable '$KORVAL_BIN' >'$work/out.txt'" \
-  -n "korval avx2" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=avx2 '$KORVAL_BIN' >'$work/out.txt'" \
-  -n "wc -l on a terminal" "script -qfec \"wc -l '$big/LOGS/Callers.Log'\" /dev/null >/dev/null" >/dev/null
+commands=(
+  -n "wc -l" "wc -l '$big/LOGS/Callers.Log' >'$work/wc.txt'"
+  -n "korval" "cd '$big' && KORVAL_DRIVE_C='$big' '$KORVAL_BIN' >'$work/out.txt'"
+  -n "korval on a terminal" "cd '$big' && KORVAL_DRIVE_C='$big' script -qfec '$KORVAL_BIN' /dev/null >/dev/null"
+  -n "wc -l on a terminal" "script -qfec \"wc -l '$big/LOGS/Callers.Log'\" /dev/null >/dev/null"
+)
+for path in "${paths[@]}"; do
+  commands+=(-n "korval $path" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=$path '$KORVAL_BIN' >'$work/out.txt'")
+done
+hyperfine --shell=bash --warmup 2 --runs "$runs" --style basic --export-csv "$work/times.csv" "${commands[@]}" >/dev/null
 wc_time=$(median "$work/times.csv" 0)
 size=$(stat -c %s "$big/LOGS/Callers.Log")
 echo
@@ -137,9 +155,41 @@ row() {  # label index limit
 row "wc -l" 0 ""
 row "korval, stdout to a file" 1 7
 row "korval, stdout on a terminal" 2 8
-row "korval, portable path" 3 20
-row "korval, avx2 path" 4 ""
-row "wc -l on a terminal (for scale)" 5 ""
+for i in "${!paths[@]}"; do
+  limit=""
+  [ "${paths[$i]}" = portable ] && limit=20
+  row "korval, ${paths[$i]} path" $((4 + i)) "$limit"
+done
+row "wc -l on a terminal (for scale)" 3 ""
+file_time=$(median "$work/times.csv" 1)
+pty_time=$(median "$work/times.csv" 2)
+pty_ratio=$(ratio "$pty_time" "$file_time")
+echo "on a terminal / to a file: ${pty_ratio}x (at most 1.1x: $(verdict "$pty_ratio" 1.1))"
+
+if [ -n "$other" ]; then
+  echo
+  echo "== this build against $other, side by side on the big log"
+  KORVAL_UNDER_TEST=$other run_korval "$big"
+  commands=()
+  for path in "${paths[@]}"; do
+    commands+=(-n "this $path" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=$path '$KORVAL_BIN' >'$work/out.txt'")
+    commands+=(-n "other $path" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=$path '$other' >'$work/out.txt'")
+  done
+  hyperfine --shell=bash --warmup 2 --runs "$runs" --style basic --export-csv "$work/compare.csv" "${commands[@]}" >/dev/null
+  printf '%-10s %10s %10s %10s %10s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "target"
+  for i in "${!paths[@]}"; do
+    this=$(median "$work/compare.csv" $((2 * i)))
+    that=$(median "$work/compare.csv" $((2 * i + 1)))
+    speedup=$(ratio "$that" "$this")
+    case "${paths[$i]}" in
+      avx2) target="at least 1.4x: $(awk -v r="$speedup" 'BEGIN { print (r >= 1.4) ? "within" : "MISSED" }')" ;;
+      portable) target="at least 1.2x: $(awk -v r="$speedup" 'BEGIN { print (r >= 1.2) ? "within" : "MISSED" }')" ;;
+      *) target="at least 1.0x: $(awk -v r="$speedup" 'BEGIN { print (r >= 1.0) ? "within" : "MISSED" }')" ;;
+    esac
+    printf '%-10s %10.4f %10.4f %10.2f %10s  %s\n' "${paths[$i]}" "$this" "$that" \
+      "$(awk -v s="$size" -v t="$this" 'BEGIN { print s / t / 1e9 }')" "$speedup" "$target"
+  done
+fi
 
 echo
 echo "== peak memory (at most 8 MiB, within 1 MiB across the logs)"
@@ -155,6 +205,44 @@ done
 spread=$(printf '%s\n' "${peaks[@]}" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print hi - lo }')
 highest=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
 echo "highest $highest KiB ($(verdict "$highest" 8192) 8192), spread $spread KiB ($(verdict "$spread" 1024) 1024)"
+
+echo
+# A board whose bulletin and log directories hold many other files against the same board with
+# them empty: the names the run uses are spelled as on disk, so no directory should be read for
+# each lookup. Printed, never a timed test.
+if [ "$smoke" = 1 ]; then others=2000; else others=100000; fi
+echo "== path lookup: $others other files in the bulletin and in the log directory"
+for name in lookup-empty lookup-full; do
+  make_board "$work/$name"
+  [ -s "$work/$name/LOGS/Callers.Log" ] || "$GENERATOR_BIN" 64K --seed 1996 -o "$work/$name/LOGS/Callers.Log"
+done
+if [ ! -e "$work/lookup-full/BULL/OTHER$((others - 1)).DAT" ]; then
+  for directory in BULL LOGS; do
+    (cd "$work/lookup-full/$directory" && seq -f 'OTHER%.0f.DAT' 0 $((others - 1)) | xargs touch)
+  done
+fi
+run_korval "$work/lookup-empty"
+run_korval "$work/lookup-full"
+hyperfine --shell=bash --warmup 3 --runs $((runs * 3)) --style basic --export-csv "$work/lookup.csv" \
+  -n "empty directories" "cd '$work/lookup-empty' && KORVAL_DRIVE_C='$work/lookup-empty' '$KORVAL_BIN' >'$work/out.txt'" \
+  -n "many files" "cd '$work/lookup-full' && KORVAL_DRIVE_C='$work/lookup-full' '$KORVAL_BIN' >'$work/out.txt'" >/dev/null
+empty_time=$(median "$work/lookup.csv" 0)
+full_time=$(median "$work/lookup.csv" 1)
+lookup_ratio=$(ratio "$full_time" "$empty_time")
+printf 'empty directories %.4f s, %d other files %.4f s: %sx (at most 2x: %s)\n' "$empty_time" "$others" "$full_time" \
+  "$lookup_ratio" "$(verdict "$lookup_ratio" 2)"
+if command -v strace >/dev/null; then
+  for name in lookup-empty lookup-full; do
+    # A sanitized build's leak check cannot run under strace.
+    if (cd "$work/$name" && KORVAL_DRIVE_C="$work/$name" ASAN_OPTIONS=detect_leaks=0 strace -f -c -e trace=getdents64 \
+      -o "$work/strace.txt" "$KORVAL_BIN" >/dev/null); then
+      calls=$(awk '$NF == "getdents64" { print $4 }' "$work/strace.txt")
+      echo "$name: ${calls:-0} getdents64 calls (directory reads)"
+    else
+      echo "$name: strace did not run"
+    fi
+  done
+fi
 
 if [ -n "${SCAN_BENCHMARK_BIN:-}" ] && [ -x "$SCAN_BENCHMARK_BIN" ]; then
   echo

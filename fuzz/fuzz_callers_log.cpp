@@ -1,6 +1,7 @@
-// The callers-log scan on any bytes, every matcher path and a block size taken from the input,
-// against a plain rule: split the log the DOS way, upper-case each line's first 79 characters and
-// look for each keyword with a plain search. Line and keyword counts must be equal.
+// The callers-log scan on any bytes, every matcher path and block sizes taken from the input (one
+// of them about the matcher's stride of 64 bytes), against a plain rule: split the log the DOS
+// way, upper-case each line's first 79 characters and look for each keyword with a plain search.
+// Line and keyword counts must be equal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,13 +41,16 @@ KeywordTally PlainTally(std::string_view log) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   const size_t block_size = 1 + data[0] % 97;
-  std::string_view log(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // The rest taken up to eight times over, so that one block holds more found keywords than the
+  // matcher notes at a time, and lines run across many strides of 64 bytes.
+  std::string log;
+  for (int copies = 1 + data[1] % 8; copies > 0; --copies) log.append(reinterpret_cast<const char*>(data) + 2, size - 2);
   const KeywordTally expected = PlainTally(log);
   for (MatchPath path : kMatchPaths) {
     if (!MatchPathSupported(path)) continue;
-    for (size_t block : {block_size, kCallersLogBlockSize}) {
+    for (size_t block : {block_size, size_t{63} + data[0] % 3, kCallersLogBlockSize}) {
       KeywordTally tally = ScanCallersLogText(log, path, block);
       if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
     }

@@ -28,7 +28,7 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   // log, and then does its whole work.
   std::vector<std::unique_ptr<DirectoryHold>> locks;
   LockBulletinDirectories(seams.Display, seams.Disk, state.Config, state.Node, locks);
-  ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats);
+  ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Env));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Display, seams.Disk, state);
   RestoreCursor(seams.Display, state);

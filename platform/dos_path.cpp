@@ -48,17 +48,16 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The entry spelled exactly like `name`, else the lowest in byte order that matches ignoring case.
-const std::string* MatchEntry(const std::vector<std::string>& entries, std::string_view name) {
+}  // namespace
+
+const std::string* MatchDirectoryEntry(const std::vector<std::string>& names, std::string_view name) {
   const std::string* best = nullptr;
-  for (const std::string& entry : entries) {
+  for (const std::string& entry : names) {
     if (entry == name) return &entry;
     if (EqualIgnoringAsciiCase(entry, name) && (best == nullptr || entry < *best)) best = &entry;
   }
   return best;
 }
-
-}  // namespace
 
 DriveMap DriveMapFromEnvironment(Environment& environment) {
   DriveMap drives;
@@ -73,7 +72,7 @@ DriveMap DriveMapFromEnvironment(Environment& environment) {
 }
 
 ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& current, const DriveMap& drives,
-                            const DirectoryLister& list) {
+                            const EntryProbe& exists, const EntryFinder& find) {
   ResolvedPath resolved;
   // A DOS name ends at its first NUL, and so does a POSIX one: the file meant is not the one reached.
   if (dos_path.find('\0') != std::string_view::npos) {
@@ -115,9 +114,16 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& curren
     rest.remove_prefix(end < rest.size() ? end + 1 : end);
     if (name.empty()) continue;
 
+    bool dots = name == "." || name == "..";
+    std::string spelled = JoinName(path, name);
+    // An entry spelled exactly so wins over any other case, and its directory exists.
+    if (!dots && exists(spelled)) {
+      path = std::move(spelled);
+      continue;
+    }
     // Every directory on the way must exist, whatever the name that follows it.
-    std::vector<std::string> entries;
-    if (!list(path, entries)) {
+    std::string entry;
+    if (!find(path, dots ? std::string_view() : name, entry)) {
       resolved.Error = kDosPathNotFound;
       return resolved;
     }
@@ -128,11 +134,22 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& curren
     }
     // A name that matches nothing is kept as spelled: a new file gets that name, and a missing
     // directory is caught when the next name is looked up in it.
-    const std::string* entry = MatchEntry(entries, name);
-    path = JoinName(path, entry != nullptr ? std::string_view(*entry) : name);
+    path = entry.empty() ? std::move(spelled) : JoinName(path, entry);
   }
   resolved.Path = path;
   return resolved;
+}
+
+ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& current, const DriveMap& drives,
+                            const DirectoryLister& list) {
+  auto find = [&list](const std::string& directory, std::string_view name, std::string& entry) {
+    std::vector<std::string> names;
+    if (!list(directory, names)) return false;
+    const std::string* match = name.empty() ? nullptr : MatchDirectoryEntry(names, name);
+    entry = match != nullptr ? *match : std::string();
+    return true;
+  };
+  return ResolveDosPath(dos_path, current, drives, [](const std::string&) { return false; }, find);
 }
 
 std::string SpelledPath(std::string_view dos_path, const std::string& resolved) {

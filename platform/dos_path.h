@@ -19,6 +19,14 @@ DriveMap DriveMapFromEnvironment(Environment& environment);
 // Lists the entry names of a POSIX directory; false when it does not exist or is no directory.
 using DirectoryLister = std::function<bool(const std::string& directory, std::vector<std::string>& names)>;
 
+// True when the POSIX `path` names an existing entry spelled exactly so.
+using EntryProbe = std::function<bool(const std::string& path)>;
+
+// Looks in a POSIX directory for the entry `name` names ignoring ASCII case (see MatchDirectoryEntry)
+// and sets `entry` to it, or to "" when there is none. False when the directory does not exist or
+// is no directory; an empty `name` only asks that.
+using EntryFinder = std::function<bool(const std::string& directory, std::string_view name, std::string& entry)>;
+
 struct ResolvedPath {
   int Error = 0;     // DOS error number: 15 unmapped drive, 3 a directory on the way is missing
   std::string Path;  // absolute POSIX path, the last name as found on disk or as spelled
@@ -34,6 +42,16 @@ struct ResolvedPath {
 // holding a NUL byte (which both systems would cut short there).
 ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& current, const DriveMap& drives,
                             const DirectoryLister& list);
+
+// The same result, looking each name up as spelled first: `find` is asked only when that misses
+// (or for "." and ".."), so a directory of many files is searched only for names not spelled as
+// on disk.
+ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& current, const DriveMap& drives,
+                            const EntryProbe& exists, const EntryFinder& find);
+
+// The entry of `names` spelled exactly like `name`, else the lowest in byte order that matches it
+// ignoring ASCII case; nullptr when none does.
+const std::string* MatchDirectoryEntry(const std::vector<std::string>& names, std::string_view name);
 
 // The path a new entry named by `dos_path` gets: `resolved` (its ResolveDosPath result) with the
 // last name as `dos_path` spells it, where an existing entry differs from it only in case.

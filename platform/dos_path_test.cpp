@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/dos_error.h"
@@ -30,6 +31,29 @@ bool ListTree(const std::string& directory, std::vector<std::string>& names) {
   names = it->second;
   return true;
 }
+
+// Whether kTree holds the entry, spelled exactly so.
+bool InTree(const std::string& path) {
+  if (path == "/" || kTree.count(path) != 0) return true;
+  size_t slash = path.rfind('/');
+  auto it = kTree.find(slash == 0 ? "/" : path.substr(0, slash));
+  if (it == kTree.end()) return false;
+  return std::find(it->second.begin(), it->second.end(), path.substr(slash + 1)) != it->second.end();
+}
+
+// The two ways of looking at kTree that ResolveDosPath takes, counting the directories searched.
+struct TreeLookup {
+  std::vector<std::string> Searched;
+  EntryProbe Exists = InTree;
+  EntryFinder Find = [this](const std::string& directory, std::string_view name, std::string& entry) {
+    Searched.push_back(directory + " " + std::string(name));
+    std::vector<std::string> names;
+    if (!ListTree(directory, names)) return false;
+    const std::string* match = name.empty() ? nullptr : MatchDirectoryEntry(names, name);
+    entry = match != nullptr ? *match : "";
+    return true;
+  };
+};
 
 DriveMap TestDrives() {
   DriveMap drives;
@@ -84,11 +108,42 @@ TEST(ResolveDosPath, Cases) {
   DriveMap drives = TestDrives();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResolvedPath resolved = ResolveDosPath(c.dos_path, c.current, drives, ListTree);
-    EXPECT_EQ(resolved.Error, c.error);
-    if (c.error == kDosOk) {
-      EXPECT_EQ(resolved.Path, c.path);
+    TreeLookup lookup;
+    for (const ResolvedPath& resolved : {ResolveDosPath(c.dos_path, c.current, drives, ListTree),
+                                         ResolveDosPath(c.dos_path, c.current, drives, lookup.Exists, lookup.Find)}) {
+      EXPECT_EQ(resolved.Error, c.error);
+      if (c.error == kDosOk) {
+        EXPECT_EQ(resolved.Path, c.path);
+      }
     }
+  }
+}
+
+TEST(ResolveDosPath, DirectoriesSearchedOnlyForNamesNotSpelledAsOnDisk) {
+  struct Case {
+    const char* name;
+    const char* dos_path;
+    const char* path;
+    std::vector<std::string> searched;  // directory, then the name looked for in it
+  };
+  const std::vector<Case> cases = {
+      {"every name as on disk", "C:\\BBS\\Logs\\CALLERS.LOG", "/srv/dosc/BBS/Logs/CALLERS.LOG", {}},
+      {"exact spelling wins over another case, unsearched", "C:\\Case", "/srv/dosc/Case", {}},
+      {"exact upper case wins too", "C:\\CASE", "/srv/dosc/CASE", {}},
+      {"another case searches its directory", "C:\\bbs\\LOGS\\CALLERS.LOG", "/srv/dosc/BBS/Logs/CALLERS.LOG",
+       {"/srv/dosc bbs", "/srv/dosc/BBS LOGS"}},
+      {"several other cases take the lowest", "C:\\case", "/srv/dosc/CASE", {"/srv/dosc case"}},
+      {"new name searched for once", "C:\\BBS\\New.Txt", "/srv/dosc/BBS/New.Txt", {"/srv/dosc/BBS New.Txt"}},
+      {"dot dot asks that the directory exists", "C:\\BBS\\..\\BBS", "/srv/dosc/BBS", {"/srv/dosc/BBS "}},
+  };
+  DriveMap drives = TestDrives();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TreeLookup lookup;
+    ResolvedPath resolved = ResolveDosPath(c.dos_path, "/", drives, lookup.Exists, lookup.Find);
+    EXPECT_EQ(resolved.Error, kDosOk);
+    EXPECT_EQ(resolved.Path, c.path);
+    EXPECT_EQ(lookup.Searched, c.searched);
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include "korval/scan/stat_table.h"
 
+class Environment;
+
 // Only this many characters at the start of each line are searched.
 constexpr int kSearchedColumns = 79;
 
@@ -19,9 +21,11 @@ constexpr std::array<MatchPath, 3> kMatchPaths = {MatchPath::kPortable, MatchPat
 std::string_view MatchPathName(MatchPath path);
 // True when this processor (and its operating system) can run the path.
 bool MatchPathSupported(MatchPath path);
-// The fastest supported path, or the one KORVAL_MATCH_PATH names ("portable", "avx2", "avx512")
-// when this processor supports it: the slower paths can be run and measured on a fast machine.
-MatchPath ChosenMatchPath();
+// The fastest path this processor supports.
+MatchPath FastestMatchPath();
+// The path the variable KORVAL_MATCH_PATH names ("portable", "avx2", "avx512") when this processor
+// supports it, else the fastest: the slower paths can be run and measured on a fast machine.
+MatchPath ChosenMatchPath(Environment& environment);
 
 // Bit k-1 (word (k-1)/64) stands for keyword number k.
 using KeywordSet = std::array<uint64_t, 2>;

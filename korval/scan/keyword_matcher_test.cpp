@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "korval/scan/keyword_table.h"
 #include "korval/scan/scan_callers_log.h"
+#include "platform/memory/memory_environment.h"
 
 namespace {
 
@@ -181,14 +182,34 @@ TEST(UpperCaseToEnd, LettersOnlyAndStopsAtCtrlZ) {
   }
 }
 
-TEST(MatchPathSupported, PortableEverywhereAndTheChoiceRuns) {
+TEST(ChosenMatchPath, VariableNamesASupportedPath) {
   EXPECT_TRUE(MatchPathSupported(MatchPath::kPortable));
-  EXPECT_TRUE(MatchPathSupported(ChosenMatchPath()));
+  EXPECT_TRUE(MatchPathSupported(FastestMatchPath()));
 #if defined(__x86_64__)
-  if (std::getenv("KORVAL_MATCH_PATH") == nullptr && __builtin_cpu_supports("avx2")) {
-    EXPECT_NE(ChosenMatchPath(), MatchPath::kPortable);
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_NE(FastestMatchPath(), MatchPath::kPortable);
   }
 #endif
+  struct Case {
+    const char* name;
+    std::optional<std::string> value;
+    MatchPath expected;
+  };
+  std::vector<Case> cases = {
+      {"unset", std::nullopt, FastestMatchPath()},
+      {"unknown name", "avx3", FastestMatchPath()},
+      {"names are lower case", "PORTABLE", FastestMatchPath()},
+      {"empty", "", FastestMatchPath()},
+  };
+  for (MatchPath path : kMatchPaths) {
+    cases.push_back({"named path", std::string(MatchPathName(path)), MatchPathSupported(path) ? path : FastestMatchPath()});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.value.value_or("(unset)"));
+    MemoryEnvironment environment;
+    if (c.value) environment.Variables.emplace_back("KORVAL_MATCH_PATH", *c.value);
+    EXPECT_EQ(ChosenMatchPath(environment), c.expected);
+  }
 }
 
 }  // namespace

@@ -133,15 +133,25 @@ std::string RandomLog(std::mt19937_64& random, size_t lines) {
 
 TEST(ScanCallersLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
   std::mt19937_64 random(26);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 7; ++round) {
     std::string log = RandomLog(random, 3000);
+    if (round == 5) {
+      // Keywords that end about the window's edge, where a match needs its line's start.
+      log.clear();
+      for (int n = 0; n < 3000; ++n) {
+        log += std::string(50 + random() % 30, random() % 2 == 0 ? '.' : 'n');
+        log += kKeywordTable[random() % kKeywordTable.size()];
+        log += random() % 3 == 0 ? "\r" : "\r\n";
+      }
+    }
     if (round == 1) log.pop_back();                            // last line without its LF
     if (round == 2) log.resize(log.size() - 2);                // nor its CR
     if (round == 3) log.insert(log.size() / 2, 1, '\x1a');     // Ctrl-Z half-way
     if (round == 4) log += std::string(100000, 'x') + "ANSI";  // a long last line without CR
     KeywordTally expected = ReferenceScan(log);
     for (MatchPath path : SupportedPaths()) {
-      for (size_t block : {1u, 3u, 64u, 78u, 79u, 80u, 127u, 128u, 129u, 1000u, 65536u}) {
+      for (size_t block : {size_t{1}, size_t{3}, size_t{63}, size_t{64}, size_t{65}, size_t{78}, size_t{79}, size_t{80},
+                           size_t{127}, size_t{128}, size_t{129}, size_t{1000}, size_t{65536}, log.size()}) {
         SCOPED_TRACE(std::string(MatchPathName(path)) + ", round " + std::to_string(round) + ", block " +
                      std::to_string(block));
         ExpectSameTally(ScanCallersLogText(log, path, block), expected);
@@ -167,7 +177,7 @@ TEST(TakeBlock, KeepsNoMoreThanTheSearchedPartOfALine) {
   const std::string log = "CALLER" + std::string(500, 'y') + "\r\nANSI\r\n";
   for (size_t block_size = 1; block_size <= 100; ++block_size) {
     SCOPED_TRACE(block_size);
-    CallersLogScan scan = StartCallersLogScan(ChosenMatchPath(), block_size);
+    CallersLogScan scan = StartCallersLogScan(FastestMatchPath(), block_size);
     size_t buffer_size = scan.Buffer.size();
     for (size_t at = 0; at < log.size(); at += block_size) {
       std::string block = log.substr(at, block_size);

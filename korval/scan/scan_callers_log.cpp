@@ -60,7 +60,7 @@ void TurnMark(Console& console, ProgressFigure& figure) {
 }  // namespace
 
 void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
-                    StatTable& table) {
+                    StatTable& table, MatchPath match_path) {
   std::string path = node.LogDirectory + std::string(kCallersLogName);
   std::unique_ptr<InputFile> log;
   // The host may hand the log over a pipe or a device, so it may come slowly or never end.
@@ -74,7 +74,7 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   console.SetColour(kWhite);
   table.LineCount = 0;
 
-  CallersLogScan scan = StartCallersLogScan(ChosenMatchPath());
+  CallersLogScan scan = StartCallersLogScan(match_path);
   ProgressFigure figure;
   while (!scan.Ended) {
     size_t got = 0;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "korval/scan/keyword_matcher.h"
+
 class Console;
 class FileSystem;
 struct NodeInfo;
@@ -13,6 +15,6 @@ constexpr std::string_view kCallersLogName = "Callers.Log";
 // Reads LogDirectory + "Callers.Log" once from its first line to its last and counts, for each
 // keyword, the lines that hold it (the first 79 characters, upper-cased). Shows the line number on
 // row 7 and the number of searches on row 8, and calls FinishStatTable once the log is closed.
-// A failing open, read or close ends the run through StopOnIoError.
+// A failing open, read or close ends the run through StopOnIoError. `path` only changes the speed.
 void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
-                    StatTable& table);
+                    StatTable& table, MatchPath path = FastestMatchPath());

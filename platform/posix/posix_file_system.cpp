@@ -34,11 +34,6 @@ int PathErrorFromErrno(int errno_value) {
   return errno_value == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno_value);
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // DOS neither replaces nor erases a read-only file. A file that grants no one write permission
 // stands for that attribute, whoever runs the program (root included); a file this user may not
 // write is protected too, though its directory would let a rename replace it.
@@ -46,26 +41,6 @@ bool IsWriteProtected(int directory, const std::string& name, const struct stat&
   if (!S_ISREG(status.st_mode)) return false;
   if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
   return faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
-}
-
-// The names in a directory without "." and ".."; returns an errno value, 0 on success.
-int ReadEntries(const std::string& directory, std::vector<std::string>& names) {
-  names.clear();
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return errno;
-  int error = 0;
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(listing);
-    if (entry == nullptr) {
-      error = errno;
-      break;
-    }
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  closedir(listing);
-  return error;
 }
 
 // Writes all of `size` bytes; returns a DOS error number.
@@ -386,11 +361,6 @@ class PosixDirectoryHold : public DirectoryHold {
 
 }  // namespace
 
-bool ListPosixDirectory(const std::string& directory, std::vector<std::string>& names) {
-  int error = ReadEntries(directory, names);
-  return error == 0 || (error == EACCES && IsDirectory(directory));
-}
-
 PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
   for (std::string& root : drives_.Roots) {
     if (root.empty()) continue;
@@ -404,7 +374,15 @@ PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
 ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
   std::string current;
   if (int error = CurrentPosixDirectory(current); error != kDosOk) return ResolvedPath{error, ""};
-  return ResolveDosPath(path, current, drives_, ListPosixDirectory);
+  return ResolveDosPath(
+      path, current, drives_,
+      [](const std::string& entry) {
+        struct stat status {};
+        return lstat(entry.c_str(), &status) == 0;
+      },
+      [this](const std::string& directory, std::string_view name, std::string& entry) {
+        return FindListedEntry(listings_, directory, name, entry);
+      });
 }
 
 int PosixFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) {
@@ -466,6 +444,9 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
     return error;
   }
   file = std::make_unique<PosixReplacement>(std::move(target), std::move(temporary), std::move(temporary_file));
+  // Noted now: a new name shows in a kept listing once the replacement is committed, and one that
+  // is abandoned is found missing on disk when it is looked up.
+  NoteEntryMade(listings_, resolved.Path);
   return kDosOk;
 }
 
@@ -480,6 +461,7 @@ int PosixFileSystem::Erase(std::string_view path) {
   if (fstatat(directory.Fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
   if (S_ISDIR(status.st_mode) || IsWriteProtected(directory.Fd, name, status)) return kDosAccessDenied;
   if (unlinkat(directory.Fd, name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
+  NoteEntryRemoved(listings_, resolved.Path);
   return kDosOk;
 }
 
@@ -503,7 +485,9 @@ int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::
   ResolvedPath resolved = Resolve(directory);
   if (resolved.Error != kDosOk) return resolved.Error;
   std::vector<std::string> entries;
-  if (int error = ReadEntries(resolved.Path, entries); error != 0) return PathErrorFromErrno(error);
+  if (int error = ReadDirectoryEntries(resolved.Path, entries); error != 0) return PathErrorFromErrno(error);
+  // A fresh listing: the names that are looked up next in this directory are matched in it.
+  KeepListing(listings_, resolved.Path, entries);
   std::sort(entries.begin(), entries.end());
   names = std::move(entries);
   return kDosOk;

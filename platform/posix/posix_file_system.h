@@ -7,6 +7,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
+#include "platform/posix/posix_directory_listings.h"
 
 // The real disk: DOS paths resolved through the drive map (ResolveDosPath) onto POSIX calls.
 // Reads go straight into the caller's buffer. A replacement is written, buffered in 64 KiB, to a
@@ -16,7 +17,9 @@
 // is followed under the rule of FindReplacementTarget (platform/posix/replacement_target.h).
 // Errors are errno values mapped to DOS numbers. A file without any write permission, or one this
 // user may not write, is read-only as on DOS: a replacement and Erase refuse it with error 5.
-// A directory is locked with flock on the directory itself.
+// A directory is locked with flock on the directory itself. A name is tried as spelled first; a
+// directory is read only when that misses, at most once per run (its listing kept, and kept up to
+// date with this run's own replacements and erasures).
 class PosixFileSystem : public FileSystem {
  public:
   // Drive roots that exist are taken in their canonical form, so they compare with getcwd.
@@ -42,8 +45,5 @@ class PosixFileSystem : public FileSystem {
 
   DriveMap drives_;
   std::function<void()> follow_;
+  DirectoryListings listings_;  // for this run; see Resolve
 };
-
-// Lists a POSIX directory (without "." and ".."), for ResolveDosPath. A directory that exists but
-// cannot be read lists as empty, so names below it are taken as spelled.
-bool ListPosixDirectory(const std::string& directory, std::vector<std::string>& names);

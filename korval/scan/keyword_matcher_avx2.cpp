@@ -1,0 +1,124 @@
+// AVX2 with BMI2: each stride of 64 start positions passes a filter on its first four bytes
+// (nibble tables, eight buckets of keyword beginnings) in the same pass that finds its CRs.
+#include "korval/scan/keyword_matcher_internal.h"
+
+#ifdef KORVAL_X86
+
+#include <immintrin.h>
+
+#define KORVAL_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
+namespace {
+
+struct Avx2Filter {
+  __m256i Low[kFilterBytes];
+  __m256i High[kFilterBytes];
+  __m256i Nibble;
+  __m256i Cr;
+};
+
+KORVAL_AVX2 inline Avx2Filter MakeAvx2Filter(const MatcherTables& tables) {
+  Avx2Filter filter;
+  for (int j = 0; j < kFilterBytes; ++j) {
+    filter.Low[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.LowNibbles[j]));
+    filter.High[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.HighNibbles[j]));
+  }
+  filter.Nibble = _mm256_set1_epi8(0x0f);
+  filter.Cr = _mm256_set1_epi8(static_cast<char>(kMatcherCr));
+  return filter;
+}
+
+// The shuffle takes the low nibble of each byte as is and gives 0 for a byte above 127, which
+// begins no keyword: only the high nibbles need a mask.
+KORVAL_AVX2 inline __m256i Avx2Buckets(const Avx2Filter& filter, int j, __m256i bytes) {
+  __m256i low = _mm256_shuffle_epi8(filter.Low[j], bytes);
+  __m256i high = _mm256_shuffle_epi8(filter.High[j], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), filter.Nibble));
+  return _mm256_and_si256(low, high);
+}
+
+// Of the 32 start positions from `at`: those whose first four bytes pass the filter, and the CRs.
+KORVAL_AVX2 inline void Avx2Half(const Avx2Filter& filter, const unsigned char* at, uint32_t& candidates, uint32_t& crs) {
+  __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i buckets = Avx2Buckets(filter, 0, first);
+  for (int j = 1; j < kFilterBytes; ++j) {
+    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
+    buckets = _mm256_and_si256(buckets, Avx2Buckets(filter, j, next));
+  }
+  candidates = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, _mm256_setzero_si256())));
+  crs = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, filter.Cr)));
+}
+
+// The same for the 64 start positions from `at`.
+KORVAL_AVX2 inline void Avx2Stride(const Avx2Filter& filter, const unsigned char* at, uint64_t& candidates, uint64_t& crs) {
+  uint32_t low_candidates, low_crs, high_candidates, high_crs;
+  Avx2Half(filter, at, low_candidates, low_crs);
+  Avx2Half(filter, at + 32, high_candidates, high_crs);
+  candidates = low_candidates | uint64_t{high_candidates} << 32;
+  crs = low_crs | uint64_t{high_crs} << 32;
+}
+
+// SameAsPattern with one compare of 32 bytes.
+KORVAL_AVX2 inline bool SameAsPatternAvx2(const Pattern& pattern, const unsigned char* at) {
+  __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i keyword = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Text));
+  auto same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, keyword)));
+  return (~same & pattern.LengthMask) == 0;
+}
+
+// a to z upper-cased.
+KORVAL_AVX2 inline __m256i Avx2UpperCase(__m256i bytes) {
+  __m256i from_a = _mm256_sub_epi8(bytes, _mm256_set1_epi8('a'));
+  __m256i lower = _mm256_cmpeq_epi8(_mm256_min_epu8(from_a, _mm256_set1_epi8(25)), from_a);
+  return _mm256_sub_epi8(bytes, _mm256_and_si256(lower, _mm256_set1_epi8(0x20)));
+}
+
+}  // namespace
+
+// 64 bytes a time: one test for Ctrl-Z per two vectors.
+KORVAL_AVX2 size_t UpperCaseToEndAvx2(char* text, size_t length) {
+  const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kMatcherCtrlZ));
+  size_t i = 0;
+  for (; i + 64 <= length; i += 64) {
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
+    __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z), _mm256_cmpeq_epi8(high, ctrl_z));
+    if (!_mm256_testz_si256(stops, stops)) break;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), Avx2UpperCase(low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i + 32), Avx2UpperCase(high));
+  }
+  return i + UpperCaseToEndPortable(text + i, length - i);
+}
+
+KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, KeywordTally& tally) {
+  const MatcherTables& tables = Tables();
+  const Avx2Filter filter = MakeAvx2Filter(tables);
+  StrideTally stride;
+  KeywordNotes notes;
+  if (!StartStrideTally(text, length, stride, notes)) return 0;
+  // The masks of the next stride are made before the candidates of this one are taken: the end
+  // of that loop is often guessed wrong, and the work made before it is not lost then.
+  uint64_t next_candidates = 0, next_crs = 0;
+  Avx2Stride(filter, stride.Text, next_candidates, next_crs);
+  for (size_t base = 0; base < stride.Limit;) {
+    const unsigned char* at = stride.Text + base;
+    uint64_t inside = StrideMask(stride, base);
+    uint64_t crs = next_crs & inside;
+    uint64_t candidates = next_candidates & inside;
+    Avx2Stride(filter, at + kStride, next_candidates, next_crs);
+    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
+    uint64_t late = candidates & ~roomy;
+    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
+    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
+      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+      const Pattern& pattern = PatternAt(tables, at + offset);
+      NoteKeyword(stride, notes, pattern, SameAsPatternAvx2(pattern, at + offset), CandidateLine(stride, offset, crs));
+    }
+    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
+    size_t next = EndStride(stride, notes, base, crs);
+    if (next != base + kStride) Avx2Stride(filter, stride.Text + next, next_candidates, next_crs);
+    base = next;
+  }
+  return EndStrideTally(stride, notes, tally);
+}
+
+#endif  // KORVAL_X86

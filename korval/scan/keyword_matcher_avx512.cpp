@@ -1,0 +1,98 @@
+// AVX-512 with VBMI: each stride of 64 start positions is one vector; the filter looks up each of
+// the first four bytes in a 128-entry table of buckets, in the same pass that finds the CRs.
+#include "korval/scan/keyword_matcher_internal.h"
+
+#ifdef KORVAL_X86
+
+#include <immintrin.h>
+
+#define KORVAL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2,popcnt")))
+
+namespace {
+
+struct Avx512Filter {
+  __m512i Low[kFilterBytes];
+  __m512i High[kFilterBytes];
+  __m512i Cr;
+};
+
+// Of the 64 start positions from `at`: those whose first four bytes pass the filter, and the CRs.
+KORVAL_AVX512 inline void Avx512Stride(const Avx512Filter& filter, const unsigned char* at, uint64_t& candidates,
+                                       uint64_t& crs) {
+  __m512i first = _mm512_loadu_si512(at);
+  __m512i b0 = _mm512_permutex2var_epi8(filter.Low[0], first, filter.High[0]);
+  __m512i b1 = _mm512_permutex2var_epi8(filter.Low[1], _mm512_loadu_si512(at + 1), filter.High[1]);
+  __m512i b2 = _mm512_permutex2var_epi8(filter.Low[2], _mm512_loadu_si512(at + 2), filter.High[2]);
+  __m512i b3 = _mm512_permutex2var_epi8(filter.Low[3], _mm512_loadu_si512(at + 3), filter.High[3]);
+  __m512i buckets = _mm512_and_si512(_mm512_ternarylogic_epi64(b0, b1, b2, 0x80), b3);
+  candidates = _cvtmask64_u64(_mm512_test_epi8_mask(buckets, buckets));
+  crs = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(first, filter.Cr));
+}
+
+// SameAsPattern with one masked compare of 32 bytes.
+KORVAL_AVX512 inline bool SameAsPatternAvx512(const Pattern& pattern, const unsigned char* at) {
+  __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i keyword = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Text));
+  __mmask32 differ = _mm256_mask_cmpneq_epu8_mask(_cvtu32_mask32(pattern.LengthMask), text, keyword);
+  return _cvtmask32_u32(differ) == 0;
+}
+
+}  // namespace
+
+KORVAL_AVX512 size_t UpperCaseToEndAvx512(char* text, size_t length) {
+  const __m512i ctrl_z = _mm512_set1_epi8(static_cast<char>(kMatcherCtrlZ));
+  const __m512i a = _mm512_set1_epi8('a');
+  const __m512i letters = _mm512_set1_epi8(26);
+  const __m512i case_bit = _mm512_set1_epi8(0x20);
+  size_t i = 0;
+  while (i < length) {
+    __mmask64 valid = _cvtu64_mask64(LowBits(length - i));
+    __m512i bytes = _mm512_maskz_loadu_epi8(valid, text + i);
+    __mmask64 stop = _mm512_mask_cmpeq_epi8_mask(valid, bytes, ctrl_z);
+    __mmask64 lower = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, a), letters);
+    bytes = _mm512_mask_sub_epi8(bytes, lower, bytes, case_bit);
+    _mm512_mask_storeu_epi8(text + i, valid, bytes);
+    if (_cvtmask64_u64(stop) != 0) return i + static_cast<size_t>(__builtin_ctzll(_cvtmask64_u64(stop)));
+    i += 64;
+  }
+  return length;
+}
+
+KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, KeywordTally& tally) {
+  const MatcherTables& tables = Tables();
+  Avx512Filter filter;
+  for (int j = 0; j < kFilterBytes; ++j) {
+    filter.Low[j] = _mm512_load_si512(tables.Bytes[j]);
+    filter.High[j] = _mm512_load_si512(tables.Bytes[j] + 64);
+  }
+  filter.Cr = _mm512_set1_epi8(static_cast<char>(kMatcherCr));
+  StrideTally stride;
+  KeywordNotes notes;
+  if (!StartStrideTally(text, length, stride, notes)) return 0;
+  // The masks of the next stride are made before the candidates of this one are taken: the end
+  // of that loop is often guessed wrong, and the work made before it is not lost then.
+  uint64_t next_candidates = 0, next_crs = 0;
+  Avx512Stride(filter, stride.Text, next_candidates, next_crs);
+  for (size_t base = 0; base < stride.Limit;) {
+    const unsigned char* at = stride.Text + base;
+    uint64_t inside = StrideMask(stride, base);
+    uint64_t crs = next_crs & inside;
+    uint64_t candidates = next_candidates & inside;
+    Avx512Stride(filter, at + kStride, next_candidates, next_crs);
+    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
+    uint64_t late = candidates & ~roomy;
+    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
+    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
+      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+      const Pattern& pattern = PatternAt(tables, at + offset);
+      NoteKeyword(stride, notes, pattern, SameAsPatternAvx512(pattern, at + offset), CandidateLine(stride, offset, crs));
+    }
+    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
+    size_t next = EndStride(stride, notes, base, crs);
+    if (next != base + kStride) Avx512Stride(filter, stride.Text + next, next_candidates, next_crs);
+    base = next;
+  }
+  return EndStrideTally(stride, notes, tally);
+}
+
+#endif  // KORVAL_X86

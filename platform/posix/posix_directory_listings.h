@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Directory listings read once and kept for the rest of the run, so that matching names ignoring
+// case reads each directory at most once however many names are looked up in it. The run's own
+// creations, renames and erasures are noted in them. What another program changes meanwhile is
+// not seen, except that an entry found in a listing is checked on disk before it is used.
+struct DirectoryListings {
+  std::unordered_map<std::string, std::vector<std::string>> Names;  // by absolute POSIX directory
+  int Reads = 0;                                                    // directories read so far
+};
+
+// Reads the names in a POSIX directory (without "." and ".."); returns an errno value, 0 on success.
+int ReadDirectoryEntries(const std::string& directory, std::vector<std::string>& names);
+
+// The EntryFinder of ResolveDosPath over the kept listings; a directory not kept yet is read
+// first. A directory that exists but cannot be read finds nothing and is not kept.
+bool FindListedEntry(DirectoryListings& listings, const std::string& directory, std::string_view name,
+                     std::string& entry);
+
+// Keeps `names` as the listing of `directory`, read just now.
+void KeepListing(DirectoryListings& listings, const std::string& directory, std::vector<std::string> names);
+
+// Notes that the entry at the absolute POSIX `path` was made, or removed, by this run.
+void NoteEntryMade(DirectoryListings& listings, const std::string& path);
+void NoteEntryRemoved(DirectoryListings& listings, const std::string& path);

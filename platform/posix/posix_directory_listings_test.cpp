@@ -1,0 +1,157 @@
+#include "platform/posix/posix_directory_listings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/dos_error.h"
+#include "platform/posix/posix_file_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteRealFile(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+std::vector<std::string> RealNames(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A fresh temporary directory "d" below drive C's root, removed afterwards.
+class DirectoryListingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "korval-listings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = fs::canonical(pattern);
+    directory_ = root_ / "d";
+    fs::create_directory(directory_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Find(std::string_view name) {
+    std::string entry = "<unset>";
+    EXPECT_TRUE(FindListedEntry(listings_, directory_.string(), name, entry)) << name;
+    return entry;
+  }
+
+  std::string Read(PosixFileSystem& files, std::string_view path) {
+    std::unique_ptr<InputFile> file;
+    if (int error = files.OpenForReading(path, file); error != kDosOk) return "<error " + std::to_string(error) + ">";
+    std::string content(64, '\0');
+    size_t got = 0;
+    EXPECT_EQ(file->Read(content.data(), content.size(), got), kDosOk);
+    EXPECT_EQ(file->Close(), kDosOk);
+    return content.substr(0, got);
+  }
+
+  void Write(PosixFileSystem& files, std::string_view path, std::string_view content) {
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    ASSERT_EQ(files.BeginReplacement(path, file, remark), kDosOk) << path;
+    ASSERT_EQ(file->Write(content), kDosOk);
+    std::string failed;
+    ASSERT_EQ(file->Commit(failed), kDosOk) << failed;
+  }
+
+  PosixFileSystem Files() {
+    DriveMap drives;
+    drives.Roots['C' - 'A'] = root_.string();
+    return PosixFileSystem(drives);
+  }
+
+  fs::path root_;
+  fs::path directory_;
+  DirectoryListings listings_;
+};
+
+TEST_F(DirectoryListingsTest, EachDirectoryReadOnceForManyNames) {
+  WriteRealFile(directory_ / "Data.Txt", "");
+  EXPECT_EQ(Find("DATA.TXT"), "Data.Txt");
+  EXPECT_EQ(Find("new.tmp"), "");
+  EXPECT_EQ(Find("data.txt"), "Data.Txt");
+  EXPECT_EQ(Find(""), "");
+  EXPECT_EQ(listings_.Reads, 1);
+
+  std::string entry;
+  EXPECT_FALSE(FindListedEntry(listings_, (directory_ / "missing").string(), "x", entry));
+  EXPECT_FALSE(FindListedEntry(listings_, (directory_ / "Data.Txt").string(), "x", entry));
+}
+
+TEST_F(DirectoryListingsTest, NotesOfThisRunKeepTheListingRight) {
+  EXPECT_EQ(Find("NEW.TMP"), "");
+  WriteRealFile(directory_ / "New.Tmp", "");
+  NoteEntryMade(listings_, (directory_ / "New.Tmp").string());
+  EXPECT_EQ(Find("NEW.TMP"), "New.Tmp");
+  fs::rename(directory_ / "New.Tmp", directory_ / "Final.Txt");
+  NoteEntryRemoved(listings_, (directory_ / "New.Tmp").string());
+  NoteEntryMade(listings_, (directory_ / "Final.Txt").string());
+  EXPECT_EQ(Find("new.tmp"), "");
+  EXPECT_EQ(Find("FINAL.TXT"), "Final.Txt");
+  // A directory not read yet is left alone.
+  NoteEntryMade(listings_, (root_ / "other" / "x").string());
+  EXPECT_EQ(listings_.Names.count((root_ / "other").string()), 0u);
+  EXPECT_EQ(listings_.Reads, 1);
+}
+
+TEST_F(DirectoryListingsTest, EntryGoneSinceTheReadIsLookedUpAgain) {
+  WriteRealFile(directory_ / "Data.Txt", "");
+  EXPECT_EQ(Find("DATA.TXT"), "Data.Txt");
+  // Another program renames it.
+  fs::rename(directory_ / "Data.Txt", directory_ / "dATA.txt");
+  EXPECT_EQ(Find("DATA.TXT"), "dATA.txt");
+  fs::remove(directory_ / "dATA.txt");
+  EXPECT_EQ(Find("DATA.TXT"), "");
+  EXPECT_EQ(listings_.Reads, 3);
+}
+
+TEST_F(DirectoryListingsTest, FileSystemTakesTheExactSpellingAndSeesItsOwnChanges) {
+  WriteRealFile(directory_ / "Case.txt", "lower");
+  WriteRealFile(directory_ / "CASE.TXT", "upper");
+  PosixFileSystem files = Files();
+  EXPECT_EQ(Read(files, "C:\\d\\Case.txt"), "lower");
+  EXPECT_EQ(Read(files, "C:\\D\\CASE.TXT"), "upper");
+  EXPECT_EQ(Read(files, "c:\\d\\case.txt"), "upper");  // the lowest in byte order
+
+  // The directory was read for "case.txt"; what the run does in it next must show.
+  Write(files, "C:\\d\\New.Txt", "new");
+  EXPECT_EQ(RealNames(directory_), (std::vector<std::string>{"CASE.TXT", "Case.txt", "New.Txt"}));
+  EXPECT_EQ(Read(files, "C:\\d\\NEW.TXT"), "new");
+  Write(files, "C:\\d\\new.txt", "newer");
+  EXPECT_EQ(RealNames(directory_), (std::vector<std::string>{"CASE.TXT", "Case.txt", "New.Txt"}));
+  EXPECT_EQ(Read(files, "C:\\d\\NEW.TXT"), "newer");
+  ASSERT_EQ(files.Erase("C:\\d\\new.TXT"), kDosOk);
+  EXPECT_EQ(Read(files, "C:\\d\\New.Txt"), "<error 2>");
+  Write(files, "C:\\d\\NEW.txt", "again");
+  EXPECT_EQ(RealNames(directory_), (std::vector<std::string>{"CASE.TXT", "Case.txt", "NEW.txt"}));
+  EXPECT_EQ(Read(files, "C:\\d\\new.txt"), "again");
+  ASSERT_EQ(files.Erase("C:\\d\\case.txt"), kDosOk);
+  EXPECT_EQ(Read(files, "C:\\d\\case.txt"), "lower");
+
+  // An abandoned replacement leaves no name behind that a lookup would take.
+  {
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    ASSERT_EQ(files.BeginReplacement("C:\\d\\Gone.Txt", file, remark), kDosOk);
+    file->Abandon();
+  }
+  WriteRealFile(directory_ / "gone.txt", "other program");
+  EXPECT_EQ(Read(files, "C:\\d\\GONE.TXT"), "other program");
+
+  std::vector<std::string> names;
+  ASSERT_EQ(files.ListDirectory("C:\\d", names), kDosOk);
+  EXPECT_EQ(names, (std::vector<std::string>{"Case.txt", "NEW.txt", "gone.txt"}));
+}
+
+}  // namespace
