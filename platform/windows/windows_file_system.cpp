@@ -378,7 +378,7 @@ int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<R
       remark = "it is a link that leads to no file; the link is kept";
       return error == ERROR_CANT_RESOLVE_FILENAME ? kDosPathNotFound : kDosAccessDenied;
     }
-    if (IsDirectory(target)) return kDosAccessDenied;
+    if (IsDirectory(target) || IsReadOnlyFile(target)) return kDosAccessDenied;
     replaces = true;
     if (names > 1) {
       remark = "it has " + std::to_string(names - 1) + " other name(s) (hard links), which keep the previous content";

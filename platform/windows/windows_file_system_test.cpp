@@ -195,15 +195,18 @@ TEST_F(WindowsFileSystemTest, HardLinkedFileIsReplacedWithARemark) {
 TEST_F(WindowsFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
   Put(L"MODEM.BBS", "kept");
   ASSERT_TRUE(SetFileAttributesW(At(L"MODEM.BBS").c_str(), FILE_ATTRIBUTE_READONLY));
-  // Refused where the new file would take its place, as on Linux.
   std::unique_ptr<Replacement> file;
   std::string remark;
+  EXPECT_EQ(Disk->BeginReplacement("modem.bbs", file, remark), kDosAccessDenied);
+  EXPECT_EQ(Disk->Erase("K:\\Modem.Bbs"), kDosAccessDenied);
+  // Made read-only while the replacement is written: refused where it would take its place.
+  ASSERT_TRUE(SetFileAttributesW(At(L"MODEM.BBS").c_str(), FILE_ATTRIBUTE_NORMAL));
   ASSERT_EQ(Disk->BeginReplacement("modem.bbs", file, remark), 0);
   ASSERT_EQ(file->Write("new"), 0);
+  ASSERT_TRUE(SetFileAttributesW(At(L"MODEM.BBS").c_str(), FILE_ATTRIBUTE_READONLY));
   std::string failed;
   EXPECT_EQ(file->Commit(failed), kDosAccessDenied);
   EXPECT_EQ(failed, "replacing");
-  EXPECT_EQ(Disk->Erase("K:\\Modem.Bbs"), kDosAccessDenied);
   EXPECT_EQ(Get(L"MODEM.BBS"), "kept");
   EXPECT_EQ(Names(), "MODEM.BBS ");
   std::string read;
