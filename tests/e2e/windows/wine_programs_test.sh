@@ -251,4 +251,31 @@ check "korcolor Ctrl-C: the old STATCOL.CFG" "$(od -c "$KORVAL_SOURCE_DIR/sample
   "$(od -c "$WINDOWS/KORVAL/STATCOL.CFG")"
 compare_directory "korcolor Ctrl-C" KORVAL
 
+# A second korcolor session in a directory that a first one holds: refused at once with the same
+# report and exit code as on Linux, the first session's file untouched. The lock is a named mutex
+# under Windows, so this is two wine processes meeting in it.
+second_session() {
+  local name=$1 board=$2
+  shift 2
+  start_in_terminal -C "$board/KORVAL" "${site[@]}" "$@"
+  wait_for_text "[EXTERIOR BOX]$prompt_suffix" "$WINE_TIMEOUT"
+}
+two_boards second_session
+second_session native "$NATIVE" -- "$KORCOLOR_BIN"
+run_to_file -C "$NATIVE/KORVAL" "$E2E_DIR/second-native.out" "$E2E_DIR/second-native.err" -- "$KORCOLOR_BIN"
+native_code=$EXIT_CODE
+send_keys C-c
+wait_for_exit
+second_session windows "$WINDOWS" "${wine_env[@]}" -- "$WINE" "$KORCOLOR_EXE"
+run_to_file -C "$WINDOWS/KORVAL" "${wine_env[@]}" "$E2E_DIR/second-windows.out" "$E2E_DIR/second-windows.err" \
+  -- "$WINE" "$KORCOLOR_EXE"
+check "second korcolor session: exit code" "$native_code" "$EXIT_CODE"
+check "second korcolor session: exit code 32" 32 "$EXIT_CODE"
+check "second korcolor session: its screen" "$(cat "$E2E_DIR/second-native.out")" "$(cat "$E2E_DIR/second-windows.out")"
+check "second korcolor session: its report" "$(cat "$E2E_DIR/second-native.err")" "$(cat "$E2E_DIR/second-windows.err")"
+send_keys C-c
+wait_for_exit "$WINE_TIMEOUT"
+check "first korcolor session: Ctrl-C after the second" 255 "$EXIT_CODE"
+compare_directory "two korcolor sessions" KORVAL
+
 e2e_finish
