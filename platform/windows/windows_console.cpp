@@ -56,6 +56,9 @@ void WindowsConsole::ActOnEvent() {
   if (code != kExitBreak) throw RunStop{code};
   WriteText(Model, "^C");
   BreakLine(Model);
+  // The console may have shown the key itself somewhere (wine's does): the last frame draws
+  // every row.
+  Redrawing = Drawing;
   NoteChange();
   throw RunStop{kExitBreak};
 }

@@ -278,4 +278,39 @@ wait_for_exit "$WINE_TIMEOUT"
 check "first korcolor session: Ctrl-C after the second" 255 "$EXIT_CODE"
 compare_directory "two korcolor sessions" KORVAL
 
+# korval waits for a bulletin directory that a korcolor session holds, and Ctrl-C ends the wait:
+# 255, the old bulletins kept, the same screen as the native program's in the same place.
+wait_then_break() {
+  local board=$1 korcolor_command=$2 korval_command=$3
+  shift 3
+  start_in_terminal -C "$board/SF/BULLETIN" "$@" -- $korcolor_command
+  wait_for_text "[EXTERIOR BOX]$prompt_suffix" "$WINE_TIMEOUT"
+  local holder=$E2E_TARGET holder_exit=$E2E_EXIT_FILE
+  start_in_terminal -C "$board/KORVAL" "$@" -e "KORVAL_DRIVE_C=$KORVAL_DRIVE" -e 'SFPATH=C:\SF' "${site[@]}" \
+    -- $korval_command
+  wait_for_text "Callers Log Statistics Bulletin Generator" "$WINE_TIMEOUT"
+  send_keys C-c
+  wait_for_exit "$WINE_TIMEOUT"
+  WAITER_CODE=$EXIT_CODE
+  WAITER_SCREEN=$(screen_text)
+  WAITER_COLOURS=$(cell_colours)
+  WAITER_CURSOR=$(cursor_state)
+  E2E_TARGET=$holder
+  E2E_EXIT_FILE=$holder_exit
+  send_keys C-c
+  wait_for_exit "$WINE_TIMEOUT"
+}
+two_boards lock_wait
+put_previous
+KORVAL_DRIVE=$NATIVE wait_then_break "$NATIVE" "$KORCOLOR_BIN" "$KORVAL_BIN"
+native_waiter=("$WAITER_CODE" "$WAITER_SCREEN" "$WAITER_COLOURS" "$WAITER_CURSOR")
+KORVAL_DRIVE=$(windows_path "$WINDOWS") wait_then_break "$WINDOWS" "$WINE $KORCOLOR_EXE" "$WINE $KORVAL_EXE" \
+  "${wine_env[@]}"
+check "korval waiting for the lock, Ctrl-C: exit code" "${native_waiter[0]}" "$WAITER_CODE"
+check "korval waiting for the lock, Ctrl-C: exit code 255" 255 "$WAITER_CODE"
+check "korval waiting for the lock, Ctrl-C: screen text" "${native_waiter[1]}" "$WAITER_SCREEN"
+check "korval waiting for the lock, Ctrl-C: screen colours" "${native_waiter[2]}" "$WAITER_COLOURS"
+check "korval waiting for the lock, Ctrl-C: cursor" "${native_waiter[3]}" "$WAITER_CURSOR"
+check_previous_kept "korval waiting for the lock"
+
 e2e_finish
