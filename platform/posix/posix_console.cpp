@@ -235,7 +235,8 @@ void PosixConsole::NoteChange() {
     Unsent = true;
     FirstUnsentMilliseconds = now;
   }
-  if (now - FirstUnsentMilliseconds >= kFrameMilliseconds) SendFrame();
+  // On the way out the output may be held (Ctrl-S): the last frame, sent by Finish, lets it go.
+  if (EndSignal == 0 && now - FirstUnsentMilliseconds >= kFrameMilliseconds) SendFrame();
 }
 
 std::string PosixConsole::TakeFrame() {
