@@ -73,7 +73,7 @@ class FileSystem {
   // the old content; "" when there is nothing to say.
   virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) = 0;
   virtual int Erase(std::string_view path) = 0;
-  // The names of the entries of a directory ("" for the current one).
+  // The names of the entries of a directory ("" for the current one), in no particular order.
   virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;
   // Keeps every other run of either program that locks the same directory out until `lock` is
   // destroyed; no file is added. With `wait`, waits for the run holding it (kDosInterrupted when a

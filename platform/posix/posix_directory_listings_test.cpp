@@ -101,7 +101,7 @@ TEST_F(DirectoryListingsTest, NotesOfThisRunKeepTheListingRight) {
   EXPECT_EQ(Find("FINAL.TXT"), "Final.Txt");
   // A directory not read yet is left alone.
   NoteEntryMade(listings_, (root_ / "other" / "x").string());
-  EXPECT_EQ(listings_.Names.count((root_ / "other").string()), 0u);
+  EXPECT_EQ(listings_.Kept.count((root_ / "other").string()), 0u);
   EXPECT_EQ(listings_.Reads, 1);
 }
 
@@ -151,6 +151,7 @@ TEST_F(DirectoryListingsTest, FileSystemTakesTheExactSpellingAndSeesItsOwnChange
 
   std::vector<std::string> names;
   ASSERT_EQ(files.ListDirectory("C:\\d", names), kDosOk);
+  std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Case.txt", "NEW.txt", "gone.txt"}));
 }
 
