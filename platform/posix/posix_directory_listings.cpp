@@ -56,8 +56,12 @@ void RemoveFromIndex(DirectoryListing& listing, std::string_view name) {
 
 void Index(DirectoryListing& listing) {
   if (listing.Indexed) return;
-  listing.ByUpperName.reserve(listing.Names.size());
-  for (const std::string& name : listing.Names) listing.ByUpperName[AsciiUpperCopy(name)].push_back(name);
+  const std::string_view names = listing.Names;
+  for (size_t start = 0, end = 0; start < names.size(); start = end + 1) {
+    end = names.find('\0', start);
+    const std::string_view name = names.substr(start, end - start);
+    listing.ByUpperName[AsciiUpperCopy(name)].emplace_back(name);
+  }
   for (const auto& [name, made] : listing.Changes) {
     if (made) {
       AddToIndex(listing, name);
@@ -101,9 +105,8 @@ DirectoryListing* Listing(DirectoryListings& listings, const std::string& direct
     return nullptr;
   }
   exists = true;
+  KeepListing(listings, directory, names);
   DirectoryListing& kept = listings.Kept[directory];
-  kept = DirectoryListing{};
-  kept.Names = std::move(names);
   Index(kept);
   return &kept;
 }
@@ -117,6 +120,13 @@ int ReadDirectoryEntries(const std::string& directory, std::vector<std::string>&
     fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
+  // Room for every name at once rather than in steps, each a copy of all before it: an entry
+  // takes some 32 bytes of the directory's size on most file systems, and room never used costs
+  // no memory.
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && status.st_size > 0) {
+    names.reserve(std::min<size_t>(static_cast<size_t>(status.st_size) / 32, size_t{1} << 22));
+  }
   const std::unique_ptr<char[]> buffer(new char[kEntriesBufferSize]);
   int error = 0;
   for (;;) {
@@ -160,10 +170,16 @@ bool FindListedEntry(DirectoryListings& listings, const std::string& directory, 
   return true;
 }
 
-void KeepListing(DirectoryListings& listings, const std::string& directory, std::vector<std::string> names) {
+void KeepListing(DirectoryListings& listings, const std::string& directory, const std::vector<std::string>& names) {
   DirectoryListing& kept = listings.Kept[directory];
   kept = DirectoryListing{};
-  kept.Names = std::move(names);
+  size_t size = 0;
+  for (const std::string& name : names) size += name.size() + 1;
+  kept.Names.reserve(size);
+  for (const std::string& name : names) {
+    kept.Names += name;
+    kept.Names += '\0';
+  }
 }
 
 void NoteEntryMade(DirectoryListings& listings, const std::string& path) { NoteChange(listings, path, true); }

@@ -10,7 +10,7 @@
 // is first looked up in them: a listing read for its few temporary files and never searched costs
 // no index. The run's own changes wait in Changes until then.
 struct DirectoryListing {
-  std::vector<std::string> Names;  // as read, in no order
+  std::string Names;  // until indexed: the names as read, each ended by a NUL, in no order
   bool Indexed = false;
   std::unordered_map<std::string, std::vector<std::string>> ByUpperName;  // once indexed: the spellings
   std::vector<std::pair<std::string, bool>> Changes;                      // before that: (name, made)
@@ -35,7 +35,7 @@ bool FindListedEntry(DirectoryListings& listings, const std::string& directory, 
                      std::string& entry);
 
 // Keeps `names` as the listing of `directory`, read just now.
-void KeepListing(DirectoryListings& listings, const std::string& directory, std::vector<std::string> names);
+void KeepListing(DirectoryListings& listings, const std::string& directory, const std::vector<std::string>& names);
 
 // Notes that the entry at the absolute POSIX `path` was made, or removed, by this run.
 void NoteEntryMade(DirectoryListings& listings, const std::string& path);

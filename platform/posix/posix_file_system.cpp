@@ -526,7 +526,7 @@ int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::
   std::vector<std::string> entries;
   if (int error = ReadDirectoryEntries(resolved.Path, entries); error != 0) return PathErrorFromErrno(error);
   // A fresh listing: the names that are looked up next in this directory are matched in it.
-  names = entries;
-  KeepListing(listings_, resolved.Path, std::move(entries));
+  KeepListing(listings_, resolved.Path, entries);
+  names = std::move(entries);
   return kDosOk;
 }
