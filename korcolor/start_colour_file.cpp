@@ -1,5 +1,6 @@
 #include "korcolor/start_colour_file.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,13 @@ void StartColourFile(Console& console, FileSystem& files, ColourChoice& choice, 
   // one is here.
   std::vector<std::string> names;
   if (int error = files.ListDirectory("", names); error != kDosOk) StopOnIoError(console, error, "listing", ".");
+  std::vector<std::string> leftovers;
   for (const std::string& name : names) {
-    if (!IsTemporaryName(name)) continue;
+    if (IsTemporaryName(name)) leftovers.push_back(name);
+  }
+  // The listing comes in no order; the leftovers go in the same order on every run.
+  std::sort(leftovers.begin(), leftovers.end());
+  for (const std::string& name : leftovers) {
     if (int error = files.Erase(name); error != kDosOk && error != kDosFileNotFound) {
       console.Note(IoErrorReport(error, "erasing the leftover", name) + "; left as it is");
     }

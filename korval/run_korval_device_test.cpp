@@ -74,24 +74,19 @@ TEST(RunKorvalProgram, SignalWhileTheLogWaitsEndsTheRunWithItsCode) {
     fixture.Disk.ReadChunk = 700;
     int waits = 0;
     std::string progress_at_wait;
-    long reads = 0;
     long presents = 0;
     fixture.Disk.WhileWaiting = [&] {
       ++waits;
       progress_at_wait = fixture.Row(7);
-      bool log_open = false;
-      for (const FileEvent& event : fixture.Disk.Events) {
-        if (event.Operation == FileOperation::kOpen) log_open = event.Path == "/logs/Callers.Log";
-        if (log_open && event.Operation == FileOperation::kRead) ++reads;
-      }
       presents = fixture.Display.Presents;
       fixture.Display.PendingSignalExit = c.exit_code;
     };
     EXPECT_EQ(fixture.Run(), c.exit_code);
     EXPECT_EQ(waits, 1);
-    // What was read is on the screen while the log waits: the frame went out before each read.
+    // What was read is on the screen while the log waits: the frame went out before the wait,
+    // and not before each read of the bytes at hand.
     EXPECT_EQ(progress_at_wait, " \xfe Please Hold... Scanning Line Number: 40");
-    EXPECT_EQ(presents, reads);
+    EXPECT_EQ(presents, 1);
     EXPECT_TRUE(fixture.Display.Reports.empty());
     const bool break_shown = fixture.Row(fixture.Display.Model.Row - 1).ends_with("^C");
     EXPECT_EQ(break_shown, c.exit_code == kExitBreak);

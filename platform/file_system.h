@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ class InputFile {
   // signal asks the run to end.
   virtual int Read(char* buffer, size_t capacity, size_t& got) = 0;
   virtual int Close() = 0;
+  // `call` runs inside a Read just before it would wait (a device with no bytes yet, a disk still
+  // to be read), never when the bytes are at hand; whatever it throws ends that Read.
+  virtual void CallBeforeWaiting(std::function<void()> call) = 0;
 };
 
 // A file being written in full under a temporary name of its own (see platform/replacement_file.h)
@@ -69,7 +73,7 @@ class FileSystem {
   // the old content; "" when there is nothing to say.
   virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) = 0;
   virtual int Erase(std::string_view path) = 0;
-  // The names of the entries of a directory ("" for the current one).
+  // The names of the entries of a directory ("" for the current one), in no particular order.
   virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;
   // Keeps every other run of either program that locks the same directory out until `lock` is
   // destroyed; no file is added. With `wait`, waits for the run holding it (kDosInterrupted when a

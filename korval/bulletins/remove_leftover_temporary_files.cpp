@@ -1,5 +1,6 @@
 #include "korval/bulletins/remove_leftover_temporary_files.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "korval/bulletins/bulletin_file.h"
@@ -38,8 +39,14 @@ void RemoveLeftoverTemporaryFiles(Console& console, FileSystem& files, const Run
     int error = files.ListDirectory(directory, names);
     if (error == kDosPathNotFound || error == kDosAccessDenied || error == kDosInvalidDrive) continue;
     if (error != kDosOk) StopOnIoError(console, error, "listing", directory.empty() ? "." : directory);
+    // The listing comes in no order, and may be long: only the few leftovers are sorted, so that
+    // they are erased (and any failure told) in the same order on every run.
+    std::vector<std::string> leftovers;
     for (const std::string& name : names) {
-      if (!IsTemporaryName(name)) continue;
+      if (IsTemporaryName(name)) leftovers.push_back(name);
+    }
+    std::sort(leftovers.begin(), leftovers.end());
+    for (const std::string& name : leftovers) {
       const std::string path = directory + name;
       error = files.Erase(path);
       // Another user's file, a killed root run's in the BBS user's directory say, must not stop

@@ -67,6 +67,8 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   if (int error = files.OpenStreamForReading(path, log); error != kDosOk) {
     StopOnIoError(console, error, "opening", path);
   }
+  // What was read so far is on the screen while the log waits.
+  log->CallBeforeWaiting([&console] { console.PresentBeforeWait(); });
 
   console.SetColour(kLightCyan);
   console.MoveTo(2, kProgressRow);
@@ -78,7 +80,6 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   ProgressFigure figure;
   while (!scan.Ended) {
     size_t got = 0;
-    console.PresentBeforeWait();
     if (int error = log->Read(BlockSpace(scan), BlockCapacity(scan), got); error != kDosOk) {
       StopOnIoError(console, error, "reading", path);
     }

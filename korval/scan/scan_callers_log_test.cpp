@@ -123,6 +123,41 @@ TEST(ScanCallersLog, NumberIsWrittenPerBlockNotPerLine) {
   EXPECT_EQ(many.Row(7), " " + kLabel + "5000");
 }
 
+TEST(ScanCallersLog, FrameIsPresentedOnlyBeforeTheLogWaits) {
+  struct Case {
+    const char* name;
+    bool device;
+    bool waits;  // past its content the device waits, and a signal comes during the wait
+    long presents;
+  };
+  const Case cases[] = {
+      {"plain file, read block by block", false, false, 0},
+      {"device that ends after its content", true, false, 0},
+      {"device that waits after its content", true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanFixture fixture(Lines("CALLER", 30));
+    fixture.Disk.ReadChunk = 16;
+    if (c.device) fixture.Disk.Devices.insert("/logs/Callers.Log");
+    long presents_at_wait = -1;
+    std::string progress_at_wait;
+    if (c.waits) {
+      fixture.Disk.WhileWaiting = [&] {
+        presents_at_wait = fixture.Display.Presents;
+        progress_at_wait = fixture.Row(7);
+        fixture.Display.PendingSignalExit = 143;
+      };
+    }
+    EXPECT_EQ(fixture.Scan(), c.waits ? std::optional<int>(143) : kNoStop);
+    EXPECT_EQ(fixture.Display.Presents, c.presents);
+    if (c.waits) {
+      EXPECT_EQ(presents_at_wait, 1) << "the frame goes out before the wait";
+      EXPECT_EQ(progress_at_wait, " " + kLabel + "30");
+    }
+  }
+}
+
 TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
   // clang-format off
   ScanFixture fixture("CALLER\r\nANSI\x1a" "CALLER\r\n" + std::string(600000, 'x'));

@@ -90,6 +90,7 @@ class MemoryInputFile : public InputFile {
     if (int error = CountOperation(disk_, FileOperation::kRead, ""); error != kDosOk) return error;
     if (!open_) return kDosInvalidHandle;
     if (device_ && position_ == content_.size() && disk_.WhileWaiting) {
+      if (before_waiting_) before_waiting_();
       disk_.WhileWaiting();
       return kDosInterrupted;
     }
@@ -107,12 +108,15 @@ class MemoryInputFile : public InputFile {
     return kDosOk;
   }
 
+  void CallBeforeWaiting(std::function<void()> call) override { before_waiting_ = std::move(call); }
+
  private:
   MemoryFileSystem& disk_;
   std::string content_;
   size_t position_ = 0;
   bool device_;
   bool open_ = true;
+  std::function<void()> before_waiting_;
 };
 
 // "/a/./b/../c" as "/a/c".

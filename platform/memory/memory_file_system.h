@@ -81,9 +81,10 @@ class MemoryFileSystem : public FileSystem {
                                                   // pass it fails with 101 and writes nothing
   size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read returns
   // Files in Files that are devices (a pipe, a terminal): OpenForReading refuses them with error
-  // 5, OpenStreamForReading reads their content. Past it a device waits for more: WhileWaiting
-  // runs (a test sends its signal there) and the read gives up with kDosInterrupted; without
-  // it the device ends there, as a pipe whose writer closes it.
+  // 5, OpenStreamForReading reads their content. Past it a device waits for more: the file's
+  // CallBeforeWaiting call runs, then WhileWaiting (a test sends its signal there) and the read
+  // gives up with kDosInterrupted; without it the device ends there, as a pipe whose writer closes
+  // it. A plain file never waits.
   std::set<std::string> Devices;
   std::function<void()> WhileWaiting;
 

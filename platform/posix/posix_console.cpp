@@ -229,7 +229,9 @@ void PosixConsole::AfterChange() {
 
 void PosixConsole::NoteChange() {
   if (!Drawing || Finished) return;
-  if (FrameDueAfterChange(Pacing, Time.MonotonicMilliseconds())) SendFrame();
+  const bool due = FrameDueAfterChange(Pacing, Time.MonotonicMilliseconds());
+  // On the way out the output may be held (Ctrl-S): the last frame, sent by Finish, lets it go.
+  if (due && EndSignal == 0) SendFrame();
 }
 
 std::string PosixConsole::TakeFrame() {

@@ -1,14 +1,21 @@
 #include "platform/posix/posix_directory_listings.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <memory>
 
-#include "platform/dos_path.h"
+#include "platform/ascii.h"
 
 namespace {
+
+// Large enough that a directory of 100,000 short names takes a handful of calls.
+constexpr size_t kEntriesBufferSize = 1 << 20;
 
 bool IsDirectory(const std::string& path) {
   struct stat status {};
@@ -34,23 +41,73 @@ std::string Joined(const std::string& directory, std::string_view name) {
   return path;
 }
 
-// The kept listing of `directory`, read now when it is not kept (or `reread`); nullptr when the
-// directory cannot be read, and `exists` then tells whether it is a directory all the same.
-const std::vector<std::string>* Listing(DirectoryListings& listings, const std::string& directory, bool reread,
-                                        bool& exists) {
-  auto it = listings.Names.find(directory);
-  if (it != listings.Names.end() && !reread) return &it->second;
+void AddToIndex(DirectoryListing& listing, std::string_view name) {
+  std::vector<std::string>& spellings = listing.ByUpperName[AsciiUpperCopy(name)];
+  if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) spellings.emplace_back(name);
+}
+
+void RemoveFromIndex(DirectoryListing& listing, std::string_view name) {
+  auto it = listing.ByUpperName.find(AsciiUpperCopy(name));
+  if (it == listing.ByUpperName.end()) return;
+  std::vector<std::string>& spellings = it->second;
+  spellings.erase(std::remove(spellings.begin(), spellings.end(), name), spellings.end());
+  if (spellings.empty()) listing.ByUpperName.erase(it);
+}
+
+void Index(DirectoryListing& listing) {
+  if (listing.Indexed) return;
+  const std::string_view names = listing.Names;
+  for (size_t start = 0, end = 0; start < names.size(); start = end + 1) {
+    end = names.find('\0', start);
+    const std::string_view name = names.substr(start, end - start);
+    listing.ByUpperName[AsciiUpperCopy(name)].emplace_back(name);
+  }
+  for (const auto& [name, made] : listing.Changes) {
+    if (made) {
+      AddToIndex(listing, name);
+    } else {
+      RemoveFromIndex(listing, name);
+    }
+  }
+  listing.Indexed = true;
+  listing.Names = {};
+  listing.Changes = {};
+}
+
+void NoteChange(DirectoryListings& listings, const std::string& path, bool made) {
+  auto [directory, name] = SplitPath(path);
+  auto it = listings.Kept.find(directory);
+  if (it == listings.Kept.end()) return;
+  DirectoryListing& listing = it->second;
+  if (!listing.Indexed) {
+    listing.Changes.emplace_back(std::string(name), made);
+  } else if (made) {
+    AddToIndex(listing, name);
+  } else {
+    RemoveFromIndex(listing, name);
+  }
+}
+
+// The indexed listing of `directory`, read now when it is not kept (or `reread`); nullptr when
+// the directory cannot be read, and `exists` then tells whether it is a directory all the same.
+DirectoryListing* Listing(DirectoryListings& listings, const std::string& directory, bool reread, bool& exists) {
+  auto it = listings.Kept.find(directory);
+  if (it != listings.Kept.end() && !reread) {
+    Index(it->second);
+    return &it->second;
+  }
   std::vector<std::string> names;
   ++listings.Reads;
   int error = ReadDirectoryEntries(directory, names);
   if (error != 0) {
-    if (it != listings.Names.end()) listings.Names.erase(it);
+    if (it != listings.Kept.end()) listings.Kept.erase(it);
     exists = error == EACCES && IsDirectory(directory);
     return nullptr;
   }
   exists = true;
-  std::vector<std::string>& kept = listings.Names[directory];
-  kept = std::move(names);
+  KeepListing(listings, directory, names);
+  DirectoryListing& kept = listings.Kept[directory];
+  Index(kept);
   return &kept;
 }
 
@@ -58,20 +115,35 @@ const std::vector<std::string>* Listing(DirectoryListings& listings, const std::
 
 int ReadDirectoryEntries(const std::string& directory, std::vector<std::string>& names) {
   names.clear();
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return errno;
+  int fd = -1;
+  do {
+    fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  // Room for every name at once rather than in steps, each a copy of all before it: an entry
+  // takes some 32 bytes of the directory's size on most file systems, and room never used costs
+  // no memory.
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && status.st_size > 0) {
+    names.reserve(std::min<size_t>(static_cast<size_t>(status.st_size) / 32, size_t{1} << 22));
+  }
+  const std::unique_ptr<char[]> buffer(new char[kEntriesBufferSize]);
   int error = 0;
   for (;;) {
-    errno = 0;
-    dirent* entry = readdir(listing);
-    if (entry == nullptr) {
-      error = errno;
+    const ssize_t got = getdents64(fd, buffer.get(), kEntriesBufferSize);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) error = errno;
       break;
     }
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+      offset += entry->d_reclen;
+    }
   }
-  closedir(listing);
+  close(fd);
   return error;
 }
 
@@ -80,10 +152,15 @@ bool FindListedEntry(DirectoryListings& listings, const std::string& directory, 
   entry.clear();
   for (bool reread : {false, true}) {
     bool exists = false;
-    const std::vector<std::string>* names = Listing(listings, directory, reread, exists);
-    if (names == nullptr) return exists;
-    const std::string* match = name.empty() ? nullptr : MatchDirectoryEntry(*names, name);
-    if (match == nullptr) return true;
+    const DirectoryListing* listing = Listing(listings, directory, reread, exists);
+    if (listing == nullptr) return exists;
+    if (name.empty()) return true;
+    auto found = listing->ByUpperName.find(AsciiUpperCopy(name));
+    if (found == listing->ByUpperName.end()) return true;
+    // The spelling as given, else the lowest in byte order of those that match ignoring case.
+    const std::vector<std::string>& spellings = found->second;
+    auto match = std::find(spellings.begin(), spellings.end(), name);
+    if (match == spellings.end()) match = std::min_element(spellings.begin(), spellings.end());
     // Another program may have renamed or erased it since the directory was read.
     if (EntryExists(Joined(directory, *match))) {
       entry = *match;
@@ -93,24 +170,18 @@ bool FindListedEntry(DirectoryListings& listings, const std::string& directory, 
   return true;
 }
 
-void KeepListing(DirectoryListings& listings, const std::string& directory, std::vector<std::string> names) {
-  listings.Names[directory] = std::move(names);
+void KeepListing(DirectoryListings& listings, const std::string& directory, const std::vector<std::string>& names) {
+  DirectoryListing& kept = listings.Kept[directory];
+  kept = DirectoryListing{};
+  size_t size = 0;
+  for (const std::string& name : names) size += name.size() + 1;
+  kept.Names.reserve(size);
+  for (const std::string& name : names) {
+    kept.Names += name;
+    kept.Names += '\0';
+  }
 }
 
-void NoteEntryMade(DirectoryListings& listings, const std::string& path) {
-  auto [directory, name] = SplitPath(path);
-  auto it = listings.Names.find(directory);
-  if (it == listings.Names.end()) return;
-  if (std::find(it->second.begin(), it->second.end(), name) == it->second.end()) it->second.emplace_back(name);
-}
+void NoteEntryMade(DirectoryListings& listings, const std::string& path) { NoteChange(listings, path, true); }
 
-void NoteEntryRemoved(DirectoryListings& listings, const std::string& path) {
-  auto [directory, name] = SplitPath(path);
-  auto it = listings.Names.find(directory);
-  if (it == listings.Names.end()) return;
-  std::vector<std::string>& names = it->second;
-  auto found = std::find(names.begin(), names.end(), name);
-  if (found == names.end()) return;
-  if (found + 1 != names.end()) *found = std::move(names.back());
-  names.pop_back();
-}
+void NoteEntryRemoved(DirectoryListings& listings, const std::string& path) { NoteChange(listings, path, false); }

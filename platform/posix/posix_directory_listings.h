@@ -3,18 +3,30 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+// One directory's kept listing. The names are indexed by their upper-cased form only when a name
+// is first looked up in them: a listing read for its few temporary files and never searched costs
+// no index. The run's own changes wait in Changes until then.
+struct DirectoryListing {
+  std::string Names;  // until indexed: the names as read, each ended by a NUL, in no order
+  bool Indexed = false;
+  std::unordered_map<std::string, std::vector<std::string>> ByUpperName;  // once indexed: the spellings
+  std::vector<std::pair<std::string, bool>> Changes;                      // before that: (name, made)
+};
 
 // Directory listings read once and kept for the rest of the run, so that matching names ignoring
 // case reads each directory at most once however many names are looked up in it. The run's own
 // creations, renames and erasures are noted in them. What another program changes meanwhile is
 // not seen, except that an entry found in a listing is checked on disk before it is used.
 struct DirectoryListings {
-  std::unordered_map<std::string, std::vector<std::string>> Names;  // by absolute POSIX directory
-  int Reads = 0;                                                    // directories read so far
+  std::unordered_map<std::string, DirectoryListing> Kept;  // by absolute POSIX directory
+  int Reads = 0;                                           // directories read so far
 };
 
-// Reads the names in a POSIX directory (without "." and ".."); returns an errno value, 0 on success.
+// Reads the names in a POSIX directory (without "." and ".."), in no order; returns an errno
+// value, 0 on success.
 int ReadDirectoryEntries(const std::string& directory, std::vector<std::string>& names);
 
 // The EntryFinder of ResolveDosPath over the kept listings; a directory not kept yet is read
@@ -23,7 +35,7 @@ bool FindListedEntry(DirectoryListings& listings, const std::string& directory, 
                      std::string& entry);
 
 // Keeps `names` as the listing of `directory`, read just now.
-void KeepListing(DirectoryListings& listings, const std::string& directory, std::vector<std::string> names);
+void KeepListing(DirectoryListings& listings, const std::string& directory, const std::vector<std::string>& names);
 
 // Notes that the entry at the absolute POSIX `path` was made, or removed, by this run.
 void NoteEntryMade(DirectoryListings& listings, const std::string& path);

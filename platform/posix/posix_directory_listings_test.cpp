@@ -101,8 +101,30 @@ TEST_F(DirectoryListingsTest, NotesOfThisRunKeepTheListingRight) {
   EXPECT_EQ(Find("FINAL.TXT"), "Final.Txt");
   // A directory not read yet is left alone.
   NoteEntryMade(listings_, (root_ / "other" / "x").string());
-  EXPECT_EQ(listings_.Names.count((root_ / "other").string()), 0u);
+  EXPECT_EQ(listings_.Kept.count((root_ / "other").string()), 0u);
   EXPECT_EQ(listings_.Reads, 1);
+}
+
+// A listing kept from ListDirectory is searched only later: what the run did in between counts,
+// in the order it was done.
+TEST_F(DirectoryListingsTest, NotesBeforeTheFirstLookupCountInTheirOrder) {
+  for (const char* name : {"Keep.Txt", "KEEP.TXT", "keep.txt", "Gone.Txt"}) WriteRealFile(directory_ / name, "");
+  std::vector<std::string> names;
+  ASSERT_EQ(ReadDirectoryEntries(directory_.string(), names), 0);
+  KeepListing(listings_, directory_.string(), names);
+  fs::remove(directory_ / "Gone.Txt");
+  NoteEntryRemoved(listings_, (directory_ / "Gone.Txt").string());
+  WriteRealFile(directory_ / "Back.Txt", "");
+  NoteEntryMade(listings_, (directory_ / "Back.Txt").string());
+  NoteEntryRemoved(listings_, (directory_ / "Back.Txt").string());
+  NoteEntryMade(listings_, (directory_ / "Back.Txt").string());
+  NoteEntryMade(listings_, (directory_ / "Keep.Txt").string());  // made again: still one name
+  EXPECT_EQ(Find("GONE.TXT"), "");
+  EXPECT_EQ(Find("back.txt"), "Back.Txt");
+  EXPECT_EQ(Find("keep.txt"), "keep.txt");  // the exact spelling first
+  EXPECT_EQ(Find("KeEp.TxT"), "KEEP.TXT");  // else the lowest in byte order
+  EXPECT_EQ(listings_.Reads, 0);
+  ASSERT_EQ(listings_.Kept.at(directory_.string()).ByUpperName.at("KEEP.TXT").size(), 3u);
 }
 
 TEST_F(DirectoryListingsTest, EntryGoneSinceTheReadIsLookedUpAgain) {
@@ -151,6 +173,7 @@ TEST_F(DirectoryListingsTest, FileSystemTakesTheExactSpellingAndSeesItsOwnChange
 
   std::vector<std::string> names;
   ASSERT_EQ(files.ListDirectory("C:\\d", names), kDosOk);
+  std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Case.txt", "NEW.txt", "gone.txt"}));
 }
 

@@ -2,18 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -101,26 +102,7 @@ class PosixInputFile : public InputFile {
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (fd_ < 0) return kDosInvalidHandle;
-    // A device that never ends (/dev/zero) is read until a signal asks the run to end.
-    if (stream_ && EndRequested()) return kDosInterrupted;
-    for (;;) {
-      ssize_t count = read(fd_, buffer, capacity);
-      if (count > 0 || (count == 0 && (!stream_ || !AwaitsWriter(fd_)))) {
-        got = static_cast<size_t>(count);
-        return kDosOk;
-      }
-      if (count == 0) {
-        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
-        continue;
-      }
-      if (stream_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        // A pipe not yet opened by its writer also waits here, for the writer and its bytes.
-        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
-        continue;
-      }
-      if (errno != EINTR) return DosErrorFromErrno(errno);
-      if (stream_ && EndRequested()) return kDosInterrupted;
-    }
+    return stream_ ? ReadStream(buffer, capacity, got) : ReadPlain(buffer, capacity, got);
   }
 
   int Close() override {
@@ -132,10 +114,68 @@ class PosixInputFile : public InputFile {
     return kDosOk;
   }
 
+  void CallBeforeWaiting(std::function<void()> call) override { before_waiting_ = std::move(call); }
+
  private:
+  // The bytes the page cache holds already are taken without waiting; only a read that must go to
+  // the disk (RWF_NOWAIT says EAGAIN) calls before_waiting_ first. A kernel or file system without
+  // RWF_NOWAIT calls it before every read.
+  int ReadPlain(char* buffer, size_t capacity, size_t& got) {
+    while (try_without_waiting_) {
+      iovec space{buffer, capacity};
+      const ssize_t count = preadv2(fd_, &space, 1, -1, RWF_NOWAIT);
+      if (count >= 0) {
+        got = static_cast<size_t>(count);
+        return kDosOk;
+      }
+      if (errno == EAGAIN) break;
+      if (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
+        try_without_waiting_ = false;
+      } else if (errno != EINTR) {
+        return DosErrorFromErrno(errno);
+      }
+    }
+    BeforeWaiting();
+    for (;;) {
+      const ssize_t count = read(fd_, buffer, capacity);
+      if (count >= 0) {
+        got = static_cast<size_t>(count);
+        return kDosOk;
+      }
+      if (errno != EINTR) return DosErrorFromErrno(errno);
+    }
+  }
+
+  int ReadStream(char* buffer, size_t capacity, size_t& got) {
+    // A device that never ends (/dev/zero) is read until a signal asks the run to end.
+    if (EndRequested()) return kDosInterrupted;
+    for (;;) {
+      ssize_t count = read(fd_, buffer, capacity);
+      if (count > 0 || (count == 0 && !AwaitsWriter(fd_))) {
+        got = static_cast<size_t>(count);
+        return kDosOk;
+      }
+      // No bytes yet (a pipe not yet opened by its writer also waits here, for the writer and
+      // its bytes).
+      if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+        BeforeWaiting();
+        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
+        continue;
+      }
+      if (errno != EINTR) return DosErrorFromErrno(errno);
+      if (EndRequested()) return kDosInterrupted;
+    }
+  }
+
+  void BeforeWaiting() {
+    if (before_waiting_) before_waiting_();
+  }
+
   int fd_;
   bool stream_;
+  bool try_without_waiting_ = true;
   const std::function<void()>& follow_;  // the file system's, which outlives its files
+  std::function<void()> before_waiting_;
 };
 
 std::string DirectoryOf(const std::string& path) {
@@ -214,7 +254,7 @@ uint64_t RandomNumber() {
   uint64_t random = 0;
   if (getrandom(&random, sizeof random, 0) == static_cast<ssize_t>(sizeof random)) return random;
   // Without the kernel's generator the name is still unique, through O_EXCL, if guessable.
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_nsec) * 2654435761u ^ static_cast<uint64_t>(getpid()) << 32;
 }
@@ -358,7 +398,6 @@ class PosixDirectoryHold : public DirectoryHold {
   std::string Path;  // for a directory that cannot be opened (no read permission)
 };
 
-
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
@@ -488,7 +527,6 @@ int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::
   if (int error = ReadDirectoryEntries(resolved.Path, entries); error != 0) return PathErrorFromErrno(error);
   // A fresh listing: the names that are looked up next in this directory are matched in it.
   KeepListing(listings_, resolved.Path, entries);
-  std::sort(entries.begin(), entries.end());
   names = std::move(entries);
   return kDosOk;
 }

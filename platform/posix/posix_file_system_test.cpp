@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -172,8 +173,10 @@ TEST_F(PosixFileSystemTest, DriveLettersAndCurrentDirectory) {
   EXPECT_EQ(fs::current_path(), drive_c_ / "BBS");
   std::vector<std::string> names;
   EXPECT_EQ(disk.ListDirectory("", names), kDosOk);
+  std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Logs", "SFNODE.DAT"}));
   EXPECT_EQ(disk.ListDirectory("C:\\", names), kDosOk);
+  std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"BBS", "Bull"}));
 
   EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
@@ -237,8 +240,7 @@ TEST_F(PosixFileSystemTest, Errors) {
       {"replace in a missing directory",
        [&](FileSystem& d) { return d.BeginReplacement("C:\\NONE\\X.BBS", output, remark); }, kDosPathNotFound},
       {"replace through a file",
-       [&](FileSystem& d) { return d.BeginReplacement("C:\\BBS\\SFNODE.DAT\\X", output, remark); },
-       kDosPathNotFound},
+       [&](FileSystem& d) { return d.BeginReplacement("C:\\BBS\\SFNODE.DAT\\X", output, remark); }, kDosPathNotFound},
       {"replace on an unmapped drive", [&](FileSystem& d) { return d.BeginReplacement("z:X.BBS", output, remark); },
        kDosInvalidDrive},
       {"replace a device", [&](FileSystem& d) { return d.BeginReplacement("/dev/null", output, remark); },
@@ -541,7 +543,7 @@ TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
 TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
   const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec;
+                             fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(top_, readable);
   fs::permissions(drive_c_, readable);
   fs::permissions(drive_c_ / "Bull", fs::perms::all);  // anyone may add and remove names

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -140,6 +141,105 @@ TEST_F(PosixInputStreamTest, PipeWaitGoesOnThroughOtherSignals) {
   writer.join();
   EXPECT_EQ(read, "NODE 1\r\nNODE 2\r\n") << "the end comes once the writer closes";
   EXPECT_EQ(file->Close(), kDosOk);
+}
+
+TEST_F(PosixInputStreamTest, PipeCallsBeforeWaitingOnlyWhenItHasNoBytes) {
+  const fs::path pipe = top_ / "CALLERS.LOG";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Opened for reading and writing, the pipe has a writer and never blocks the test.
+  const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "NODE 1\r\n", 8), 8);
+  PosixFileSystem disk(Drives());
+  std::unique_ptr<InputFile> file;
+  ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk);
+  // The call brings the next bytes, so the read ends at once when the call comes before its wait;
+  // when it does not, a late writer ends the wait and the count shows the fault.
+  int calls = 0;
+  file->CallBeforeWaiting([&] {
+    ++calls;
+    EXPECT_EQ(write(writer, "NODE 2\r\n", 8), 8);
+  });
+  std::atomic<bool> done = false;
+  std::thread late([&] {
+    for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      EXPECT_EQ(write(writer, "LATE\r\n", 6), 6);
+    }
+  });
+  char buffer[64];
+  size_t got = 0;
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(std::string(buffer, got), "NODE 1\r\n");
+  EXPECT_EQ(calls, 0) << "bytes at hand: no wait";
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(std::string(buffer, got), "NODE 2\r\n");
+  EXPECT_EQ(calls, 1);
+  done = true;
+  late.join();
+  close(writer);
+}
+
+// Whether this kernel and file system can read a plain file without waiting for the disk.
+bool ReadsWithoutWaiting(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  char byte = 0;
+  iovec space{&byte, 1};
+  const bool supported = preadv2(fd, &space, 1, 0, RWF_NOWAIT) >= 0 || errno == EAGAIN;
+  close(fd);
+  return supported;
+}
+
+TEST_F(PosixInputStreamTest, PlainFileCallsBeforeWaitingOnlyForBytesStillOnTheDisk) {
+  const fs::path path = top_ / "CALLERS.LOG";
+  const std::string content(1 << 20, 'x');
+  {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ASSERT_EQ(fsync(fd), 0);
+    close(fd);
+  }
+  const bool without_waiting = ReadsWithoutWaiting(path);
+  PosixFileSystem disk(Drives());
+  // Returns the calls made while the whole file is read, and the reads it took.
+  auto read_all = [&](int& reads) {
+    std::unique_ptr<InputFile> file;
+    EXPECT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk);
+    int calls = 0;
+    file->CallBeforeWaiting([&] { ++calls; });
+    std::vector<char> buffer(256 * 1024);
+    size_t got = 0;
+    size_t total = 0;
+    reads = 0;
+    do {
+      EXPECT_EQ(file->Read(buffer.data(), buffer.size(), got), kDosOk);
+      total += got;
+      ++reads;
+    } while (got > 0 && reads < 1000);
+    EXPECT_EQ(total, content.size());
+    return calls;
+  };
+  int reads = 0;
+  {
+    SCOPED_TRACE("in memory");
+    const int calls = read_all(reads);
+    EXPECT_EQ(calls, without_waiting ? 0 : reads);
+  }
+  {
+    SCOPED_TRACE("dropped from memory");
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    close(fd);
+    const int calls = read_all(reads);
+    if (without_waiting) {
+      EXPECT_GE(calls, 1);
+      EXPECT_LT(calls, reads);
+    } else {
+      EXPECT_EQ(calls, reads);
+    }
+  }
 }
 
 TEST_F(PosixInputStreamTest, DeviceThatNeverEndsIsReadUntilASignalEndsTheRun) {

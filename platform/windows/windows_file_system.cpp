@@ -69,6 +69,8 @@ class WindowsInputFile : public InputFile {
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+    // Windows cannot tell beforehand whether the bytes are in memory: any read may wait.
+    if (BeforeWaiting) BeforeWaiting();
     DWORD count = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(capacity, 1 << 30));
     if (!ReadFile(File, buffer, chunk, &count, nullptr)) {
@@ -86,8 +88,11 @@ class WindowsInputFile : public InputFile {
     return CloseHandle(file) ? kDosOk : LastDosError();
   }
 
+  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
+
  private:
   HANDLE File;
+  std::function<void()> BeforeWaiting;
 };
 
 // A file or a device (a named pipe, a serial line) read with overlapped calls, so that a wait for
@@ -113,6 +118,14 @@ class WindowsStreamFile : public InputFile {
     if (!ReadFile(File, buffer, chunk, &count, &request)) {
       DWORD error = GetLastError();
       if (error == ERROR_IO_PENDING) {
+        try {
+          if (BeforeWaiting) BeforeWaiting();
+        } catch (...) {
+          // The request writes into `buffer` and `request` until it is cancelled and done.
+          CancelIoEx(File, &request);
+          GetOverlappedResult(File, &request, &count, TRUE);
+          throw;
+        }
         const HANDLE waits[] = {Done, ConsoleEventWakeup()};
         if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
           CancelIoEx(File, &request);
@@ -136,10 +149,13 @@ class WindowsStreamFile : public InputFile {
     return CloseHandle(file) ? kDosOk : LastDosError();
   }
 
+  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
+
  private:
   HANDLE File;
   HANDLE Done;          // set when a read completes
   uint64_t Offset = 0;  // where the next read starts in a file; a device ignores it
+  std::function<void()> BeforeWaiting;
 };
 
 // A replacement written to its temporary file, which was given the replaced file's access control
