@@ -108,13 +108,18 @@ start_in_terminal -o "$RECORD" -C "$RESIZED_BBS/KORVAL" -e "KORVAL_DRIVE_C=$RESI
 RESIZED=$E2E_TARGET
 # Whole frames drawn so far: each clears the screen first.
 clears_at_least() { [ "$(grep -o $'\e\[2J' "$RECORD" 2>/dev/null | wc -l)" -ge "$1" ]; }
-log_lines 3 >&3
-log_lines 3 >&4
-wait_for_text "Scanning Line Number: 3"
-E2E_TARGET=$STILL
-wait_for_text "Scanning Line Number: 3"
-still=$(screen_colours)
-E2E_TARGET=$RESIZED
+# Three more lines into both logs; once both runs show line $1, sets still to the undisturbed run's
+# screen and leaves E2E_TARGET on the resized one.
+feed_both() {
+  log_lines 3 >&3
+  log_lines 3 >&4
+  wait_for_text "Scanning Line Number: $1"
+  E2E_TARGET=$STILL
+  wait_for_text "Scanning Line Number: $1"
+  still=$(screen_colours)
+  E2E_TARGET=$RESIZED
+}
+feed_both 3
 # While the log waits, the whole frame is drawn at the new size (the figure is beyond column 40).
 resize_to 40 10
 wait_for -t 10 clears_at_least 2 || fail "korval at 40x10: no whole frame after the resize"
@@ -124,13 +129,7 @@ resize_to 80 25
 wait_for -t 10 clears_at_least 3 || fail "korval at 80x25 again: no whole frame after the resize"
 wait_for_text "Scanning Line Number: 3"
 check "korval grown back to 80x25: the screen of an undisturbed run" "$still" "$(screen_colours)"
-log_lines 3 >&3
-log_lines 3 >&4
-wait_for_text "Scanning Line Number: 6"
-E2E_TARGET=$STILL
-wait_for_text "Scanning Line Number: 6"
-still=$(screen_colours)
-E2E_TARGET=$RESIZED
+feed_both 6
 check "korval grown back, three lines on: the screen of an undisturbed run" "$still" "$(screen_colours)"
 exec 3>&- 4>&-
 wait_for_exit
