@@ -23,7 +23,9 @@ int DosErrorFromErrno(int errno_value) {
     case EEXIST:
     case ENOTEMPTY: return kDosFileExists;
     case ENOSPC:
+#ifdef EDQUOT  // not in mingw's errno.h
     case EDQUOT:
+#endif
     case EFBIG: return kDosDiskWrite;
     default: return kDosHardwareFailure;
   }

@@ -12,6 +12,7 @@ constexpr int kDosInvalidHandle = 6;
 constexpr int kDosNotEnoughMemory = 8;
 constexpr int kDosInvalidDrive = 15;
 constexpr int kDosNotSameDevice = 17;
+// Another process holds the file open against this use, or another run holds the lock.
 constexpr int kDosSharingViolation = 32;
 constexpr int kDosFileExists = 80;
 constexpr int kDosReadPastEnd = 100;

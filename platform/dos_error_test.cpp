@@ -32,7 +32,9 @@ TEST(DosErrorFromErrno, Table) {
       {"EEXIST", EEXIST, 80},
       {"ENOTEMPTY", ENOTEMPTY, 80},
       {"ENOSPC", ENOSPC, 101},
+#ifdef EDQUOT
       {"EDQUOT", EDQUOT, 101},
+#endif
       {"EFBIG", EFBIG, 101},
       {"EIO is no DOS error of its own", EIO, 162},
       {"EINVAL is no DOS error of its own", EINVAL, 162},
@@ -49,14 +51,9 @@ TEST(DosErrorName, NamesTheErrorsARunCanEndWith) {
     const char* text;
   };
   const Case cases[] = {
-      {2, "file not found"},
-      {3, "path not found"},
-      {5, "access denied"},
-      {15, "invalid drive"},
-      {100, "read beyond end of file"},
-      {101, "disk write error"},
-      {106, "invalid numeric format"},
-      {162, "hardware failure"},
+      {2, "file not found"},     {3, "path not found"},           {5, "access denied"},
+      {15, "invalid drive"},     {32, "sharing violation"},       {100, "read beyond end of file"},
+      {101, "disk write error"}, {106, "invalid numeric format"}, {162, "hardware failure"},
       {999, "I/O failure"},
   };
   for (const Case& c : cases) {

@@ -45,15 +45,6 @@ int LastNonBlankColumn(const Screen& screen, int row, int columns) {
   return 0;
 }
 
-bool RowDiffers(const Screen& sent, const Screen& now, int row, int columns, bool no_colour) {
-  for (int column = 1; column <= columns; ++column) {
-    const Cell& before = CellAt(sent, column, row);
-    const Cell& after = CellAt(now, column, row);
-    if (no_colour ? before.Byte != after.Byte : before != after) return true;
-  }
-  return false;
-}
-
 void AppendCursorShape(std::string& out, CursorShape shape, const CursorSequences& cursor) {
   switch (shape) {
     case CursorShape::kAsStarted: break;
@@ -95,7 +86,7 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
 
   int colour_sent = -1;  // the terminal's colour is unknown until this frame sets one
   for (int row = 1; row <= rows; ++row) {
-    if (!RowDiffers(sent, now, row, columns, options.NoColour)) continue;
+    if (!RowChanged(sent, now, row, columns, options.NoColour)) continue;
     AppendCursorPosition(out, 1, row);
     const int last = LastNonBlankColumn(now, row, columns);
     for (int column = 1; column <= last; ++column) {

@@ -71,6 +71,15 @@ const Cell& CellAt(const Screen& screen, int column, int row) {
   return screen.Cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
 }
 
+bool RowChanged(const Screen& before, const Screen& after, int row, int columns, bool bytes_only) {
+  for (int column = 1; column <= columns; ++column) {
+    const Cell& was = CellAt(before, column, row);
+    const Cell& is = CellAt(after, column, row);
+    if (bytes_only ? was.Byte != is.Byte : was != is) return true;
+  }
+  return false;
+}
+
 std::string RowText(const Screen& screen, int row) {
   std::string text(kScreenColumns, ' ');
   for (int column = 1; column <= kScreenColumns; ++column) {

@@ -60,6 +60,9 @@ constexpr size_t kRowTextLength = kScreenColumns - 1;
 std::string ShortenedToRow(std::string_view text);
 
 const Cell& CellAt(const Screen& screen, int column, int row);
+// Whether a display showing `before` must draw row `row` again to show `after`: a cell of its
+// first `columns` differs (with `bytes_only`, in its byte; colours are not drawn).
+bool RowChanged(const Screen& before, const Screen& after, int row, int columns, bool bytes_only);
 // The 80 bytes of a row.
 std::string RowText(const Screen& screen, int row);
 // The row's bytes with trailing blanks removed.

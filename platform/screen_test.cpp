@@ -123,6 +123,35 @@ TEST(RowText, WholeRowAndTrimmedRow) {
   EXPECT_EQ(RowText(screen, 1), std::string(80, ' '));
 }
 
+TEST(RowChanged, OnlyCellsTheDisplayShowsCount) {
+  Screen before;
+  MoveCursor(before, 1, 2);
+  WriteText(before, "same");
+  struct Case {
+    const char* name;
+    int column;
+    Cell cell;
+    int columns;
+    bool bytes_only;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing changed", 1, Cell{'s', 7}, 80, false, false},
+      {"a byte", 2, Cell{'A', 7}, 80, false, true},
+      {"a colour", 3, Cell{'m', 12}, 80, false, true},
+      {"a colour, drawn without colours", 3, Cell{'m', 12}, 80, true, false},
+      {"a byte in column 80", 80, Cell{'x', 7}, 80, true, true},
+      {"a byte beyond a 40-column display", 41, Cell{'x', 7}, 40, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen after = before;
+    after.Cells[static_cast<size_t>(kScreenColumns + c.column - 1)] = c.cell;
+    EXPECT_EQ(RowChanged(before, after, 2, c.columns, c.bytes_only), c.changed);
+    EXPECT_FALSE(RowChanged(before, after, 1, c.columns, c.bytes_only));
+  }
+}
+
 TEST(ShortenedToRow, KeepsStartAndEndOfALongText) {
   struct Case {
     const char* name;

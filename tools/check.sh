@@ -2,7 +2,7 @@
 # Every check the project has, as CI runs them, after installing what they need when it is missing
 # (tools/setup.sh --test): the C++ formatting of every tracked file, the fuzzers for a bounded time,
 # the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole test
-# suite of the normal build.
+# suite of the normal build, then the Windows build's under wine (tools/check_windows.sh).
 # Usage: tools/check.sh [seconds per fuzzer, default 60].
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,3 +12,5 @@ tools/check_format.sh --all
 fuzz/run_fuzzers.sh "${1:-60}"
 cmake --workflow --preset sanitize
 cmake --workflow --preset default
+# The Windows programs under wine, compared with the native ones just built.
+tools/check_windows.sh

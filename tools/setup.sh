@@ -4,6 +4,7 @@
 #   --demo      what tools/demo.sh needs: build korval and korcolor, run them
 #   --test      what tools/check.sh needs: the demo's set, the tests, the fuzzers, the benchmarks
 #   --pictures  what tools/render_pictures.sh needs on top of the demo's set
+#   --windows   what tools/check_windows.sh needs on top of the test set: mingw-w64, wine
 #   --list      prints the packages of the sets named with it, one a line, and installs nothing
 # Whatever is missing is installed with apt-get when run as root (apt-get update first);
 # otherwise the exact apt-get line is printed and the script fails.
@@ -27,16 +28,22 @@ pictures_packages=(
   "${demo_packages[@]}"
   ansilove tmux  # the bulletins and korcolor's screen drawn as pictures
 )
-# Further sets (for example the Windows cross build) go here, with an option of their own below.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix  # the Windows cross build (mingw-w64, POSIX threads)
+  wine wine64                 # runs its tests and the Windows programs (64-bit wine alone)
+  googletest                  # GoogleTest's sources, built for mingw (no mingw package exists)
+)
+# Further sets go here, with an option of their own below.
 
 packages=()
 list_only=false
-[ $# -gt 0 ] || { sed -n '2,9s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,10s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 for option in "$@"; do
   case "$option" in
     --demo) packages+=("${demo_packages[@]}") ;;
     --test) packages+=("${test_packages[@]}") ;;
     --pictures) packages+=("${pictures_packages[@]}") ;;
+    --windows) packages+=("${windows_packages[@]}") ;;
     --list) list_only=true ;;
     *) echo "tools/setup.sh: unknown option $option" >&2; exit 2 ;;
   esac

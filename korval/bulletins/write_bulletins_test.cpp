@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +13,14 @@
 #include "korval/scan/keyword_table.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
-#include "platform/posix/posix_file_system.h"
 #include "platform/replacement_file.h"
+#ifdef _WIN32
+#include "platform/windows/windows_file_system.h"
+using DiskFileSystem = WindowsFileSystem;
+#else
+#include "platform/posix/posix_file_system.h"
+using DiskFileSystem = PosixFileSystem;
+#endif
 
 namespace {
 
@@ -345,8 +352,9 @@ TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
 
 TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
   namespace fs = std::filesystem;
-  std::string root = (fs::temp_directory_path() / "korval-bulletins-XXXXXX").string();
-  ASSERT_NE(mkdtemp(root.data()), nullptr);
+  const fs::path made = fs::temp_directory_path() / ("korval-bulletins-" + std::to_string(std::random_device{}()));
+  ASSERT_TRUE(fs::create_directory(made));
+  const std::string root = made.string();
   fs::create_directories(fs::path(root) / "BBS" / "BULL");
   DriveMap drives;
   drives.Roots['C' - 'A'] = root;
@@ -362,7 +370,7 @@ TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
     return NamesOf(names);
   };
   MemoryConsole display;
-  PosixFileSystem disk(drives);
+  DiskFileSystem disk(drives);
   RunState state = FixtureRunState();
   WriteBulletins(display, disk, state);
   EXPECT_EQ(listing(), "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "korval/scan/keyword_matcher.h"
 #include "korval/scan/scan_callers_log.h"
@@ -153,11 +154,22 @@ struct KeywordNotes {
   std::array<int64_t, kPatternCount> CountedLine{};  // the number of the line last counted
 };
 
+// The last `byte` among the first `length` bytes of `text`, or nullptr: memrchr where the C library
+// has it (glibc), a reverse search elsewhere (mingw-w64).
+inline const void* LastByteOf(const char* text, char byte, size_t length) {
+#if defined(__GLIBC__)
+  return memrchr(text, byte, length);
+#else
+  const size_t at = std::string_view(text, length).rfind(byte);
+  return at == std::string_view::npos ? nullptr : text + at;
+#endif
+}
+
 // False when the text holds no line that can be taken (see TallyCompleteLines).
 inline bool StartStrideTally(const char* text, size_t length, StrideTally& tally, KeywordNotes& notes) {
   if (length < 2) return false;
   // The last CR that at least one byte follows ends the last line taken.
-  const void* last = memrchr(text, kMatcherCr, length - 1);
+  const void* last = LastByteOf(text, kMatcherCr, length - 1);
   if (last == nullptr) return false;
   tally.Text = reinterpret_cast<const unsigned char*>(text);
   tally.Limit = static_cast<size_t>(static_cast<const char*>(last) - text) + 1;

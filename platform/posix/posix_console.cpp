@@ -15,6 +15,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/frame_pacing.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/terminal_video_mode.h"
 #include "platform/posix/terminfo_cursor.h"
@@ -22,8 +23,6 @@
 #include "platform/run_stop.h"
 
 namespace {
-
-constexpr int64_t kFrameMilliseconds = 33;
 
 enum class WriteResult { kWritten, kFailed, kGivenUp };
 
@@ -218,7 +217,7 @@ void PosixConsole::ActOnSignal() {
   BreakLine(Model);
   // The terminal may have shown the key itself somewhere; the last frame draws every row.
   ForgetShownCells(Sent);
-  Unsent = Drawing;
+  Pacing.Unsent = Drawing;
   throw RunStop{kExitBreak};
 }
 
@@ -230,12 +229,7 @@ void PosixConsole::AfterChange() {
 
 void PosixConsole::NoteChange() {
   if (!Drawing || Finished) return;
-  const int64_t now = Time.MonotonicMilliseconds();
-  if (!Unsent) {
-    Unsent = true;
-    FirstUnsentMilliseconds = now;
-  }
-  if (now - FirstUnsentMilliseconds >= kFrameMilliseconds) SendFrame();
+  if (FrameDueAfterChange(Pacing, Time.MonotonicMilliseconds())) SendFrame();
 }
 
 std::string PosixConsole::TakeFrame() {
@@ -246,7 +240,7 @@ std::string PosixConsole::TakeFrame() {
   std::string frame = RenderFrame(shown, Model, options);
   Sent = Model;
   FirstFrame = false;
-  Unsent = false;
+  NoteFrameSent(Pacing);
   return frame;
 }
 
@@ -254,11 +248,11 @@ void PosixConsole::SendFrame() {
   if (WriteOut(TakeFrame())) return;
   // Part of the frame may have reached the terminal: the last frame draws every row anew.
   FirstFrame = true;
-  Unsent = true;
+  Pacing.Unsent = true;
 }
 
 std::string PosixConsole::LeavingText(bool on_a_line_below) {
-  std::string text = Unsent ? TakeFrame() : std::string();
+  std::string text = Pacing.Unsent ? TakeFrame() : std::string();
   text += TerminalRestoreText(Sent.Cursor, NoColour, Cursor);
   if (!on_a_line_below) return text;
   // The shell's next line must come on a line of its own below everything drawn, whatever the
@@ -359,7 +353,7 @@ void PosixConsole::Note(std::string_view line) {
 }
 
 void PosixConsole::Present() {
-  if (Drawing && !Finished && Unsent) SendFrame();
+  if (Drawing && !Finished && Pacing.Unsent) SendFrame();
 }
 
 void PosixConsole::PresentBeforeWait() {

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/environment.h"
+#include "platform/frame_pacing.h"
 #include "platform/render_frame.h"
 
 // The console on a POSIX terminal. The screen model is drawn on the terminal with ANSI/VT
@@ -112,8 +113,7 @@ class PosixConsole : public Console {
   Screen Model;
   Screen Sent;  // what the terminal shows
   bool FirstFrame = true;
-  bool Unsent = false;  // the model holds changes the terminal does not show yet
-  int64_t FirstUnsentMilliseconds = 0;
+  FramePacing Pacing;
   bool OutputFailed = false;
   int OutputError = 0;       // errno of the failed write
   int EndSignal = 0;         // the signal that ended the run, once acted on

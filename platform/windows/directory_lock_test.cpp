@@ -1,0 +1,112 @@
+#include "platform/windows/directory_lock.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "platform/dos_error.h"
+#include "platform/windows/console_events.h"
+
+namespace {
+
+class DirectoryLockTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ClearConsoleEvents();
+    wchar_t temp[MAX_PATH + 1];
+    ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
+    static int made = 0;
+    Root =
+        std::wstring(temp) + L"korval-lock-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made);
+    ASSERT_TRUE(CreateDirectoryW(Root.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((Root + L"\\BULL").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((Root + L"\\OTHER").c_str(), nullptr));
+  }
+  void TearDown() override {
+    ClearConsoleEvents();
+    std::error_code ignored;
+    std::filesystem::remove_all(Root, ignored);
+  }
+
+  // Holds the lock of `directory` on a thread of its own (as another run would) until Release().
+  void HoldOnAnotherThread(const std::wstring& directory) {
+    Holder = std::thread([this, directory] {
+      DirectoryLock lock;
+      HolderResult = TakeDirectoryLock(directory, LockWait::kWait, lock);
+      Held = true;
+      while (!ReleaseAsked) Sleep(1);
+    });
+    while (!Held) Sleep(1);
+  }
+  void Release() {
+    ReleaseAsked = true;
+    Holder.join();
+  }
+
+  std::wstring Root;
+  std::thread Holder;
+  std::atomic<bool> Held{false};
+  std::atomic<bool> ReleaseAsked{false};
+  int HolderResult = -99;
+};
+
+TEST_F(DirectoryLockTest, SecondRunOnTheSameDirectoryWaitsOrGivesUp) {
+  HoldOnAnotherThread(Root + L"\\BULL");
+  ASSERT_EQ(HolderResult, 0);
+  DirectoryLock lock;
+  // The same directory however it is spelled; another directory is free.
+  EXPECT_EQ(TakeDirectoryLock(Root + L"\\bull\\", LockWait::kGiveUpIfHeld, lock), kDosSharingViolation);
+  EXPECT_EQ(TakeDirectoryLock(Root + L"\\OTHER\\..\\BULL", LockWait::kGiveUpIfHeld, lock), kDosSharingViolation);
+  DirectoryLock other;
+  EXPECT_EQ(TakeDirectoryLock(Root + L"\\OTHER", LockWait::kGiveUpIfHeld, other), 0);
+  // A waiting run goes on once the first gives the lock back.
+  std::thread release([this] {
+    Sleep(100);
+    Release();
+  });
+  EXPECT_EQ(TakeDirectoryLock(Root + L"\\BULL", LockWait::kWait, lock), 0);
+  EXPECT_NE(lock.Mutex, nullptr);
+  release.join();
+}
+
+TEST_F(DirectoryLockTest, CtrlCEndsTheWait) {
+  HoldOnAnotherThread(Root + L"\\BULL");
+  std::thread press([] {
+    Sleep(100);
+    NoteConsoleEvent(CTRL_C_EVENT);
+  });
+  DirectoryLock lock;
+  EXPECT_EQ(TakeDirectoryLock(Root + L"\\BULL", LockWait::kWait, lock), kDosInterrupted);
+  EXPECT_EQ(lock.Mutex, nullptr);
+  EXPECT_EQ(PendingStopCode(), 255);
+  press.join();
+  Release();
+}
+
+TEST_F(DirectoryLockTest, LockOfAThreadThatEndedWithoutGivingItBackIsTaken) {
+  // The lock stays open but is never given back, as by a run that was killed.
+  auto* lost = new DirectoryLock;
+  std::thread ended([this, lost] { HolderResult = TakeDirectoryLock(Root + L"\\BULL", LockWait::kWait, *lost); });
+  ended.join();
+  ASSERT_EQ(HolderResult, 0);
+  DirectoryLock lock;
+  EXPECT_EQ(TakeDirectoryLock(Root + L"\\BULL", LockWait::kGiveUpIfHeld, lock), 0);
+  GiveBackDirectoryLock(lock);
+  CloseHandle(lost->Mutex);
+  lost->Mutex = nullptr;
+  delete lost;
+}
+
+TEST_F(DirectoryLockTest, MissingDirectoryOrAFileIsAMissingPath) {
+  DirectoryLock lock;
+  EXPECT_EQ(TakeDirectoryLock(Root + L"\\NONE", LockWait::kWait, lock), kDosPathNotFound);
+  const HANDLE file = CreateFileW((Root + L"\\FILE").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_EQ(TakeDirectoryLock(Root + L"\\FILE", LockWait::kWait, lock), kDosPathNotFound);
+}
+
+}  // namespace
