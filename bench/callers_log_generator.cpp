@@ -21,19 +21,19 @@ std::string_view PickOne(CallersLogGenerator& g, const std::array<std::string_vi
   return items[Pick(g, N)];
 }
 
-constexpr std::array<std::string_view, 16> kNames = {
-    "TOM HARRIS",   "MARY JONES",    "BOB SMITH",    "SUE WILLIAMS", "JIM BROWN",    "ANN MILLER",
-    "DAVE WILSON",  "LINDA MOORE",   "RICK TAYLOR",  "KAREN WHITE",  "STEVE MARTIN", "CAROL LEE",
-    "PAUL WALKER",  "NANCY HALL",    "GARY ALLEN",   "DONNA YOUNG"};
-constexpr std::array<std::string_view, 12> kFiles = {
-    "FIDONEWS.TXT", "PKZ204G.EXE", "DOOM2.ZIP",   "SFUTIL.ZIP", "QMODEM.ZIP", "TELIX351.ZIP",
-    "WOLF3D.ZIP",   "GIFS001.ZIP", "ALLFILES.TXT", "NODELIST.ZIP", "TAX95.ZIP", "SHAREW.ZIP"};
+constexpr std::array<std::string_view, 16> kNames = {"TOM HARRIS",  "MARY JONES",  "BOB SMITH",    "SUE WILLIAMS",
+                                                     "JIM BROWN",   "ANN MILLER",  "DAVE WILSON",  "LINDA MOORE",
+                                                     "RICK TAYLOR", "KAREN WHITE", "STEVE MARTIN", "CAROL LEE",
+                                                     "PAUL WALKER", "NANCY HALL",  "GARY ALLEN",   "DONNA YOUNG"};
+constexpr std::array<std::string_view, 12> kFiles = {"FIDONEWS.TXT", "PKZ204G.EXE",  "DOOM2.ZIP",  "SFUTIL.ZIP",
+                                                     "QMODEM.ZIP",   "TELIX351.ZIP", "WOLF3D.ZIP", "GIFS001.ZIP",
+                                                     "ALLFILES.TXT", "NODELIST.ZIP", "TAX95.ZIP",  "SHAREW.ZIP"};
 constexpr std::array<std::string_view, 10> kSpeeds = {"2400",  "9600",  "12000", "14400", "16800",
                                                       "19200", "21600", "24000", "26400", "28800"};
 constexpr std::string_view kDoorLetters = "ABCDEFHIJKLMNOPRSTUVWXYZ";
-constexpr std::array<std::string_view, 8> kDoorNames = {"Global War", "Trade Wars 2002", "Legend of the Red Dragon",
-                                                       "Barren Realms", "Solar Realms", "Usurper", "Pimp Wars",
-                                                       "Operation Overkill"};
+constexpr std::array<std::string_view, 8> kDoorNames = {
+    "Global War", "Trade Wars 2002", "Legend of the Red Dragon", "Barren Realms", "Solar Realms",
+    "Usurper",    "Pimp Wars",       "Operation Overkill"};
 
 void AppendNumber(std::string& out, int value, int width) {
   char digits[16];

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/callers_log_generator.h"
-#include "korval/scan/log_blocks.h"
 #include "korval/scan/keyword_matcher.h"
+#include "korval/scan/log_blocks.h"
 
 namespace {
 

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The rest taken up to eight times over, so that one block holds more found keywords than the
   // matcher notes at a time, and lines run across many strides of 64 bytes.
   std::string log;
-  for (int copies = 1 + data[1] % 8; copies > 0; --copies) log.append(reinterpret_cast<const char*>(data) + 2, size - 2);
+  for (int copies = 1 + data[1] % 8; copies > 0; --copies)
+    log.append(reinterpret_cast<const char*>(data) + 2, size - 2);
   const KeywordTally expected = PlainTally(log);
   for (MatchPath path : kMatchPaths) {
     if (!MatchPathSupported(path)) continue;

@@ -23,11 +23,11 @@ bool OpenedRunConfig(const KorvalFixture& fixture) {
   return false;
 }
 
-constexpr const char* kParameterError = "  \xfe Paramater Error, Halting The Program!";
+constexpr const char* kParameterErrorText = "  \xfe Paramater Error, Halting The Program!";
 constexpr const char* kWrong = "  \xfe You Entered In The Wrong Paramaters!";
 constexpr const char* kTooMany = "  \xfe You Entered In Too Many Paramaters!";
 constexpr const char* kForgot = "  \xfe You Forgot To Include Your Bulletin Name!";
-constexpr const char* kConfigMissing = " \xfe Sorry... KORVAL.CFG Was Not Found";
+constexpr const char* kConfigMissingText = " \xfe Sorry... KORVAL.CFG Was Not Found";
 
 enum class Outcome { kRuns, kHelp, kParameterError, kConfigMissing };
 
@@ -89,7 +89,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
         break;
       case Outcome::kParameterError:
         EXPECT_EQ(stopped, 0);
-        EXPECT_EQ(fixture.Row(1), kParameterError);
+        EXPECT_EQ(fixture.Row(1), kParameterErrorText);
         EXPECT_EQ(CellAt(screen, 3, 1).Colour, 13);
         EXPECT_EQ(fixture.Row(2), c.message);
         EXPECT_EQ(CellAt(screen, 3, 2).Colour, 15);
@@ -99,7 +99,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
         break;
       case Outcome::kConfigMissing:
         EXPECT_EQ(stopped, 0);
-        EXPECT_EQ(fixture.Row(1), kConfigMissing);
+        EXPECT_EQ(fixture.Row(1), kConfigMissingText);
         EXPECT_EQ(CellAt(screen, 2, 1).Colour, 13);
         EXPECT_EQ(screen.Colour, 7);
         EXPECT_EQ(fixture.Sound.Tones, (std::vector<ToneCall>{{900, 350}}));

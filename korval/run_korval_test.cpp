@@ -132,11 +132,15 @@ TEST(RunKorval, StopsBeforeTheBanner) {
     if (*c.erase) fixture.Disk.Files.erase(c.erase);
     fixture.Env.Variables = {{"SFPATH", c.sfpath}};
     EXPECT_EQ(fixture.Run(), c.exit_code);
-    if (*c.first_row) EXPECT_EQ(fixture.Row(1), c.first_row);
+    if (*c.first_row) {
+      EXPECT_EQ(fixture.Row(1), c.first_row);
+    }
     EXPECT_EQ(fixture.Sound.Tones.size(), c.tone ? 1u : 0u);
     EXPECT_EQ(fixture.Display.CursorLog, c.cursor);
     EXPECT_EQ(fixture.Display.Finishes, 1);
-    if (c.tone) EXPECT_EQ(fixture.Display.Model.Colour, 7);
+    if (c.tone) {
+      EXPECT_EQ(fixture.Display.Model.Colour, 7);
+    }
   }
 }
 

@@ -149,7 +149,8 @@ ResolvedPath ResolveDosPath(std::string_view dos_path, const std::string& curren
     entry = match != nullptr ? *match : std::string();
     return true;
   };
-  return ResolveDosPath(dos_path, current, drives, [](const std::string&) { return false; }, find);
+  return ResolveDosPath(
+      dos_path, current, drives, [](const std::string&) { return false; }, find);
 }
 
 std::string SpelledPath(std::string_view dos_path, const std::string& resolved) {

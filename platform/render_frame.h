@@ -20,7 +20,7 @@ struct RenderOptions {
   bool NoColour = false;         // no SGR sequence at all: the terminal's own attributes are kept
   int Columns = kScreenColumns;  // the terminal's size: what lies beyond it is not drawn
   int Rows = kScreenRows;
-  CursorSequences Cursor;
+  CursorSequences Cursor = {};
 };
 
 // The ANSI/VT text that turns a terminal showing `sent` into one showing `now`: every row that

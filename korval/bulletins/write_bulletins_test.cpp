@@ -78,7 +78,9 @@ TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   std::vector<std::string> created;
   for (const FileEvent& event : d.Disk.Events) {
     if (event.Operation == FileOperation::kCreate) created.push_back(event.Target);
-    if (event.Operation == FileOperation::kCreate) EXPECT_TRUE(IsTemporaryPath(event.Path)) << event.Path;
+    if (event.Operation == FileOperation::kCreate) {
+      EXPECT_TRUE(IsTemporaryPath(event.Path)) << event.Path;
+    }
   }
   ASSERT_EQ(created.size(), 8u);
   for (size_t i = 0; i < created.size(); ++i) {

@@ -118,8 +118,9 @@ void AssignBuckets(MatcherTables& tables) {
 void BuildPrefixTable(MatcherTables& tables) {
   std::vector<int> order(kKeywordCount);
   for (int i = 0; i < kKeywordCount; ++i) order[static_cast<size_t>(i)] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [](int a, int b) { return kKeywordTable[size_t(a)].substr(0, 4) < kKeywordTable[size_t(b)].substr(0, 4); });
+  std::stable_sort(order.begin(), order.end(), [](int a, int b) {
+    return kKeywordTable[size_t(a)].substr(0, 4) < kKeywordTable[size_t(b)].substr(0, 4);
+  });
   for (size_t at = 0; at < order.size(); ++at) {
     auto number = static_cast<uint32_t>(order[at]);
     std::string_view keyword = kKeywordTable[number];
@@ -208,8 +209,6 @@ MatcherTables BuildMatcherTables() {
   BuildPrefixTable(tables);
   return tables;
 }
-
-
 
 // The byte-wise CRs of an 8-byte word as its high bits, exactly (no borrow runs into a neighbour).
 uint64_t CrBytes(uint64_t word) {
@@ -309,29 +308,25 @@ size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally&
 
 std::string_view MatchPathName(MatchPath path) {
   switch (path) {
-    case MatchPath::kAvx2:
-      return "avx2";
-    case MatchPath::kAvx512:
-      return "avx512";
-    case MatchPath::kPortable:
-      break;
+    case MatchPath::kAvx2: return "avx2";
+    case MatchPath::kAvx512: return "avx512";
+    case MatchPath::kPortable: break;
   }
   return "portable";
 }
 
 bool MatchPathSupported(MatchPath path) {
   switch (path) {
-    case MatchPath::kPortable:
-      return true;
+    case MatchPath::kPortable: return true;
 #ifdef KORVAL_X86
     case MatchPath::kAvx2:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     case MatchPath::kAvx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 #else
-    default:
-      return false;
+    default: return false;
 #endif
   }
   return false;
@@ -356,26 +351,20 @@ MatchPath ChosenMatchPath(Environment& environment) {
 size_t UpperCaseToEnd(MatchPath path, char* text, size_t length) {
   switch (RunnablePath(path)) {
 #ifdef KORVAL_X86
-    case MatchPath::kAvx512:
-      return UpperCaseToEndAvx512(text, length);
-    case MatchPath::kAvx2:
-      return UpperCaseToEndAvx2(text, length);
+    case MatchPath::kAvx512: return UpperCaseToEndAvx512(text, length);
+    case MatchPath::kAvx2: return UpperCaseToEndAvx2(text, length);
 #endif
-    default:
-      return UpperCaseToEndPortable(text, length);
+    default: return UpperCaseToEndPortable(text, length);
   }
 }
 
 size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, KeywordTally& tally) {
   switch (RunnablePath(path)) {
 #ifdef KORVAL_X86
-    case MatchPath::kAvx512:
-      return TallyCompleteLinesAvx512(text, length, tally);
-    case MatchPath::kAvx2:
-      return TallyCompleteLinesAvx2(text, length, tally);
+    case MatchPath::kAvx512: return TallyCompleteLinesAvx512(text, length, tally);
+    case MatchPath::kAvx2: return TallyCompleteLinesAvx2(text, length, tally);
 #endif
-    default:
-      return TallyCompleteLinesPortable(text, length, tally);
+    default: return TallyCompleteLinesPortable(text, length, tally);
   }
 }
 
@@ -394,7 +383,8 @@ KeywordSet FindKeywords(std::string_view line, MatchPath path) {
   TallyLine(path, line, tally);
   KeywordSet found{};
   for (int k = 1; k <= kKeywordCount; ++k) {
-    if (tally.Counts[static_cast<size_t>(k)] != 0) found[static_cast<size_t>(k - 1) / 64] |= uint64_t{1} << ((k - 1) % 64);
+    if (tally.Counts[static_cast<size_t>(k)] != 0)
+      found[static_cast<size_t>(k - 1) / 64] |= uint64_t{1} << ((k - 1) % 64);
   }
   return found;
 }

@@ -37,7 +37,8 @@ KORVAL_AVX2 inline __m256i Avx2Buckets(const Avx2Filter& filter, int j, __m256i 
 }
 
 // Of the 32 start positions from `at`: those whose first four bytes pass the filter, and the CRs.
-KORVAL_AVX2 inline void Avx2Half(const Avx2Filter& filter, const unsigned char* at, uint32_t& candidates, uint32_t& crs) {
+KORVAL_AVX2 inline void Avx2Half(const Avx2Filter& filter, const unsigned char* at, uint32_t& candidates,
+                                 uint32_t& crs) {
   __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   __m256i buckets = Avx2Buckets(filter, 0, first);
   for (int j = 1; j < kFilterBytes; ++j) {
@@ -49,7 +50,8 @@ KORVAL_AVX2 inline void Avx2Half(const Avx2Filter& filter, const unsigned char* 
 }
 
 // The same for the 64 start positions from `at`.
-KORVAL_AVX2 inline void Avx2Stride(const Avx2Filter& filter, const unsigned char* at, uint64_t& candidates, uint64_t& crs) {
+KORVAL_AVX2 inline void Avx2Stride(const Avx2Filter& filter, const unsigned char* at, uint64_t& candidates,
+                                   uint64_t& crs) {
   uint32_t low_candidates, low_crs, high_candidates, high_crs;
   Avx2Half(filter, at, low_candidates, low_crs);
   Avx2Half(filter, at + 32, high_candidates, high_crs);

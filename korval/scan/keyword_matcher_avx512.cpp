@@ -85,7 +85,8 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
     for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
       auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
       const Pattern& pattern = PatternAt(tables, at + offset);
-      NoteKeyword(stride, notes, pattern, SameAsPatternAvx512(pattern, at + offset), CandidateLine(stride, offset, crs));
+      NoteKeyword(stride, notes, pattern, SameAsPatternAvx512(pattern, at + offset),
+                  CandidateLine(stride, offset, crs));
     }
     NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
     size_t next = EndStride(stride, notes, base, crs);

@@ -263,7 +263,8 @@ inline size_t EndStride(StrideTally& tally, KeywordNotes& notes, size_t base, ui
   }
   size_t next = base + kStride;
   // The rest of a long line holds nothing to count.
-  if (next + kShortestKeyword > tally.LineStart + kWindow && next < tally.Limit) next = FindCr(tally.Text, next, tally.Limit);
+  if (next + kShortestKeyword > tally.LineStart + kWindow && next < tally.Limit)
+    next = FindCr(tally.Text, next, tally.Limit);
   return next;
 }
 

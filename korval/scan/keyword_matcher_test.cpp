@@ -21,7 +21,8 @@ KeywordSet ReferenceKeywords(std::string_view line) {
   }
   KeywordSet found{};
   for (size_t k = 0; k < kKeywordTable.size(); ++k) {
-    if (std::string_view(window).find(kKeywordTable[k]) != std::string_view::npos) found[k / 64] |= uint64_t{1} << (k % 64);
+    if (std::string_view(window).find(kKeywordTable[k]) != std::string_view::npos)
+      found[k / 64] |= uint64_t{1} << (k % 64);
   }
   return found;
 }
@@ -77,8 +78,14 @@ TEST(FindKeywords, LinesWithKnownKeywords) {
       {"door letters G and Q are no doors", "EXECUTED DOOR G EXECUTED DOOR Q", {}},
       {"NUL inside a keyword", std::string("NODE\0 1", 7), {}},
       {"NUL before a keyword", std::string("\0NODE 1", 7), {17}},
-      {"byte above 127 is not a letter", "\xc3\xc1LLER \xe3" "aller", {}},
-      {"letter above 127 beside a keyword", "\x82" "CALLER\x8a", {12}},
+      {"byte above 127 is not a letter",
+       "\xc3\xc1LLER \xe3"
+       "aller",
+       {}},
+      {"letter above 127 beside a keyword",
+       "\x82"
+       "CALLER\x8a",
+       {12}},
       {"LF is an ordinary character", "NODE\n1 ANSI\n", {14}},
       {"keyword twice", "2400 BPS and 2400 BPS", {2}},
       {"last byte of the window", Spaces(75) + "ANSI" + "RIP ", {14}},
@@ -111,17 +118,15 @@ TEST(FindKeywords, EveryKeywordAloneAndAtEveryColumn) {
 // Lines made of keywords, broken keywords, case changes and noise, so that every path meets
 // near misses at every position of the window.
 std::string RandomLine(std::mt19937_64& random) {
-  static const std::string kNoise = std::string("abcdeiknoprstuwxyzABCDENOPRS0123456789 :-\\/.,\x80\xc1\xe5\xfe", 50) +
-                                    std::string("\0\n\t\x1b", 4);
+  static const std::string kNoise =
+      std::string("abcdeiknoprstuwxyzABCDENOPRS0123456789 :-\\/.,\x80\xc1\xe5\xfe", 50) + std::string("\0\n\t\x1b", 4);
   std::string line;
   size_t length = random() % 100;
   while (line.size() < length) {
     std::string piece;
     switch (random() % 6) {
       case 0:
-      case 1:
-        piece = kKeywordTable[random() % kKeywordTable.size()];
-        break;
+      case 1: piece = kKeywordTable[random() % kKeywordTable.size()]; break;
       case 2: {
         std::string_view keyword = kKeywordTable[random() % kKeywordTable.size()];
         piece = keyword.substr(0, 1 + random() % keyword.size());
@@ -202,7 +207,8 @@ TEST(ChosenMatchPath, VariableNamesASupportedPath) {
       {"empty", "", FastestMatchPath()},
   };
   for (MatchPath path : kMatchPaths) {
-    cases.push_back({"named path", std::string(MatchPathName(path)), MatchPathSupported(path) ? path : FastestMatchPath()});
+    cases.push_back(
+        {"named path", std::string(MatchPathName(path)), MatchPathSupported(path) ? path : FastestMatchPath()});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.value.value_or("(unset)"));

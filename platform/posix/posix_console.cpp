@@ -422,6 +422,6 @@ void PosixConsole::Finish() {
   }
   // On a terminal a report too long for the screen follows the last screen whole.
   if (!WholeReports.empty()) WriteAll(STDERR_FILENO, WholeReports);
-  for (const std::string& text : Notes) WriteAll(STDERR_FILENO, text);
+  for (const std::string& note : Notes) WriteAll(STDERR_FILENO, note);
   Notes.clear();
 }
