@@ -5,16 +5,9 @@
 #   tools/demo.sh korcolor        runs korcolor on the copy's STATCOL.CFG and shows the old and
 #                                 the new colours.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-tools/setup.sh --demo
-cmake --preset demo >/dev/null
-cmake --build --preset demo >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r sample/drive_c "$work/"
-mkdir -p "$work/drive_c/SF/BULLETIN"
+source "$(dirname "$0")/demo_lib.sh"
+build_demo --demo
+copy_sample
 
 # The host keeps DOS paths (C:\SF\...) in its node file; drive C: is the copied directory.
 export KORVAL_DRIVE_C="$work/drive_c"

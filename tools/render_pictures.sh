@@ -3,16 +3,10 @@
 # would show them (docs/pictures/<NAME>.png), and korcolor's screen from a real run in an 80x25
 # tmux terminal (docs/pictures/KORCOLOR.png). tools/setup.sh --pictures installs what it needs.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-tools/setup.sh --pictures
-cmake --preset demo >/dev/null
-cmake --build --preset demo >/dev/null
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r sample/drive_c "$work/"
-mkdir -p "$work/drive_c/SF/BULLETIN" docs/pictures
+source "$(dirname "$0")/demo_lib.sh"
+build_demo --pictures
+copy_sample
+mkdir -p docs/pictures
 (cd "$work/drive_c/KORVAL" &&
   KORVAL_DRIVE_C="$work/drive_c" SFPATH='C:\SF' KORVAL_SITENAME="The Sample Board" \
     "$root/build-demo/korval/korval" >/dev/null)

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,35 +29,12 @@
 #include "platform/posix/posix_speaker.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/test_child.h"
+#include "platform/posix/test_scoped_variable.h"
 #include "platform/run_stop.h"
 
 namespace {
 
 const std::string kEsc = "\x1b";
-
-// Sets an environment variable, or unsets it for a null value, for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : Name(name) {
-    if (const char* old = getenv(name)) Old = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (Old) {
-      setenv(Name.c_str(), Old->c_str(), 1);
-    } else {
-      unsetenv(Name.c_str());
-    }
-  }
-
- private:
-  std::string Name;
-  std::optional<std::string> Old;
-};
 
 // A pseudo-terminal whose master side is read all the time, so no write to it ever blocks.
 class PseudoTerminal {
@@ -96,6 +74,14 @@ class PseudoTerminal {
     std::string output = Data.substr(0, at);
     Data.erase(0, at == std::string::npos ? Data.size() : at + marker.size());
     return output;
+  }
+
+  // The slave side's local modes (key echo, line editing, signal keys); modes that cannot be read
+  // fail the test.
+  tcflag_t LocalModes() const {
+    termios modes{};
+    EXPECT_EQ(tcgetattr(Slave, &modes), 0);
+    return modes.c_lflag;
   }
 
   int Master = -1;
@@ -215,10 +201,7 @@ class PosixConsoleTest : public ::testing::Test {
   }
 
   ScopedVariable Locale{"LC_ALL", "C.UTF-8"};
-  // The terminfo library reads these itself: only the system's entries, none of the user's own.
-  ScopedVariable Terminfo{"TERMINFO", nullptr};
-  ScopedVariable TerminfoDirs{"TERMINFO_DIRS", nullptr};
-  ScopedVariable Home{"HOME", "/nonexistent"};
+  SystemTerminfoOnly Terminfo;
   MemoryEnvironment Settings;
   MemoryClock Clock;
 };
@@ -309,17 +292,15 @@ TEST_F(PosixConsoleTest, HiddenCursorIsShownAgainOnTheWayOut) {
 
 TEST_F(PosixConsoleTest, KeyEchoIsOffUntilFinishAndRestoreStepsRunLastAddedFirst) {
   PseudoTerminal terminal;
-  termios before{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
-  ASSERT_NE(before.c_lflag & ECHO, 0u);
+  const tcflag_t before = terminal.LocalModes();
+  ASSERT_NE(before & ECHO, 0u);
   std::vector<int> order;
   {
     PosixConsole console(terminal.Slave, Clock, Settings);
-    termios during{};
-    ASSERT_EQ(tcgetattr(terminal.Slave, &during), 0);
-    EXPECT_EQ(during.c_lflag & ECHO, 0u);
-    EXPECT_NE(during.c_lflag & ICANON, 0u);
-    EXPECT_NE(during.c_lflag & ISIG, 0u);
+    const tcflag_t during = terminal.LocalModes();
+    EXPECT_EQ(during & ECHO, 0u);
+    EXPECT_NE(during & ICANON, 0u);
+    EXPECT_NE(during & ISIG, 0u);
     console.AddRestoreStep([&] { order.push_back(1); });
     console.AddRestoreStep([&] {
       order.push_back(2);
@@ -329,15 +310,12 @@ TEST_F(PosixConsoleTest, KeyEchoIsOffUntilFinishAndRestoreStepsRunLastAddedFirst
     console.Finish();
   }  // the destructor must not run the steps again
   EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
-  termios after{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(terminal.LocalModes(), before);
 }
 
 TEST_F(PosixConsoleTest, DestructorFinishesAConsoleLeftUnfinished) {
   PseudoTerminal terminal;
-  termios before{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
+  const tcflag_t before = terminal.LocalModes();
   {
     PosixConsole console(terminal.Slave, Clock, Settings);
     console.SetCursorShape(CursorShape::kHidden);
@@ -346,9 +324,7 @@ TEST_F(PosixConsoleTest, DestructorFinishesAConsoleLeftUnfinished) {
   const std::string output = terminal.TakeOutput();
   EXPECT_NE(output.find("half"), std::string::npos);
   EXPECT_TRUE(output.ends_with(kEsc + "[?25h" + kEsc + "[0m" + kEsc + "[0 q" + kEsc + "[2;1H")) << output;
-  termios after{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(terminal.LocalModes(), before);
 }
 
 TEST_F(PosixConsoleTest, Utf8LocaleGetsGlyphsOtherLocalesAsciiStandIns) {
@@ -714,8 +690,7 @@ TEST_F(PosixConsoleTest, CursorSequencesFollowTheTerminalsEntry) {
 TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
   SetVariable("TERM", "dumb");
   PseudoTerminal terminal;
-  termios before{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
+  const tcflag_t before = terminal.LocalModes();
   CapturedStandardError errors;
   PosixClock wall;
   int64_t tone_took = 0;
@@ -725,9 +700,7 @@ TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
     EXPECT_TRUE(console.IsTerminal());
     EXPECT_FALSE(console.DrawsOnTerminal());
     EXPECT_EQ(console.StartupVideoMode(), kVideoModeColourText);
-    termios during{};
-    ASSERT_EQ(tcgetattr(terminal.Slave, &during), 0);
-    EXPECT_EQ(during.c_lflag & ECHO, 0u) << "keys are not echoed on a dumb terminal either";
+    EXPECT_EQ(terminal.LocalModes() & ECHO, 0u) << "keys are not echoed on a dumb terminal either";
 
     Clock.Step = 50;  // every frame would be due
     DrawRun(console);
@@ -744,9 +717,7 @@ TEST_F(PosixConsoleTest, DumbTerminalGetsPlainLinesAtFinishLikeAFile) {
             "\u2552\u2550\u2555\r\n\r\n\r\n\r\n\r\n\r\n \u25A0 Please Hold... 42\r\n\r\n\r\n\r\n\r\n"
             "I/O error 5 (access denied) creating X\r\n");
   EXPECT_EQ(errors.Take(), "") << "the report is on the terminal already";
-  termios after{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(terminal.LocalModes(), before);
 }
 
 TEST_F(PosixConsoleTest, PipeFailureReportGoesToStandardErrorAtOnce) {
@@ -831,9 +802,8 @@ TEST_F(PosixConsoleTest, InterruptOnTerminalRedrawsEveryRow) {
 
 TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFrame) {
   PseudoTerminal terminal;
-  termios before{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &before), 0);
-  ASSERT_NE(before.c_lflag & ECHO, 0u);
+  const tcflag_t before = terminal.LocalModes();
+  ASSERT_NE(before & ECHO, 0u);
   Pipe continued;
   Pipe go_on;
   const int slave = terminal.Slave;
@@ -859,15 +829,11 @@ TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFra
   const std::string suspended = terminal.TakeOutput();
   EXPECT_NE(suspended.find("Scanning Line Number: 7"), std::string::npos) << suspended;
   EXPECT_TRUE(suspended.ends_with(restore + "<undo>")) << suspended;
-  termios stopped{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &stopped), 0);
-  EXPECT_EQ(stopped.c_lflag, before.c_lflag) << "key echo back on while stopped";
+  EXPECT_EQ(terminal.LocalModes(), before) << "key echo back on while stopped";
 
   ASSERT_EQ(kill(child, SIGCONT), 0);
   ASSERT_TRUE(AwaitByte(continued.Read)) << "the child never went on";
-  termios again{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &again), 0);
-  EXPECT_EQ(again.c_lflag & ECHO, 0u) << "key echo off again";
+  EXPECT_EQ(terminal.LocalModes() & ECHO, 0u) << "key echo off again";
   // The shell drew on the terminal meanwhile: the screen is cleared and drawn whole, the cursor
   // hidden again.
   EXPECT_EQ(terminal.TakeOutput(), "<redo>" + kEsc + "[0m" + kEsc + "[H" + kEsc + "[2J" + kEsc + "[?25l" + kEsc +
@@ -878,9 +844,7 @@ TEST_F(PosixConsoleTest, SuspendGivesTheTerminalBackAndTakesItAgainWithAWholeFra
   const std::string finished = terminal.TakeOutput();
   EXPECT_NE(finished.find("8"), std::string::npos) << finished;
   EXPECT_TRUE(finished.ends_with(restore + kEsc + "[2;1H<undo><at the end only>")) << finished;
-  termios after{};
-  ASSERT_EQ(tcgetattr(terminal.Slave, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(terminal.LocalModes(), before);
 }
 
 TEST_F(PosixConsoleTest, AStopOfTheRunWinsOverASuspendAndAPipeJustStops) {

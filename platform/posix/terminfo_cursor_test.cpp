@@ -6,37 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
+
+#include "platform/posix/test_scoped_variable.h"
 
 namespace {
 
 const std::string kEsc = "\x1b";
-
-// Sets an environment variable, or unsets it for a null value, for the life of the object: the
-// terminfo library reads TERMINFO, TERMINFO_DIRS and HOME itself.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : Name(name) {
-    if (const char* old = getenv(name)) Old = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (Old) {
-      setenv(Name.c_str(), Old->c_str(), 1);
-    } else {
-      unsetenv(Name.c_str());
-    }
-  }
-
- private:
-  std::string Name;
-  std::optional<std::string> Old;
-};
 
 struct Case {
   const char* name;
@@ -55,10 +31,7 @@ void ExpectSequences(const Case& c) {
 
 class TerminfoCursorTest : public ::testing::Test {
  protected:
-  // Only the system's entries (Debian's ncurses-base), none of the user's own.
-  ScopedVariable Terminfo{"TERMINFO", nullptr};
-  ScopedVariable TerminfoDirs{"TERMINFO_DIRS", nullptr};
-  ScopedVariable Home{"HOME", "/nonexistent"};
+  SystemTerminfoOnly Terminfo;  // Debian's ncurses-base
 };
 
 TEST_F(TerminfoCursorTest, SystemEntriesGiveWhatTheTerminalUnderstands) {

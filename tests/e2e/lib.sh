@@ -29,6 +29,16 @@
 #                                      C: at $BBS and SFPATH=C:\SF
 #   bbs_env                            the -e options of a run on $BBS with the sample's site name
 #   colour_before row text             the colour sequence in force where text first stands in row
+#   start_kept [-C dir] [-e NAME=VALUE]... [--] STEM command [argument]...   start_in_terminal
+#                                      through a keeper: the terminal's settings before and after
+#                                      in STEM.before and STEM.after, the command's process id in
+#                                      STEM.pid, the moment it ended (date +%s%N) in STEM.ended;
+#                                      sets KEPT to STEM
+#   signal_kept what signal code       sends the signal to the command of the last start_kept and
+#                                      checks its exit code, the time it took to end, the terminal's
+#                                      settings and a visible cursor; false when it never ended
+#   check_time what milliseconds       prints the time from a signal to the end of a run; more than
+#                                      $E2E_SIGNAL_MILLISECONDS fails
 
 set -u
 
@@ -282,6 +292,53 @@ colour_before() {
   row=$(sed -n "${1}p" <<<"$screen")
   { head -n "$(($1 - 1))" <<<"$screen"; printf '%s' "${row%%"$2"*}"; } |
     grep -oE $'\e\\[[0-9;]*m' | tail -n 1 | cat -v
+}
+
+# Generous: a loaded machine must not make the time from a signal to the end flaky; the figures
+# printed tell the real story.
+E2E_SIGNAL_MILLISECONDS=1000
+
+check_time() {
+  local what=$1 milliseconds=$2
+  echo "time from signal to exit: $what: ${milliseconds} ms"
+  [ "$milliseconds" -le "$E2E_SIGNAL_MILLISECONDS" ] || fail "$what: ended ${milliseconds} ms after the signal"
+}
+
+KEPT=""
+E2E_KEEPER=""
+start_kept() {
+  e2e_parse_run_options "$@"
+  local options=("${@:1:E2E_SHIFT}")
+  shift "$E2E_SHIFT"
+  [ "${1-}" == "--" ] && shift
+  KEPT=$1
+  shift
+  if [ -z "$E2E_KEEPER" ]; then
+    E2E_KEEPER="$E2E_DIR/keeper.sh"
+    cat >"$E2E_KEEPER" <<'EOF'
+stem=$1
+shift
+stty -g >"$stem.before"
+bash -c 'echo $$ >"$0.pid"; exec "$@"' "$stem" "$@"
+code=$?
+date +%s%N >"$stem.ended"
+stty -g >"$stem.after"
+exit $code
+EOF
+  fi
+  start_in_terminal "${options[@]}" -- bash "$E2E_KEEPER" "$KEPT" "$@"
+}
+
+signal_kept() {
+  local what=$1 signal=$2 code=$3 sent
+  sent=$(date +%s%N)
+  kill -s "$signal" "$(cat "$KEPT.pid")"
+  wait_for_exit 10 || return 1
+  check "$what: exit code" "$code" "$EXIT_CODE"
+  check_time "$what" $((($(cat "$KEPT.ended") - sent) / 1000000))
+  check "$what: terminal settings" "$(cat "$KEPT.before")" "$(cat "$KEPT.after")"
+  check "$what: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
+  return 0
 }
 
 e2e_finish() {

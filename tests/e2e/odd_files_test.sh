@@ -10,22 +10,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}"
 
 TIMES="$E2E_DIR/times"
-# Generous: a loaded machine must not make this flaky; the figures printed tell the real story.
-MOST_MILLISECONDS=1000
-
-# Runs the command with the terminal's settings kept before and after, its process id and the
-# moment it ended: keeper.sh STEM command [argument]...
-KEEPER="$E2E_DIR/keeper.sh"
-cat >"$KEEPER" <<'EOF'
-stem=$1
-shift
-stty -g >"$stem.before"
-bash -c 'echo $$ >"$0.pid"; exec "$@"' "$stem" "$@"
-code=$?
-date +%s%N >"$stem.ended"
-stty -g >"$stem.after"
-exit $code
-EOF
 
 new_bbs() {
   copy_sample_bbs "$1"
@@ -54,12 +38,6 @@ make_odd() {
 
 korval_plain() {
   (cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH='C:\SF' "$@" </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err")
-}
-
-check_time() {
-  local what=$1 milliseconds=$2
-  echo "time from signal to exit: $what: ${milliseconds} ms"
-  [ "$milliseconds" -le "$MOST_MILLISECONDS" ] || fail "$what: ended ${milliseconds} ms after the signal"
 }
 
 code_of() {
@@ -115,23 +93,16 @@ for kind in fifo zero full; do
   done
 done
 
-# Starts korval in the terminal through the keeper; sets STEM.
+# Starts korval in the terminal through the keeper.
 korval_in_terminal() {
-  STEM="$E2E_DIR/$1"
-  start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -- bash "$KEEPER" "$STEM" "$KORVAL_BIN"
-  wait_for -t 10 test -s "$STEM.pid" || fail "$1: korval never started"
+  start_kept -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -- "$E2E_DIR/$1" "$KORVAL_BIN"
+  wait_for -t 10 test -s "$KEPT.pid" || fail "$1: korval never started"
 }
 
 # Sends the signal to the command of the last korval_in_terminal and checks how the run ended.
 signal_and_check() {
-  local what=$1 signal=$2 sent
-  sent=$(date +%s%N)
-  kill -s "$signal" "$(cat "$STEM.pid")"
-  wait_for_exit 10 || return 1
-  check "$what: exit code" "$(code_of "$signal")" "$EXIT_CODE"
-  check_time "$what" $((($(cat "$STEM.ended") - sent) / 1000000))
-  check "$what: terminal settings" "$(cat "$STEM.before")" "$(cat "$STEM.after")"
-  check "$what: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
+  local what=$1 signal=$2
+  signal_kept "$what" "$signal" "$(code_of "$signal")" || return 1
   [ "$signal" == INT ] && check_contains "$what: ^C on the screen" "^C" "$(screen_text)"
   check_previous_bulletins "$what"
 }

@@ -7,26 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${KORCOLOR_BIN:?}"
 
-MOST_MILLISECONDS=1000
 PREVIOUS_COLOURS=$'4\r\n9\r\n11\r\n14\r\n10\r\n13\r\n3\r\n12\r\n'
-
-KEEPER="$E2E_DIR/keeper.sh"
-cat >"$KEEPER" <<'EOF'
-stem=$1
-shift
-stty -g >"$stem.before"
-bash -c 'echo $$ >"$0.pid"; exec "$@"' "$stem" "$@"
-code=$?
-date +%s%N >"$stem.ended"
-stty -g >"$stem.after"
-exit $code
-EOF
-
-check_time() {
-  local what=$1 milliseconds=$2
-  echo "time from signal to exit: $what: ${milliseconds} ms"
-  [ "$milliseconds" -le "$MOST_MILLISECONDS" ] || fail "$what: ended ${milliseconds} ms after the signal"
-}
 
 # A korcolor working directory with a previous STATCOL.CFG; sets WORK.
 new_work() {
@@ -52,39 +33,25 @@ pane_is() { [ "$(pane_size)" == "$1" ]; }
 copy_sample_bbs held
 rm -f "$BBS/SF/LOGS/CALLERS.LOG"
 ln -s /dev/zero "$BBS/SF/LOGS/CALLERS.LOG"
-STEM="$E2E_DIR/held_korval"
-start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -- bash "$KEEPER" "$STEM" "$KORVAL_BIN"
+start_kept -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -- "$E2E_DIR/held_korval" "$KORVAL_BIN"
 wait_for_text "Scanning Line Number: 1"
 send_keys C-s
 # Reading /dev/zero keeps korval busy: asleep, it waits for the held output.
-asleep() { [ "$(awk '{print $3}' "/proc/$(cat "$STEM.pid")/stat" 2>/dev/null)" == S ]; }
+asleep() { [ "$(awk '{print $3}' "/proc/$(cat "$KEPT.pid")/stat" 2>/dev/null)" == S ]; }
 wait_for -t 10 asleep || fail "korval, Ctrl-S: never waited for the held output"
 held_row=$(screen_row 7)
-sent=$(date +%s%N)
-kill -TERM "$(cat "$STEM.pid")"
-if wait_for_exit 10; then
-  check "korval, Ctrl-S then SIGTERM: exit code" 143 "$EXIT_CODE"
-  check_time "korval, Ctrl-S then SIGTERM" $((($(cat "$STEM.ended") - sent) / 1000000))
-  check "korval, Ctrl-S then SIGTERM: terminal settings" "$(cat "$STEM.before")" "$(cat "$STEM.after")"
-  check "korval, Ctrl-S then SIGTERM: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
+if signal_kept "korval, Ctrl-S then SIGTERM" TERM 143; then
   check "korval, Ctrl-S then SIGTERM: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 fi
 echo "korval held at: $held_row"
 
 new_work held_korcolor
-STEM="$E2E_DIR/held_korcolor"
-start_in_terminal -C "$WORK" -- bash "$KEEPER" "$STEM" "$KORCOLOR_BIN"
+start_kept -C "$WORK" -- "$E2E_DIR/held_korcolor" "$KORCOLOR_BIN"
 wait_for_text "[EXTERIOR BOX]"
 send_keys C-s
 # The next frame waits for the held output.
 send_keys +
-sent=$(date +%s%N)
-kill -TERM "$(cat "$STEM.pid")"
-if wait_for_exit 10; then
-  check "korcolor, Ctrl-S then SIGTERM: exit code" 143 "$EXIT_CODE"
-  check_time "korcolor, Ctrl-S then SIGTERM" $((($(cat "$STEM.ended") - sent) / 1000000))
-  check "korcolor, Ctrl-S then SIGTERM: terminal settings" "$(cat "$STEM.before")" "$(cat "$STEM.after")"
-  check "korcolor, Ctrl-S then SIGTERM: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
+if signal_kept "korcolor, Ctrl-S then SIGTERM" TERM 143; then
   check_colours_kept "korcolor, Ctrl-S then SIGTERM"
 fi
 
@@ -141,13 +108,18 @@ start_in_terminal -o "$RECORD" -C "$RESIZED_BBS/KORVAL" -e "KORVAL_DRIVE_C=$RESI
 RESIZED=$E2E_TARGET
 # Whole frames drawn so far: each clears the screen first.
 clears_at_least() { [ "$(grep -o $'\e\[2J' "$RECORD" 2>/dev/null | wc -l)" -ge "$1" ]; }
-log_lines 3 >&3
-log_lines 3 >&4
-wait_for_text "Scanning Line Number: 3"
-E2E_TARGET=$STILL
-wait_for_text "Scanning Line Number: 3"
-still=$(screen_colours)
-E2E_TARGET=$RESIZED
+# Three more lines into both logs; once both runs show line $1, sets still to the undisturbed run's
+# screen and leaves E2E_TARGET on the resized one.
+feed_both() {
+  log_lines 3 >&3
+  log_lines 3 >&4
+  wait_for_text "Scanning Line Number: $1"
+  E2E_TARGET=$STILL
+  wait_for_text "Scanning Line Number: $1"
+  still=$(screen_colours)
+  E2E_TARGET=$RESIZED
+}
+feed_both 3
 # While the log waits, the whole frame is drawn at the new size (the figure is beyond column 40).
 resize_to 40 10
 wait_for -t 10 clears_at_least 2 || fail "korval at 40x10: no whole frame after the resize"
@@ -157,13 +129,7 @@ resize_to 80 25
 wait_for -t 10 clears_at_least 3 || fail "korval at 80x25 again: no whole frame after the resize"
 wait_for_text "Scanning Line Number: 3"
 check "korval grown back to 80x25: the screen of an undisturbed run" "$still" "$(screen_colours)"
-log_lines 3 >&3
-log_lines 3 >&4
-wait_for_text "Scanning Line Number: 6"
-E2E_TARGET=$STILL
-wait_for_text "Scanning Line Number: 6"
-still=$(screen_colours)
-E2E_TARGET=$RESIZED
+feed_both 6
 check "korval grown back, three lines on: the screen of an undisturbed run" "$still" "$(screen_colours)"
 exec 3>&- 4>&-
 wait_for_exit
