@@ -1,13 +1,16 @@
 #include "platform/posix/posix_console.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <limits.h>
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,6 +126,25 @@ WriteResult WriteAll(int fd, std::string_view bytes) {
   return WriteResult::kWritten;
 }
 
+// A description of the terminal of the console's own, opened non-blocking, or -1. A write to output
+// held with Ctrl-S then comes back at once, and the wait for room is ppoll's, which a signal always
+// ends: a blocking write entered just after the signal came would sleep until Ctrl-Q. O_NONBLOCK on
+// the description the program was given would reach the shell that shares it.
+int OpenOwnTerminal(int fd) {
+  char name[PATH_MAX];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  const int own = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (own < 0) return -1;
+  struct stat given {};
+  struct stat opened {};
+  if (fstat(fd, &given) != 0 || fstat(own, &opened) != 0 || !S_ISCHR(opened.st_mode) ||
+      given.st_rdev != opened.st_rdev) {
+    close(own);
+    return -1;
+  }
+  return own;
+}
+
 // Output held with Ctrl-S would keep the way out from writing for as long as the user does not
 // press Ctrl-Q. Turning off the flow control lets it go; the settings are put back at once.
 void ReleaseHeldOutput(int fd) {
@@ -158,6 +180,7 @@ PosixConsole::PosixConsole(int output_fd, Clock& clock, Environment& environment
   VideoMode = TerminalVideoMode(Drawing, term);
   if (!Terminal) return;
   if (Drawing) Cursor = TerminfoCursorSequences(term);
+  OwnTerminalFd = OpenOwnTerminal(OutputFd);
 
   ReadWindowSize();
   termios started{};
@@ -174,6 +197,7 @@ PosixConsole::PosixConsole(int output_fd, Clock& clock, Environment& environment
 
 PosixConsole::~PosixConsole() {
   if (!Finished) Finish();
+  if (OwnTerminalFd >= 0) close(OwnTerminalFd);
 }
 
 void PosixConsole::ReadWindowSize() {
@@ -286,7 +310,7 @@ std::string PosixConsole::LeavingText(bool on_a_line_below) {
 
 bool PosixConsole::WriteOut(std::string_view bytes) {
   if (OutputFailed) return true;
-  const WriteResult result = WriteAll(OutputFd, bytes);
+  const WriteResult result = WriteAll(OwnTerminalFd >= 0 ? OwnTerminalFd : OutputFd, bytes);
   // A terminal that hung up or a closed pipe: the run goes on without a screen.
   if (result == WriteResult::kFailed) {
     OutputFailed = true;

@@ -101,6 +101,7 @@ class PosixConsole : public Console {
   bool WriteOut(std::string_view bytes);
 
   int OutputFd;
+  int OwnTerminalFd = -1;  // frames go out through it where it could be opened (OpenOwnTerminal)
   Clock& Time;
   bool Terminal = false;  // the output is a terminal
   bool Drawing = false;   // ... and frames are drawn on it
