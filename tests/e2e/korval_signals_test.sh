@@ -125,7 +125,7 @@ kill_runs $((KILL_RUNS - KILL_RUNS * 2 / 3)) $((SMALL_RUN * 3 / 2)) "sample log"
 korval_here "$KORVAL_BIN"
 check "run after the kills of short runs: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 
-# Interrupt and termination in a terminal, from 20 ms on (the handlers are in place by then) to
+# Interrupt and termination in a terminal, from 20 ms after the handlers are in place to
 # four fifths of a complete run.
 REFERENCE="$E2E_DIR/reference.bulletins"
 signal_runs() {
