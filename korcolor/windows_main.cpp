@@ -2,10 +2,10 @@
 // them to STATCOL.CFG.
 #include <windows.h>
 
-#include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "korcolor/run_korcolor.h"
+#include "korcolor/version_and_help.h"
 #include "platform/dos_path.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/windows_clock.h"
@@ -14,25 +14,8 @@
 #include "platform/windows/windows_file_system.h"
 #include "platform/windows/windows_keyboard.h"
 
-namespace {
-
-constexpr const char* kUsage =
-    "Usage: korcolor\n"
-    "Draws a sample bulletin and lets you choose the colours of its eight elements in turn:\n"
-    "+ and - step the colour, Enter accepts it. After the eighth the colours are saved to\n"
-    "STATCOL.CFG in the current directory; Ctrl-C breaks off and leaves the old file as it was.\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("korcolor %s\n", KORVAL_VERSION);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (const std::optional<int> answered = AnswerVersionOrHelp(argc, argv)) return *answered;
   InstallConsoleEventHandler();
   WindowsClock clock;
   WindowsConsole console(GetStdHandle(STD_OUTPUT_HANDLE), clock);

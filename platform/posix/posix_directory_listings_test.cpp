@@ -11,22 +11,11 @@
 
 #include "platform/dos_error.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/test_real_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteRealFile(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-std::vector<std::string> RealNames(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A fresh temporary directory "d" below drive C's root, removed afterwards.
 class DirectoryListingsTest : public testing::Test {

@@ -17,30 +17,12 @@
 #include <sstream>
 
 #include "platform/dos_error.h"
+#include "platform/posix/test_real_files.h"
 #include "platform/replacement_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteRealFile(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-std::string ReadRealFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::vector<std::string> RealNames(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string ReadAll(FileSystem& files, std::string_view path, size_t block = 64 * 1024) {
   std::unique_ptr<InputFile> file;
@@ -55,17 +37,6 @@ std::string ReadAll(FileSystem& files, std::string_view path, size_t block = 64 
 }
 
 // Writes `content` in place of the file at `path`; returns a DOS error number.
-int Replace(FileSystem& files, std::string_view path, std::string_view content, std::string* remark = nullptr) {
-  std::unique_ptr<Replacement> file;
-  std::string ignored;
-  if (int error = files.BeginReplacement(path, file, remark != nullptr ? *remark : ignored); error != kDosOk) {
-    return error;
-  }
-  if (int error = file->Write(content); error != kDosOk) return error;
-  std::string failed;
-  return file->Commit(failed);
-}
-
 // A fresh temporary directory holding drive C's root, "dosc"; the current directory is restored
 // and the directory removed afterwards.
 class PosixFileSystemTest : public testing::Test {

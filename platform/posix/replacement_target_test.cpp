@@ -13,6 +13,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/test_real_files.h"
 #include "platform/replacement_file.h"
 
 // Links at a replaced name, through the real file system: followed to the file they name, which is
@@ -24,33 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-
-void WriteRealFile(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-std::string ReadRealFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-std::vector<std::string> RealNames(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-int Replace(FileSystem& files, std::string_view path, std::string_view content, std::string& remark) {
-  std::unique_ptr<Replacement> file;
-  if (int error = files.BeginReplacement(path, file, remark); error != kDosOk) return error;
-  if (int error = file->Write(content); error != kDosOk) return error;
-  std::string failed;
-  return file->Commit(failed);
-}
 
 // Runs `body` in a child process as the user nobody; the exit status is the DOS error number the
 // body returns.
@@ -138,12 +112,12 @@ TEST_F(ReplacementLinkTest, ALinkOfOursIsFollowedAndStaysALink) {
     const std::string untrusted = c.link_text.starts_with("/") ? UntrustedDirectoryAbove(top_ / "x") : "";
     if (!untrusted.empty()) {
       // Started where another user may change a directory on the way: the rule refuses it.
-      EXPECT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", remark), kDosAccessDenied);
+      EXPECT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", &remark), kDosAccessDenied);
       EXPECT_EQ(remark,
                 "the link leads through " + untrusted + ", a directory another user may change, so it is not followed");
       continue;
     }
-    ASSERT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", remark), kDosOk);
+    ASSERT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", &remark), kDosOk);
     EXPECT_EQ(remark, "");
     EXPECT_EQ(ReadRealFile(top_ / c.replaced), "new");
     EXPECT_TRUE(fs::is_symlink(bull_ / "MODEM.BBS"));
@@ -165,8 +139,8 @@ TEST_F(ReplacementLinkTest, ALoopOfLinksIsAPathNotFound) {
   fs::create_symlink("SELF.BBS", bull_ / "SELF.BBS");
   PosixFileSystem disk(Drives());
   std::string remark;
-  EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", remark), kDosPathNotFound);
-  EXPECT_EQ(Replace(disk, "C:\\BULL\\SELF.BBS", "new", remark), kDosPathNotFound);
+  EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", &remark), kDosPathNotFound);
+  EXPECT_EQ(Replace(disk, "C:\\BULL\\SELF.BBS", "new", &remark), kDosPathNotFound);
   EXPECT_EQ(RealNames(bull_), (std::vector<std::string>{"B.BBS", "MODEM.BBS", "SELF.BBS"}));
 }
 
@@ -219,7 +193,7 @@ TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsRefusedAndKept) {
     c.arrange(bull_, show_);
     PosixFileSystem disk(Drives());
     std::string remark;
-    EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", remark), kDosAccessDenied);
+    EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", &remark), kDosAccessDenied);
     EXPECT_EQ(remark, c.remark);
     EXPECT_EQ(ReadRealFile(show_ / "MODEM.BBS"), "shown");
     EXPECT_EQ(fs::read_symlink(bull_ / "MODEM.BBS").string(), c.link_text);
@@ -238,7 +212,7 @@ TEST_F(ReplacementLinkTest, TheRunningUsersOwnLinkIsFollowed) {
               if (symlink("../SHOW/MODEM.BBS", (bull_ / "MODEM.BBS").c_str()) != 0) return 99;
               PosixFileSystem disk(drives);
               std::string remark;
-              return Replace(disk, "C:\\BULL\\MODEM.BBS", "new", remark);
+              return Replace(disk, "C:\\BULL\\MODEM.BBS", "new", &remark);
             }),
             kDosOk);
   EXPECT_EQ(ReadRealFile(show_ / "MODEM.BBS"), "new");

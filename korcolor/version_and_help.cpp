@@ -1,0 +1,27 @@
+#include "korcolor/version_and_help.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: korcolor\n"
+    "Draws a sample bulletin and lets you choose the colours of its eight elements in turn:\n"
+    "+ and - step the colour, Enter accepts it. After the eighth the colours are saved to\n"
+    "STATCOL.CFG in the current directory; Ctrl-C breaks off and leaves the old file as it was.\n";
+
+}  // namespace
+
+std::optional<int> AnswerVersionOrHelp(int argc, char** argv) {
+  if (argc != 2) return std::nullopt;
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("korcolor %s\n", KORVAL_VERSION);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  return std::nullopt;
+}
