@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
+#include "platform/unfinished_marks.h"
 
 namespace {
 
@@ -19,12 +20,14 @@ void RunKorcolor(Console& console, Keyboard& keyboard, FileSystem& files, Clock&
   ColourChoice choice;
   // Held for the whole session, and released only after the colour file is settled.
   std::unique_ptr<DirectoryHold> lock;
+  // Cleared after the colour file is settled and before the lock goes.
+  UnfinishedMarks marks(files);
   // Destroyed before the run ends, so a stop leaves no temporary file behind.
   ReplacementFile colour_file;
   console.Clear();
   choice.SiteName = ReadSiteName(environment);
   LockColourDirectory(console, files, lock);
-  StartColourFile(console, files, choice, colour_file);
+  StartColourFile(console, files, choice, marks, colour_file);
   BuildDateStamp(clock, '-', choice.Stamp);
   DrawPreview(console, choice);
   SelectColours(console, keyboard, choice, colour_file);

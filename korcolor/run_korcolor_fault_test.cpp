@@ -36,6 +36,7 @@ struct Session {
   Session() {
     Files.AddFile(kColourPath, kPrevious);
     Files.AddFile(kLeftover, "4\r\n9\r\n");  // a killed session's
+    Files.Unfinished.insert("/");             // and its mark
     Keys.Keys = {'+',       kKeyEnter, '-',       '-',       '-',       '+',      kKeyEnter,
                  kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter};
   }
@@ -55,7 +56,8 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
   ASSERT_EQ(baseline.Run(), 0);
   ASSERT_EQ(baseline.Files.Files.at(kColourPath), kChosen);
   const std::vector<FileEvent> events = baseline.Files.Events;
-  ASSERT_GE(events.size(), 8u);  // lock, list, erase, probe, create, write, close, rename
+  // lock, read mark, list, erase, mark, probe, create, write, close, rename, clear mark
+  ASSERT_GE(events.size(), 11u);
   long leftover_erasure = 0;
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].Operation == FileOperation::kErase && events[i].Path == kLeftover)
@@ -63,6 +65,7 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
   }
   ASSERT_GT(leftover_erasure, 0);
   int stops = 0;
+  int mark_failures = 0;
   for (long n = 1; n <= static_cast<long>(events.size()); ++n) {
     const FileEvent& failing = events[static_cast<size_t>(n - 1)];
     SCOPED_TRACE("operation " + std::to_string(n) + " on " + failing.Path);
@@ -72,7 +75,16 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
     session.Files.FailError = error;
     const int exit_code = session.Run();
     const std::string& now = session.Files.Files.at(kColourPath);
-    if (failing.Operation == FileOperation::kList && failing.Path == kColourPath) {
+    const bool mark_failed =
+        failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark;
+    if (mark_failed) {
+      // The mark only spares the next session a listing: this one goes on and saves.
+      ++mark_failures;
+      EXPECT_EQ(exit_code, 0);
+      EXPECT_EQ(now, kChosen);
+      EXPECT_TRUE(session.Console.Reports.empty());
+      EXPECT_TRUE(session.Console.Notes.empty());
+    } else if (failing.Operation == FileOperation::kList && failing.Path == kColourPath) {
       // The probe for a directory named STATCOL.CFG: a failure there is the answer "no directory".
       EXPECT_EQ(exit_code, 0);
       EXPECT_EQ(now, kChosen);
@@ -91,22 +103,29 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
       const std::string report = session.Console.Reports.empty() ? "" : session.Console.Reports[0];
       EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
       EXPECT_TRUE(ScreenShowsRow(session.Console.Model, report)) << report;
-      // Nothing runs after the failure but the removal of the session's own temporary file.
+      // Nothing runs after the failure but the removal of the session's own temporary file and
+      // the clearing of its mark.
       for (size_t i = static_cast<size_t>(n); i < session.Files.Events.size(); ++i) {
         const FileEvent& later = session.Files.Events[i];
-        EXPECT_TRUE(later.Operation == FileOperation::kErase && IsTemporaryPath(later.Path)) << later.Path;
+        EXPECT_TRUE((later.Operation == FileOperation::kErase && IsTemporaryPath(later.Path)) ||
+                    later.Operation == FileOperation::kMark)
+            << later.Path;
       }
     }
-    // Only a failure at or before the erasure of the killed session's file can leave that file.
+    // Only a failure at or before the erasure of the killed session's file can leave that file (a
+    // mark that cannot be read has the session sweep),
+    // and a file left keeps the mark that has the next session sweep it.
     const bool leftover = session.Files.Files.count(kLeftover) != 0;
-    EXPECT_EQ(leftover, n <= leftover_erasure);
+    EXPECT_EQ(leftover, n <= leftover_erasure && !mark_failed);
+    if (failing.Operation != FileOperation::kMark) EXPECT_EQ(session.Files.Unfinished.count("/") != 0, leftover);
     EXPECT_TRUE(session.Files.Locked.empty());
     EXPECT_EQ(session.Files.Files.size(), leftover ? 2u : 1u);
     EXPECT_EQ(session.Files.OpenFiles, 0);
     EXPECT_EQ(session.Console.Finishes, 1);
   }
-  std::printf("korcolor session: %zu operations failed in turn, %d stops with the injected error\n", events.size(),
-              stops);
+  std::printf("korcolor session: %zu operations failed in turn, %d stops with the injected error, %d failed marks\n",
+              events.size(), stops, mark_failures);
+  EXPECT_GE(mark_failures, 3);  // reading, setting and clearing
 }
 
 TEST(RunKorcolorProgram, CtrlBreakAtEveryConsoleCallKeepsTheOldColourFile) {

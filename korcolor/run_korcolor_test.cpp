@@ -196,7 +196,7 @@ TEST(RunKorcolorProgram, FileThatCannotBeWrittenStopsTheRunBeforeAnythingIsDrawn
        5},
       {"too many open files",
        [](MemoryFileSystem& files) {
-         files.FailOperationNumber = 4;  // after the lock, the listing for leftovers and the probe
+         files.FailOperationNumber = 5;  // after the lock, reading and setting the mark, and the probe
          files.FailError = 4;
        },
        4},
@@ -224,16 +224,18 @@ TEST(RunKorcolorProgram, TemporaryFileOfAKilledSessionIsErasedFirst) {
     const char* name;
     bool directory_in_the_way;  // STATCOL.CFG is a directory: the session stops at once
     bool read_only_leftover;    // another user's, say: noted and left
+    bool marked;                // the directory carries the mark the killed session left
     int exit_code;
     const char* report;
     const char* note;
   };
   const Case cases[] = {
-      {"a complete session", false, false, 0, "", ""},
-      {"a session that stops before its own temporary file", true, false, 5,
+      {"a complete session", false, false, true, 0, "", ""},
+      {"a session that stops before its own temporary file", true, false, true, 5,
        "I/O error 5 (access denied) creating STATCOL.CFG", ""},
-      {"a leftover that cannot be erased", false, true, 0, "",
+      {"a leftover that cannot be erased keeps the mark, so the next session tries again", false, true, true, 0, "",
        "I/O error 5 (access denied) erasing the leftover ~KVLEFT0.TMP; left as it is"},
+      {"no mark: the directory is not looked through", false, false, false, 0, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,6 +246,7 @@ TEST(RunKorcolorProgram, TemporaryFileOfAKilledSessionIsErasedFirst) {
     run.Files.AddFile("/SUB/~KVLEFT1.TMP", "not in this directory");
     if (c.directory_in_the_way) run.Files.AddDirectory(kColourPath);
     if (c.read_only_leftover) run.Files.ReadOnly.insert(leftover);
+    if (c.marked) run.Files.Unfinished.insert("/");
     EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), c.exit_code);
     if (*c.report) {
       ASSERT_EQ(run.Console.Reports.size(), 1u);
@@ -256,7 +259,9 @@ TEST(RunKorcolorProgram, TemporaryFileOfAKilledSessionIsErasedFirst) {
     } else {
       EXPECT_TRUE(run.Console.Notes.empty());
     }
-    EXPECT_EQ(run.Files.Files.count(leftover), c.read_only_leftover ? 1u : 0u);
+    const bool kept = c.read_only_leftover || !c.marked;
+    EXPECT_EQ(run.Files.Files.count(leftover), kept ? 1u : 0u);
+    EXPECT_EQ(run.Files.Unfinished.count("/"), c.read_only_leftover ? 1u : 0u);
     EXPECT_EQ(run.Files.Files.count("/OTHER.BBS.korval-tmp"), 1u);
     EXPECT_EQ(run.Files.Files.count("/SUB/~KVLEFT1.TMP"), 1u);
     EXPECT_TRUE(run.Files.Locked.empty());

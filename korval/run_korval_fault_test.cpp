@@ -59,6 +59,7 @@ void Arrange(KorvalFixture& fixture, const RunKind& kind) {
     }
   }
   fixture.Disk.AddFile(kLeftover, "half a bulletin");
+  fixture.Disk.Unfinished.insert("/bulletins");  // and its mark
   // Small reads give every file several reads that can fail.
   fixture.Disk.ReadChunk = 61;
 }
@@ -78,6 +79,8 @@ const char* OperationName(FileOperation operation) {
     case FileOperation::kList: return "list";
     case FileOperation::kCurrentDirectory: return "current directory";
     case FileOperation::kLock: return "lock";
+    case FileOperation::kMark: return "mark";
+    case FileOperation::kReadMark: return "read mark";
   }
   return "?";
 }
@@ -86,6 +89,7 @@ const char* OperationName(FileOperation operation) {
 struct Baseline {
   std::vector<FileEvent> Events;
   std::map<std::string, std::string> Before;    // every file before the run
+  std::map<std::string, std::string> After;     // every file after it
   std::map<std::string, std::string> Complete;  // every file the run puts in place, as it was then
   std::set<std::string> Erased;                 // the files the run erases
   long LeftoverErasure = 0;                     // the number of the operation that erases kLeftover
@@ -97,6 +101,8 @@ Baseline RunWithoutFailure(const RunKind& kind) {
   Arrange(fixture, kind);
   baseline.Before = fixture.Disk.Files;
   EXPECT_EQ(fixture.Run(), 0);
+  EXPECT_TRUE(fixture.Disk.Unfinished.empty());
+  baseline.After = fixture.Disk.Files;
   baseline.Events = fixture.Disk.Events;
   for (size_t i = 0; i < baseline.Events.size(); ++i) {
     const FileEvent& event = baseline.Events[i];
@@ -184,6 +190,7 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     int fatal_stops = 0;
     int io_stops = 0;
     int kept_leftovers = 0;
+    int mark_failures = 0;
     int mixed = 0;
     for (long n = 1; n <= operations; ++n) {
       const FileEvent& failing = baseline.Events[static_cast<size_t>(n - 1)];
@@ -198,7 +205,16 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
 
       const std::string fatal_message = FatalStopMessage(failing);
       const bool leftover_kept = failing.Operation == FileOperation::kErase && failing.Path == kLeftover;
-      if (leftover_kept) {
+      const bool mark_failed =
+          failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark;
+      if (mark_failed) {
+        // The mark only spares the next run a listing: the run goes on and does its whole work.
+        ++mark_failures;
+        EXPECT_EQ(exit_code, 0);
+        EXPECT_TRUE(fixture.Display.Reports.empty());
+        EXPECT_TRUE(fixture.Display.Notes.empty());
+        EXPECT_EQ(fixture.Disk.Files, baseline.After);
+      } else if (leftover_kept) {
         // A leftover that cannot be erased is noted and left; the run goes on.
         ++kept_leftovers;
         EXPECT_EQ(exit_code, 0);
@@ -224,11 +240,20 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
         EXPECT_TRUE(fixture.Sound.Tones.empty());
       }
       // Nothing runs after the failure but the removal of the run's own temporary file.
-      for (size_t i = leftover_kept ? fixture.Disk.Events.size() : static_cast<size_t>(n);
+      // and the clearing of its mark.
+      for (size_t i = leftover_kept || mark_failed ? fixture.Disk.Events.size() : static_cast<size_t>(n);
            i < fixture.Disk.Events.size(); ++i) {
         const FileEvent& later = fixture.Disk.Events[i];
-        EXPECT_TRUE(later.Operation == FileOperation::kErase && IsTemporary(later.Path))
+        EXPECT_TRUE((later.Operation == FileOperation::kErase && IsTemporary(later.Path)) ||
+                    later.Operation == FileOperation::kMark)
             << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
+      }
+      // A temporary file left behind keeps its directory marked, so the next run sweeps it; with
+      // none left the mark is gone, unless setting or clearing it was what failed.
+      bool temporary_left = false;
+      for (const auto& [path, content] : fixture.Disk.Files) temporary_left = temporary_left || IsTemporary(path);
+      if (failing.Operation != FileOperation::kMark) {
+        EXPECT_EQ(fixture.Disk.Unfinished.count("/bulletins") != 0, temporary_left);
       }
       ExpectOldOrComplete(fixture, baseline, n, mixed);
       if (failing.Operation == FileOperation::kCreate && failing.Target.starts_with("/bulletins/Bullet1.")) {
@@ -248,10 +273,11 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     std::string by_kind;
     for (const auto& [operation, count] : injected_by_kind) by_kind += " " + operation + " " + std::to_string(count);
     std::printf(
-        "%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d leftover kept, %d left "
-        "old and new bulletins side by side\n",
-        kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, kept_leftovers, mixed);
+        "%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d leftover kept, %d failed "
+        "marks, %d left old and new bulletins side by side\n",
+        kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, kept_leftovers, mark_failures, mixed);
     EXPECT_EQ(kept_leftovers, 1);
+    EXPECT_GE(mark_failures, 3);  // reading, setting and clearing
   }
 }
 
@@ -291,6 +317,10 @@ class ThrowingCommitDisk : public FileSystem {
   int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override {
     return Disk.LockDirectory(directory, wait, lock);
   }
+  int MarkUnfinished(std::string_view directory, bool unfinished) override {
+    return Disk.MarkUnfinished(directory, unfinished);
+  }
+  int MayHoldLeftovers(std::string_view directory, bool& may) override { return Disk.MayHoldLeftovers(directory, may); }
   MemoryFileSystem& Disk;
 };
 

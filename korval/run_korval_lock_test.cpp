@@ -17,20 +17,29 @@ TEST(RunKorvalProgram, HoldsTheBulletinDirectoryFromBeforeTheLogToTheEnd) {
     if (append) fixture.Env.Arguments = {"/A", "ALL"};
     fixture.Disk.AddFile("/logs/Callers.Log", "Caller Ann Lee, 14400 BPS, node 1\r\n");
     ASSERT_EQ(fixture.Run(), 0);
-    long lock = 0, log = 0, sweep = 0, first_bulletin = 0;
+    long lock = 0, log = 0, sweep = 0, marked = 0, first_bulletin = 0, last_rename = 0, cleared = 0;
     for (size_t i = 0; i < fixture.Disk.Events.size(); ++i) {
       const FileEvent& event = fixture.Disk.Events[i];
       const long number = static_cast<long>(i + 1);
       if (event.Operation == FileOperation::kLock && lock == 0) lock = number;
       if (event.Operation == FileOperation::kOpen && event.Path == "/logs/Callers.Log") log = number;
-      if (event.Operation == FileOperation::kList && event.Path == "/bulletins" && sweep == 0) sweep = number;
+      // The sweep reads the directory's mark first, and lists it only when a run left it.
+      if (event.Operation == FileOperation::kReadMark && event.Path == "/bulletins" && sweep == 0) sweep = number;
+      if (event.Operation == FileOperation::kMark && event.Path == "/bulletins") {
+        if (marked == 0) marked = number;
+        cleared = number;
+      }
       if (event.Operation == FileOperation::kCreate && first_bulletin == 0) first_bulletin = number;
+      if (event.Operation == FileOperation::kRename) last_rename = number;
       EXPECT_FALSE(event.Operation == FileOperation::kLock && event.Path != "/bulletins") << event.Path;
     }
     EXPECT_GT(lock, 0);
     EXPECT_LT(lock, log);
     EXPECT_LT(lock, sweep);
-    EXPECT_LT(sweep, first_bulletin);
+    EXPECT_LT(sweep, marked);
+    EXPECT_LT(marked, first_bulletin);
+    EXPECT_LT(last_rename, cleared);
+    EXPECT_TRUE(fixture.Disk.Unfinished.empty());
     EXPECT_TRUE(fixture.Disk.Locked.empty());
   }
 }

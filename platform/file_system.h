@@ -79,4 +79,11 @@ class FileSystem {
   // destroyed; no file is added. With `wait`, waits for the run holding it (kDosInterrupted when a
   // signal ends the wait); without, a directory held elsewhere is error 32 at once.
   virtual int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) = 0;
+  // Marks the directory as one where this run has temporary files (`unfinished`), or clears the
+  // mark (no mark is no failure); no file is added. Call it while holding the directory's lock. A
+  // run that is killed leaves its mark, which tells the next run to look for its leftovers.
+  virtual int MarkUnfinished(std::string_view directory, bool unfinished) = 0;
+  // `may` is false only when the directory is known to carry no mark; a mark that cannot be read
+  // (a file system without marks, any failure, whose error is returned) leaves it true.
+  virtual int MayHoldLeftovers(std::string_view directory, bool& may) = 0;
 };

@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
+#include "platform/unfinished_marks.h"
 
 std::string DosDirectoryOf(std::string_view path) {
   size_t separator = path.find_last_of("\\/");
@@ -33,8 +34,17 @@ std::vector<std::string> BulletinDirectories(const RunConfig& config, const Node
   return directories;
 }
 
-void RemoveLeftoverTemporaryFiles(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node) {
+void RemoveLeftoverTemporaryFiles(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
+                                  UnfinishedMarks& marks) {
   for (const std::string& directory : BulletinDirectories(config, node)) {
+    // Listing a directory of many files costs more than the rest of the run: only one where a run
+    // was cut short (or whose mark cannot be read) is listed.
+    bool may_hold_leftovers = true;
+    files.MayHoldLeftovers(directory, may_hold_leftovers);
+    if (!may_hold_leftovers) {
+      MarkDirectoryUnfinished(marks, directory);
+      continue;
+    }
     std::vector<std::string> names;
     int error = files.ListDirectory(directory, names);
     if (error == kDosPathNotFound || error == kDosAccessDenied || error == kDosInvalidDrive) continue;
@@ -46,6 +56,7 @@ void RemoveLeftoverTemporaryFiles(Console& console, FileSystem& files, const Run
       if (IsTemporaryName(name)) leftovers.push_back(name);
     }
     std::sort(leftovers.begin(), leftovers.end());
+    bool all_erased = true;
     for (const std::string& name : leftovers) {
       const std::string path = directory + name;
       error = files.Erase(path);
@@ -53,7 +64,14 @@ void RemoveLeftoverTemporaryFiles(Console& console, FileSystem& files, const Run
       // every later run: it stays, and the sysop is told.
       if (error != kDosOk && error != kDosFileNotFound) {
         console.Note(IoErrorReport(error, "erasing the leftover", path) + "; left as it is");
+        all_erased = false;
       }
+    }
+    if (all_erased) {
+      MarkDirectoryUnfinished(marks, directory);
+    } else {
+      // Marked past this run, so that later runs try again.
+      files.MarkUnfinished(directory, true);
     }
   }
 }

@@ -2,17 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
+#include "platform/replacement_file.h"
+#include "platform/unfinished_marks.h"
 
 namespace {
 
+// The sweep with the marks it sets cleared at the end, as when the run's bulletins are done.
 std::optional<int> Remove(BulletinDisk& d) {
-  return StopCode([&] { RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node); });
+  return StopCode([&] {
+    UnfinishedMarks marks(d.Disk);
+    RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node, marks);
+  });
+}
+
+// Every directory marked, as a run killed there leaves them.
+void MarkAsKilled(BulletinDisk& d) { d.Disk.Unfinished = d.Disk.Directories; }
+
+long Count(const BulletinDisk& d, FileOperation operation) {
+  long count = 0;
+  for (const FileEvent& event : d.Disk.Events) count += event.Operation == operation;
+  return count;
 }
 
 TEST(DosDirectoryOf, KeepsEverythingUpToTheLastSeparator) {
@@ -36,6 +53,7 @@ TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyFilesOfTheTemporaryPattern) {
                                          "~KV00000.TMP.BAK", "MODEM.BBS.korval-tmp"};
   for (const std::string& name : leftovers) d.Put(name, "half a bulletin");
   for (const std::string& name : kept) d.Put(name, "kept");
+  MarkAsKilled(d);
   ASSERT_EQ(Remove(d), kNoStop);
   for (const std::string& name : leftovers) EXPECT_FALSE(d.Has(name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(d.Has(name)) << name;
@@ -77,6 +95,7 @@ TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
     d.Disk.AddDirectory("/c/BBS/BULL/SUB");
     for (const std::string& path : c.cleaned) d.Disk.AddFile(path, "half");
     d.Disk.AddFile("/c/OTHER/~KV00000.TMP", "not a directory of this run");
+    MarkAsKilled(d);
     ASSERT_EQ(Remove(d), kNoStop);
     for (const std::string& path : c.cleaned) EXPECT_EQ(d.Disk.Files.count(path), 0u) << path;
     EXPECT_EQ(d.Disk.Files.count("/c/OTHER/~KV00000.TMP"), 1u);
@@ -108,9 +127,10 @@ TEST(RemoveLeftoverTemporaryFiles, Failures) {
     d.State.Node.BulletinDirectory = c.bulletin_directory;
     d.Put("~KV00000.TMP", "half");
     d.Put("~KV00001.TMP", "half");
+    MarkAsKilled(d);
     if (c.read_only_leftover) d.Disk.ReadOnly.insert(BulletinDisk::PathOf("~KV00000.TMP"));
     if (c.fail_listing) {
-      d.Disk.FailOperationNumber = 1;
+      d.Disk.FailOperationNumber = 2;  // after reading the mark
       d.Disk.FailError = kDosHardwareFailure;
     }
     EXPECT_EQ(Remove(d), c.exit_code);
@@ -128,6 +148,76 @@ TEST(RemoveLeftoverTemporaryFiles, Failures) {
       EXPECT_TRUE(d.Display.Notes.empty());
     }
   }
+}
+
+TEST(RemoveLeftoverTemporaryFiles, ListsOnlyADirectoryWhoseMarkIsThereOrCannotBeRead) {
+  struct Case {
+    const char* name;
+    bool marked;
+    bool marks_unsupported;
+    long fail_reading_mark;  // the operation number of reading the mark, to fail it; 0 for none
+    bool swept;
+    long marks_set_and_cleared;
+  };
+  const Case cases[] = {
+      {"no mark: a finished run left nothing, the directory is not read", false, false, 0, false, 2},
+      {"the mark of a run cut short: swept", true, false, 0, true, 2},
+      {"marks unsupported: swept as on every run, nothing marked", false, true, 0, true, 1},
+      {"the mark cannot be read: swept", false, false, 1, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.Put("~KV00000.TMP", "half");
+    if (c.marked) MarkAsKilled(d);
+    d.Disk.MarksUnsupported = c.marks_unsupported;
+    if (c.fail_reading_mark != 0) {
+      d.Disk.FailOperationNumber = c.fail_reading_mark;
+      d.Disk.FailError = kDosHardwareFailure;
+    }
+    ASSERT_EQ(Remove(d), kNoStop);
+    EXPECT_EQ(d.Has("~KV00000.TMP"), !c.swept);
+    EXPECT_EQ(Count(d, FileOperation::kList), c.swept ? 1 : 0);
+    EXPECT_EQ(Count(d, FileOperation::kReadMark), 1);
+    // The run marks the directory before its first temporary file; done, it clears the mark.
+    EXPECT_EQ(Count(d, FileOperation::kMark), c.marks_set_and_cleared);
+    EXPECT_EQ(d.Disk.Unfinished.count(kFixtureBulletinFolder), 0u);
+    EXPECT_TRUE(d.Display.Notes.empty());
+  }
+}
+
+TEST(RemoveLeftoverTemporaryFiles, ARunKilledLeavesItsMarkAndTheNextRunSweepsAndClearsIt) {
+  BulletinDisk d;
+  std::map<std::string, std::string> files_when_killed;
+  std::set<std::string> marks_when_killed;
+  {
+    UnfinishedMarks marks(d.Disk);
+    RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node, marks);
+    ReplacementFile bulletin;
+    ASSERT_EQ(BeginReplacement(d.Disk, std::string(kFixtureBulletinDirectory) + "MODEM.BBS", bulletin), kDosOk);
+    files_when_killed = d.Disk.Files;
+    marks_when_killed = d.Disk.Unfinished;
+  }
+  // Ended in order, the run takes its temporary file and its mark away ...
+  EXPECT_FALSE(d.HasTemporaryFile());
+  EXPECT_TRUE(d.Disk.Unfinished.empty());
+  // ... killed with the file made, it leaves both.
+  EXPECT_EQ(marks_when_killed, std::set<std::string>{kFixtureBulletinFolder});
+  d.Disk.Files = files_when_killed;
+  d.Disk.Unfinished = marks_when_killed;
+  std::string leftover;
+  for (const auto& [path, content] : d.Disk.Files) {
+    if (IsTemporaryPath(path)) leftover = path;
+  }
+  ASSERT_FALSE(leftover.empty());
+  ASSERT_FALSE(d.Disk.Unfinished.empty());
+  ASSERT_EQ(Remove(d), kNoStop);
+  EXPECT_EQ(d.Disk.Files.count(leftover), 0u);
+  EXPECT_TRUE(d.Disk.Unfinished.empty());
+  // And the run after that has nothing to look through.
+  d.Disk.Events.clear();
+  ASSERT_EQ(Remove(d), kNoStop);
+  EXPECT_EQ(Count(d, FileOperation::kList), 0);
 }
 
 }  // namespace

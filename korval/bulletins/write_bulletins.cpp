@@ -8,9 +8,13 @@
 #include "korval/bulletins/write_message_bulletin.h"
 #include "korval/bulletins/write_modem_bulletin.h"
 #include "korval/run_state.h"
+#include "platform/unfinished_marks.h"
 
 void WriteBulletins(Console& console, FileSystem& files, const RunState& state) {
-  RemoveLeftoverTemporaryFiles(console, files, state.Config, state.Node);
+  // Cleared on every way out, after the last temporary file of the writers below is gone and
+  // while the caller still holds the directories' locks.
+  UnfinishedMarks marks(files);
+  RemoveLeftoverTemporaryFiles(console, files, state.Config, state.Node, marks);
   WriteModemBulletin(console, files, state);
   WriteGeneralBulletin(console, files, state);
   WriteMessageBulletin(console, files, state);

@@ -388,6 +388,35 @@ int MemoryFileSystem::LockDirectory(std::string_view directory, bool wait, std::
   return kDosOk;
 }
 
+int MemoryFileSystem::MarkUnfinished(std::string_view directory, bool unfinished) {
+  ResolvedPath resolved = Resolve(*this, directory);
+  if (int error = CountOperation(*this, FileOperation::kMark, LoggedPath(resolved, directory)); error != kDosOk) {
+    return error;
+  }
+  if (resolved.Error != kDosOk) return resolved.Error;
+  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
+  if (MarksUnsupported || RefusesChange(*this, resolved.Path)) return kDosAccessDenied;
+  if (unfinished) {
+    Unfinished.insert(resolved.Path);
+  } else {
+    Unfinished.erase(resolved.Path);
+  }
+  return kDosOk;
+}
+
+int MemoryFileSystem::MayHoldLeftovers(std::string_view directory, bool& may) {
+  may = true;
+  ResolvedPath resolved = Resolve(*this, directory);
+  if (int error = CountOperation(*this, FileOperation::kReadMark, LoggedPath(resolved, directory)); error != kDosOk) {
+    return error;
+  }
+  if (resolved.Error != kDosOk) return resolved.Error;
+  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
+  if (MarksUnsupported) return kDosAccessDenied;
+  may = Unfinished.count(resolved.Path) != 0;
+  return kDosOk;
+}
+
 void MemoryFileSystem::AddFile(const std::string& path, std::string content) {
   Files[path] = std::move(content);
   AddDirectory(ParentOf(path));

@@ -23,7 +23,9 @@ enum class FileOperation {
   kChangeDirectory,
   kList,
   kCurrentDirectory,
-  kLock
+  kLock,
+  kMark,     // setting or clearing a directory's unfinished mark
+  kReadMark  // reading it
 };
 
 struct FileEvent {
@@ -56,6 +58,9 @@ class MemoryFileSystem : public FileSystem {
   // A directory in Locked is held elsewhere: without `wait` error 32, with it kDosInterrupted (a
   // wait that nothing but a signal could end here).
   int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override;
+  // The marks are the directories in Unfinished; with MarksUnsupported neither call works (error 5).
+  int MarkUnfinished(std::string_view directory, bool unfinished) override;
+  int MayHoldLeftovers(std::string_view directory, bool& may) override;
 
   // Adds a file and every directory above it.
   void AddFile(const std::string& path, std::string content);
@@ -70,6 +75,7 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> Foreign;             // links and directories another user owns or may write
   std::set<std::string> HardLinked;          // files that have other names as well
   std::set<std::string> Locked;              // directories a lock holds, of this run or another
+  std::set<std::string> Unfinished;          // directories that carry the unfinished mark
   uint64_t NextRandom = 0;                   // picks the next temporary name
 
   // Fault switches.
@@ -79,6 +85,7 @@ class MemoryFileSystem : public FileSystem {
                                                   // changes (error 5): a write-protected disk is {"/"}
   size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; a write that would
                                                   // pass it fails with 101 and writes nothing
+  bool MarksUnsupported = false;                  // a file system without extended attributes
   size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read returns
   // Files in Files that are devices (a pipe, a terminal): OpenForReading refuses them with error
   // 5, OpenStreamForReading reads their content. Past it a device waits for more: the file's

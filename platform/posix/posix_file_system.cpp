@@ -8,6 +8,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,8 @@
 namespace {
 
 constexpr size_t kWriteBufferSize = 64 * 1024;
+// The extended attribute that marks a directory where a run has temporary files.
+constexpr char kUnfinishedMark[] = "user.korval.unfinished";
 
 // For calls on a directory, or on a file whose directory vanished after the path was resolved,
 // a missing name means a missing path.
@@ -528,5 +531,32 @@ int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::
   // A fresh listing: the names that are looked up next in this directory are matched in it.
   KeepListing(listings_, resolved.Path, entries);
   names = std::move(entries);
+  return kDosOk;
+}
+
+int PosixFileSystem::MarkUnfinished(std::string_view directory, bool unfinished) {
+  ResolvedPath resolved = Resolve(directory);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (held.Fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
+  if (unfinished) {
+    if (fsetxattr(held.Fd, kUnfinishedMark, "1", 1, 0) != 0) return DosErrorFromErrno(errno);
+  } else if (fremovexattr(held.Fd, kUnfinishedMark) != 0 && errno != ENODATA) {
+    return DosErrorFromErrno(errno);
+  }
+  return kDosOk;
+}
+
+int PosixFileSystem::MayHoldLeftovers(std::string_view directory, bool& may) {
+  may = true;
+  ResolvedPath resolved = Resolve(directory);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (held.Fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
+  char value[1];
+  // A longer value than ours (ERANGE) is still a mark.
+  if (fgetxattr(held.Fd, kUnfinishedMark, value, sizeof value) >= 0 || errno == ERANGE) return kDosOk;
+  if (errno != ENODATA) return DosErrorFromErrno(errno);
+  may = false;
   return kDosOk;
 }

@@ -39,6 +39,9 @@ class PosixFileSystem : public FileSystem {
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h).
   int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override;
+  // The mark is the extended attribute "user.korval.unfinished" of the directory itself.
+  int MarkUnfinished(std::string_view directory, bool unfinished) override;
+  int MayHoldLeftovers(std::string_view directory, bool& may) override;
 
  private:
   ResolvedPath Resolve(std::string_view path);

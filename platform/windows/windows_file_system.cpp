@@ -461,3 +461,10 @@ int WindowsFileSystem::ListDirectory(std::string_view directory, std::vector<std
   names = std::move(entries);
   return kDosOk;
 }
+
+int WindowsFileSystem::MarkUnfinished(std::string_view, bool) { return kDosOk; }
+
+int WindowsFileSystem::MayHoldLeftovers(std::string_view, bool& may) {
+  may = true;
+  return kDosOk;
+}

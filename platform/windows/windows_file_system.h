@@ -38,6 +38,9 @@ class WindowsFileSystem : public FileSystem {
   // A machine-wide named mutex per directory (platform/windows/directory_lock.h); the wait ends on
   // a console event that ends the run.
   int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override;
+  // No marks here: every directory may hold leftovers, and marking does nothing.
+  int MarkUnfinished(std::string_view directory, bool unfinished) override;
+  int MayHoldLeftovers(std::string_view directory, bool& may) override;
 
  private:
   // The Windows path; error 15 when it names a drive letter that is no drive.
