@@ -23,6 +23,7 @@ test_packages=(
   groff-base mandoc                # the manual pages' checks
   dpkg-dev file                    # the Debian package's shared-library dependencies (cpack)
   clang-format-14                  # the formatting check (tools/check_format.sh)
+  attr                             # the end-to-end tests set and read a directory's unfinished mark
 )
 pictures_packages=(
   "${demo_packages[@]}"

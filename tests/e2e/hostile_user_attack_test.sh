@@ -92,6 +92,9 @@ attack() {
   for ((i = 0; i < RUNS; i++)); do
     # Root takes its bulletin names back, so that each run meets the attack afresh.
     find "$BULLETINS" -maxdepth 1 -type l \( -name '*.BBS' -o -name '*.CLR' \) -delete
+    # Marked as a killed run leaves it, so that every run's leftover sweep meets the attacker's
+    # names too.
+    mark_unfinished "$BULLETINS"
     local -a arguments=()
     [ $((i % 2)) -eq 1 ] && arguments=(/A COMBINED)
     code=0

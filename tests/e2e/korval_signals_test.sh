@@ -73,6 +73,10 @@ kill_runs() {
     state=$(bulletin_state)
     leftovers=$(find "$BULLETINS" -name '~KV?????.TMP' | wc -l)
     [ "$leftovers" -gt 0 ] && with_leftovers=$((with_leftovers + 1))
+    # A temporary file left is always under the mark that has the next run look for it.
+    if [ "$leftovers" -gt 0 ]; then
+      check "$label: kill after ${delay}us: mark" marked "$(unfinished_mark "$BULLETINS")"
+    fi
     case "$code/$state" in
       137/previous | 137/mixed | 137/complete | 0/complete) ;;
       *) fail "$label: kill after ${delay}us: exit code $code, bulletins $state" ;;
@@ -111,11 +115,19 @@ kill_runs $((KILL_RUNS * 2 / 3)) $((LARGE_RUN * 11 / 10)) "large log"
 
 # The next run removes what the killed ones left, and a planted leftover too.
 printf 'half a bulletin' >"$BULLETINS/~KVOLD00.TMP"
+mark_unfinished "$BULLETINS"
 put_previous_bulletins
 korval_here "$KORVAL_BIN"
 check "run after the kills: exit code" 0 "$?"
 check "run after the kills: bulletins" complete "$(bulletin_state)"
 check "run after the kills: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
+check "run after the kills: mark" unmarked "$(unfinished_mark "$BULLETINS")"
+# A leftover in a directory without the mark is one no run of this kind left: not looked for.
+printf 'half a bulletin' >"$BULLETINS/~KVOLD01.TMP"
+korval_here "$KORVAL_BIN"
+check "unmarked directory: exit code" 0 "$?"
+check "unmarked directory: not looked through" "$BULLETINS/~KVOLD01.TMP" "$(find "$BBS" -name '~KV?????.TMP')"
+rm "$BULLETINS/~KVOLD01.TMP"
 
 REFERENCE=$REFERENCE_SMALL
 new_bbs killed_small
@@ -124,6 +136,7 @@ echo "a complete run over the sample log takes ${SMALL_RUN}us"
 kill_runs $((KILL_RUNS - KILL_RUNS * 2 / 3)) $((SMALL_RUN * 3 / 2)) "sample log"
 korval_here "$KORVAL_BIN"
 check "run after the kills of short runs: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
+check "run after the kills of short runs: mark" unmarked "$(unfinished_mark "$BULLETINS")"
 
 # Interrupt and termination in a terminal, from 20 ms after the handlers are in place to
 # four fifths of a complete run.
@@ -176,6 +189,7 @@ if [ -n "${KORCOLOR_BIN-}" ]; then
     if [ "$signal" == TERM ]; then
       check "korcolor TERM: exit code" 143 "$EXIT_CODE"
       check "korcolor TERM: files" "STATCOL.CFG" "$(ls -A "$work")"
+      check "korcolor TERM: mark" unmarked "$(unfinished_mark "$work")"
       check "korcolor TERM: cursor visible" 1 "$(cursor_state | cut -d' ' -f3)"
       check "korcolor TERM: terminal settings" "$(cat "$E2E_DIR/korcolor_TERM.stty.before")" \
         "$(cat "$E2E_DIR/korcolor_TERM.stty.after")"
@@ -183,12 +197,14 @@ if [ -n "${KORCOLOR_BIN-}" ]; then
       check "korcolor KILL: exit code" 137 "$EXIT_CODE"
       files=$(ls -A "$work" | tr '\n' ' ' | sed 's/ $//')
       [[ "$files" =~ ^STATCOL\.CFG\ ~KV[0-9A-Z]{5}\.TMP$ ]] || fail "korcolor KILL: files: $files"
+      check "korcolor KILL: mark" marked "$(unfinished_mark "$work")"
       start_in_terminal -C "$work" -- "$KORCOLOR_BIN"
       wait_for_text "[EXTERIOR BOX]"
       for _ in 1 2 3 4 5 6 7 8; do send_keys Enter; done
       wait_for_exit
       check "korcolor after a kill: exit code" 0 "$EXIT_CODE"
       check "korcolor after a kill: files" "STATCOL.CFG" "$(ls -A "$work")"
+      check "korcolor after a kill: mark" unmarked "$(unfinished_mark "$work")"
     fi
   done
 fi

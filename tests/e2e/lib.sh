@@ -273,6 +273,15 @@ copy_sample_bbs() {
 SAMPLE_BULLETINS="DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR"
 
 # A previous set of bulletins in $BULLETINS, one line each.
+# Sets on directory $1 the mark a run killed there leaves (its extended attribute), as a test that
+# plants a stale temporary file by hand must: a directory without it is not looked through.
+mark_unfinished() { setfattr -n user.korval.unfinished -v 1 "$1"; }
+
+# Prints "marked" when directory $1 carries that mark, "unmarked" when it does not.
+unfinished_mark() {
+  if getfattr --absolute-names -n user.korval.unfinished "$1" >/dev/null 2>&1; then echo marked; else echo unmarked; fi
+}
+
 put_previous_bulletins() {
   local name
   for name in $SAMPLE_BULLETINS; do printf 'previous %s\r\n' "$name" >"$BULLETINS/$name"; done

@@ -114,12 +114,15 @@ check "the user's own link: still a link" ../SHOW/MODEM.BBS "$(readlink "$BULLET
 # A stale temporary file of root's in the BBS user's directory: noted, left, the run goes on.
 printf 'half' >"$BULLETINS/~KVDEAD1.TMP"
 chmod 600 "$BULLETINS/~KVDEAD1.TMP"
+mark_unfinished "$BULLETINS"
 run_korval "$E2E_DIR/stale.out" "$E2E_DIR/stale.err" -- "${AS_NOBODY[@]}" "$KORVAL"
 check "a foreign stale temporary file: exit code" 0 "$EXIT_CODE"
 check "a foreign stale temporary file: note" \
   'I/O error 5 (access denied) erasing the leftover C:\SF\BULLETIN\~KVDEAD1.TMP; left as it is' \
   "$(cat "$E2E_DIR/stale.err")"
 check "a foreign stale temporary file: kept" half "$(cat "$BULLETINS/~KVDEAD1.TMP")"
+# The mark stays, so that every later run tries again and tells.
+check "a foreign stale temporary file: mark kept" marked "$(unfinished_mark "$BULLETINS")"
 
 # A second hard link: the bulletin is replaced, the other name keeps the old content, and the
 # run says so on standard error.
