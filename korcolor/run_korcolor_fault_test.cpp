@@ -36,7 +36,7 @@ struct Session {
   Session() {
     Files.AddFile(kColourPath, kPrevious);
     Files.AddFile(kLeftover, "4\r\n9\r\n");  // a killed session's
-    Files.Unfinished.insert("/");             // and its mark
+    Files.Unfinished.insert("/");            // and its mark
     Keys.Keys = {'+',       kKeyEnter, '-',       '-',       '-',       '+',      kKeyEnter,
                  kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter};
   }
@@ -75,8 +75,7 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
     session.Files.FailError = error;
     const int exit_code = session.Run();
     const std::string& now = session.Files.Files.at(kColourPath);
-    const bool mark_failed =
-        failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark;
+    const bool mark_failed = failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark;
     if (mark_failed) {
       // The mark only spares the next session a listing: this one goes on and saves.
       ++mark_failures;

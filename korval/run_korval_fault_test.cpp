@@ -360,6 +360,8 @@ TEST(RunKorvalProgram, CtrlBreakAtEveryConsoleCallLeavesOldOrCompleteFiles) {
       EXPECT_TRUE(fixture.Display.Reports.empty());
       // No operation failed: the killed run's file may stay only if the run never came to it.
       ExpectOldOrComplete(fixture, baseline, fixture.Disk.Operations + 1, mixed);
+      // The mark goes with the last temporary file, and stays while the killed run's one does.
+      EXPECT_EQ(fixture.Disk.Unfinished.count("/bulletins"), fixture.Disk.Files.count(kLeftover));
       EXPECT_EQ(fixture.Disk.OpenFiles, 0);
       EXPECT_EQ(fixture.Display.Finishes, 1);
       const std::vector<CursorShape>& cursor = fixture.Display.CursorLog;

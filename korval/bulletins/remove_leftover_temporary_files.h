@@ -22,9 +22,9 @@ std::vector<std::string> BulletinDirectories(const RunConfig& config, const Node
 // Erases the temporary files (IsTemporaryName) that a run which was killed left in the directories
 // this run writes its bulletins to, then marks each unfinished in `marks`; call it only while they
 // are locked (LockBulletinDirectories), so that no live run's file is taken. A directory is looked
-// through only when it carries the unfinished mark of a run cut short, or the mark cannot be read. A directory that is missing, cannot be read or lies on an
-// unknown drive holds nothing to erase (the first bulletin reports it); a file gone in the meantime
-// is no failure; a file that cannot be erased is noted on standard error and left. Any other
+// through only when it carries the unfinished mark of a run cut short, or the mark cannot be read. A directory that is
+// missing, cannot be read or lies on an unknown drive holds nothing to erase (the first bulletin reports it); a file
+// gone in the meantime is no failure; a file that cannot be erased is noted on standard error and left. Any other
 // failing listing stops the run (StopOnIoError).
 void RemoveLeftoverTemporaryFiles(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
                                   UnfinishedMarks& marks);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -420,6 +421,53 @@ TEST_F(PosixFileSystemTest, ALockKeepsOtherProcessesOutUntilItGoes) {
   EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
   lock.reset();
   EXPECT_EQ(try_lock("C:\\BULL"), kDosOk);
+}
+
+TEST_F(PosixFileSystemTest, TheUnfinishedMarkIsAnAttributeOfTheDirectoryAndAddsNoFile) {
+  PosixFileSystem disk(Drives());
+  const std::string bull = (drive_c_ / "Bull").string();
+  char value[8];
+  bool may = false;
+  ASSERT_EQ(disk.MayHoldLeftovers("c:\\bull", may), kDosOk);
+  EXPECT_FALSE(may);
+  ASSERT_EQ(disk.MarkUnfinished("C:\\BULL\\", true), kDosOk);
+  EXPECT_GE(getxattr(bull.c_str(), "user.korval.unfinished", value, sizeof value), 0);
+  EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
+  ASSERT_EQ(disk.MayHoldLeftovers("C:\\BULL", may), kDosOk);
+  EXPECT_TRUE(may);
+  // Another directory is not marked by it.
+  ASSERT_EQ(disk.MayHoldLeftovers("C:\\BBS", may), kDosOk);
+  EXPECT_FALSE(may);
+  ASSERT_EQ(disk.MarkUnfinished("C:\\BULL", false), kDosOk);
+  EXPECT_LT(getxattr(bull.c_str(), "user.korval.unfinished", value, sizeof value), 0);
+  EXPECT_EQ(errno, ENODATA);
+  // Clearing a mark that is not there is no failure.
+  EXPECT_EQ(disk.MarkUnfinished("C:\\BULL", false), kDosOk);
+  // A mark of any value, even one longer than the run's, counts.
+  ASSERT_EQ(setxattr(bull.c_str(), "user.korval.unfinished", "unfinished", 10, 0), 0);
+  ASSERT_EQ(disk.MayHoldLeftovers("C:\\BULL", may), kDosOk);
+  EXPECT_TRUE(may);
+}
+
+TEST_F(PosixFileSystemTest, AMarkThatCannotBeReadCountsAsOne) {
+  PosixFileSystem disk(Drives());
+  struct Case {
+    const char* name;
+    const char* directory;
+    int error;
+  };
+  const Case cases[] = {
+      {"a missing directory", "C:\\NONE", kDosPathNotFound},
+      {"a file", "C:\\BBS\\SFNODE.DAT", kDosPathNotFound},
+      {"an unknown drive", "Q:\\BULL", kDosInvalidDrive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool may = false;
+    EXPECT_EQ(disk.MayHoldLeftovers(c.directory, may), c.error);
+    EXPECT_TRUE(may);
+    EXPECT_EQ(disk.MarkUnfinished(c.directory, true), c.error);
+  }
 }
 
 TEST_F(PosixFileSystemTest, ReadFillsLargeBlocksUntilTheEnd) {
