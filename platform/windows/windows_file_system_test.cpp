@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
@@ -338,6 +339,22 @@ TEST_F(WindowsFileSystemTest, SecondLockOfADirectoryIsRefusedOrWaits) {
   });
   later.join();
   EXPECT_EQ(second, 0);
+}
+
+// No marks on this system: every directory is looked through for leftovers, as before marks.
+TEST_F(WindowsFileSystemTest, EveryDirectoryMayHoldLeftovers) {
+  MakeDirectory(L"BULL");
+  bool may = false;
+  EXPECT_EQ(Disk->MayHoldLeftovers("K:\\BULL", may), 0);
+  EXPECT_TRUE(may);
+  EXPECT_EQ(Disk->MarkUnfinished("K:\\BULL", true), 0);
+  EXPECT_EQ(Disk->MarkUnfinished("K:\\BULL", false), 0);
+  may = false;
+  EXPECT_EQ(Disk->MayHoldLeftovers("K:\\BULL", may), 0);
+  EXPECT_TRUE(may);
+  std::vector<std::string> names;
+  ASSERT_EQ(Disk->ListDirectory("K:\\BULL", names), 0);
+  EXPECT_TRUE(names.empty());
 }
 
 TEST_F(WindowsFileSystemTest, NamesBeyondAsciiFromFilesAndFromTheEnvironment) {
