@@ -116,7 +116,9 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
     // and a file left keeps the mark that has the next session sweep it.
     const bool leftover = session.Files.Files.count(kLeftover) != 0;
     EXPECT_EQ(leftover, n <= leftover_erasure && !mark_failed);
-    if (failing.Operation != FileOperation::kMark) EXPECT_EQ(session.Files.Unfinished.count("/") != 0, leftover);
+    if (failing.Operation != FileOperation::kMark) {
+      EXPECT_EQ(session.Files.Unfinished.count("/") != 0, leftover);
+    }
     EXPECT_TRUE(session.Files.Locked.empty());
     EXPECT_EQ(session.Files.Files.size(), leftover ? 2u : 1u);
     EXPECT_EQ(session.Files.OpenFiles, 0);
