@@ -1,12 +1,12 @@
 #include "korcolor/start_colour_file.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
+#include "platform/leftover_sweep.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 #include "platform/unfinished_marks.h"
@@ -24,32 +24,10 @@ void LockColourDirectory(Console& console, FileSystem& files, std::unique_ptr<Di
 void StartColourFile(Console& console, FileSystem& files, ColourChoice& choice, UnfinishedMarks& marks,
                      ReplacementFile& colour_file) {
   // A session or run that was killed could not remove its temporary file, nor its mark; under the
-  // lock no live one is here. A directory without the mark is not read: it may be long.
+  // lock no live one is here.
+  if (int error = SweepLeftovers(console, files, "", marks); error != kDosOk)
+    StopOnIoError(console, error, "listing", ".");
   std::vector<std::string> names;
-  bool may_hold_leftovers = true;
-  files.MayHoldLeftovers("", may_hold_leftovers);
-  if (may_hold_leftovers) {
-    if (int error = files.ListDirectory("", names); error != kDosOk) StopOnIoError(console, error, "listing", ".");
-  }
-  std::vector<std::string> leftovers;
-  for (const std::string& name : names) {
-    if (IsTemporaryName(name)) leftovers.push_back(name);
-  }
-  // The listing comes in no order; the leftovers go in the same order on every run.
-  std::sort(leftovers.begin(), leftovers.end());
-  bool all_erased = true;
-  for (const std::string& name : leftovers) {
-    if (int error = files.Erase(name); error != kDosOk && error != kDosFileNotFound) {
-      console.Note(IoErrorReport(error, "erasing the leftover", name) + "; left as it is");
-      all_erased = false;
-    }
-  }
-  if (all_erased) {
-    MarkDirectoryUnfinished(marks, "");
-  } else {
-    // Marked past this session, so that later ones try again.
-    files.MarkUnfinished("", true);
-  }
   // DOS refuses to create a file over a directory of that name; the rename at the end would
   // find that out only after the sysop has chosen every colour.
   if (files.ListDirectory(kColourFileName, names) == kDosOk) {
