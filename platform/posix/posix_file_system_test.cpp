@@ -546,6 +546,13 @@ TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
          return std::string(buffer, got) == "node" ? kDosOk : 99;
        },
        kDosOk},
+      // Nor ignoring case, even where the name is on disk in capitals.
+      {"a name spelled otherwise in a directory that cannot be listed",
+       [](FileSystem& d) {
+         std::unique_ptr<InputFile> file;
+         return d.OpenForReading("C:\\BBS\\Sfnode.Dat", file);
+       },
+       kDosFileNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
