@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "korval/run_control.h"
+#include "korval/fatal_stop.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/site_name.h"
-#include "korval/run_control.h"
+#include "korval/fatal_stop.h"
 #include "platform/dos_error.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"

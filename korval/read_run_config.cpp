@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "korval/run_control.h"
+#include "korval/cursor.h"
+#include "korval/fatal_stop.h"
 #include "platform/console.h"
 #include "platform/cp437_glyphs.h"
 #include "platform/dos_error.h"
