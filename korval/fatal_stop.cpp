@@ -7,22 +7,22 @@
 #include "platform/speaker.h"
 
 void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message) {
-  seams.Display.SetColour(kLightMagenta);
-  seams.Display.Write(message);
-  seams.Display.LineBreak();
-  seams.Sound.Tone(kWarningHertz, kWarningMilliseconds);
-  seams.Display.SetColour(kLightGrey);
-  if (state.CursorHidden) RestoreCursor(seams.Display, state);
+  seams.Console.SetColour(kLightMagenta);
+  seams.Console.Write(message);
+  seams.Console.LineBreak();
+  seams.Speaker.Tone(kWarningHertz, kWarningMilliseconds);
+  seams.Console.SetColour(kLightGrey);
+  if (state.CursorHidden) RestoreCursor(seams.Console, state);
   throw RunStop{0};
 }
 
 void ParameterError(KorvalSeams& seams, std::string_view message) {
-  seams.Display.SetColour(kLightMagenta);
-  seams.Display.Write("  \xfe Paramater Error, Halting The Program!");
-  seams.Display.LineBreak();
-  seams.Display.SetColour(kWhite);
-  seams.Display.Write(message);
-  seams.Display.LineBreak();
-  seams.Sound.Tone(kWarningHertz, kWarningMilliseconds);
+  seams.Console.SetColour(kLightMagenta);
+  seams.Console.Write("  \xfe Paramater Error, Halting The Program!");
+  seams.Console.LineBreak();
+  seams.Console.SetColour(kWhite);
+  seams.Console.Write(message);
+  seams.Console.LineBreak();
+  seams.Speaker.Tone(kWarningHertz, kWarningMilliseconds);
   throw RunStop{0};
 }

@@ -9,8 +9,8 @@
 void LoadColourScheme(KorvalSeams& seams, RunState& state) {
   int error = kDosOk;
   std::string operation;
-  if (LoadColourFile(seams.Disk, state.Colours, error, operation) == ColourFileResult::kNotFound) {
+  if (LoadColourFile(seams.Files, state.Colours, error, operation) == ColourFileResult::kNotFound) {
     FatalStop(seams, state, " \xfe Sorry... STATCOL.CFG File Was Not Found");
   }
-  if (error != kDosOk) StopOnIoError(seams.Display, error, operation, kColourFileName);
+  if (error != kDosOk) StopOnIoError(seams.Console, error, operation, kColourFileName);
 }
