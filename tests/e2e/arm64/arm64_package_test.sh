@@ -44,7 +44,8 @@ check "packaged korval: exit code" 0 "$EXIT_CODE"
 copy_sample_bbs native
 run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' "$E2E_DIR/native.out" "$E2E_DIR/native.err" \
   -- "$KORVAL_BIN"
-check "bulletins of the packaged sample" "$SAMPLE_BULLETINS" "$(ls "$board/SF/BULLETIN" | tr '\n' ' ' | sed 's/ $//')"
+# The packaged sample's bulletin directory also holds the file that keeps it in every copy.
+check "bulletins of the packaged sample" "$SAMPLE_BULLETINS README.TXT" "$(ls "$board/SF/BULLETIN" | paste -sd ' ')"
 for name in $(ls "$BBS/SF/BULLETIN"); do
   cmp "$BBS/SF/BULLETIN/$name" "$board/SF/BULLETIN/$name" >&2 || fail "$name differs from the native program's"
 done
