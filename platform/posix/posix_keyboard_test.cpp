@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_environment.h"
 #include "platform/posix/posix_console.h"
@@ -74,11 +75,11 @@ TEST(PosixKeyboard, ReadsTypedKeysOneAtATime) {
   };
   const std::vector<Case> cases = {
       {"plain keys", "+-=a ", {'+', '-', '=', 'a', ' '}},
-      {"Enter as CR and as LF", "\r\n", {13, 13}},
+      {"Enter as CR and as LF", "\r\n", {kKeyEnter, kKeyEnter}},
       {"arrows and function keys between the keys",
        "+\x1b[A-\x1bOP\x1b[15~\r",
-       {'+', kKeyNoCharacter, '-', kKeyNoCharacter, kKeyNoCharacter, 13}},
-      {"keypad in application mode", "\x1bOk\x1bOm\x1bOM", {'+', '-', 13}},
+       {'+', kKeyNoCharacter, '-', kKeyNoCharacter, kKeyNoCharacter, kKeyEnter}},
+      {"keypad in application mode", "\x1bOk\x1bOm\x1bOM", {'+', '-', kKeyEnter}},
       {"Alt with a key", "\x1bx+", {kKeyNoCharacter, '+'}},
       {"a lone Esc once nothing follows", "\x1b", {27}},
       {"a UTF-8 letter", "\xc3\xa9", {0x82}},
@@ -148,7 +149,7 @@ TEST(PosixKeyboard, TerminalReadsKeysWithoutEchoUntilTheConsoleFinishes) {
   // The terminal turns the Enter key's CR into LF; it is still Enter. No line end is needed.
   WriteAll(terminal.Master, "+\r");
   EXPECT_EQ(keyboard.ReadKey(), '+');
-  EXPECT_EQ(keyboard.ReadKey(), 13);
+  EXPECT_EQ(keyboard.ReadKey(), kKeyEnter);
   console.Finish();
   const termios finished = terminal.Modes();
   EXPECT_EQ(finished.c_lflag, started.c_lflag);
