@@ -43,26 +43,15 @@ std::string LocaleText(std::string_view cp437, bool utf8) {
 }
 
 // Terminal settings changed from a background process would stop it with SIGTTOU; with the
-// signal blocked the change is simply made.
-void SetTerminalAttributes(int fd, const termios& settings) {
+// signal blocked the change is simply made. `when`: TCSADRAIN, or TCSANOW not to wait for the
+// output to drain.
+void SetTerminalAttributes(int fd, const termios& settings, int when = TCSADRAIN) {
   sigset_t block;
   sigset_t previous;
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &previous);
-  while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-// As SetTerminalAttributes, without waiting for the output to drain.
-void SetTerminalAttributesNow(int fd, const termios& settings) {
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &block, &previous);
-  while (tcsetattr(fd, TCSANOW, &settings) != 0 && errno == EINTR) {
+  while (tcsetattr(fd, when, &settings) != 0 && errno == EINTR) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -154,8 +143,8 @@ void ReleaseHeldOutput(int fd) {
   if (tcgetattr(fd, &settings) != 0 || (settings.c_iflag & IXON) == 0) return;
   termios released = settings;
   released.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  SetTerminalAttributesNow(fd, released);
-  SetTerminalAttributesNow(fd, settings);
+  SetTerminalAttributes(fd, released, TCSANOW);
+  SetTerminalAttributes(fd, settings, TCSANOW);
 }
 
 // NO_COLOR: set and not empty asks for no colour; an empty value counts as unset.
