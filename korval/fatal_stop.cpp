@@ -6,14 +6,14 @@
 #include "platform/run_stop.h"
 #include "platform/speaker.h"
 
-void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message) {
+void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message, int dos_error) {
   seams.Console.SetColour(kLightMagenta);
   seams.Console.Write(message);
   seams.Console.LineBreak();
   seams.Speaker.Tone(kWarningHertz, kWarningMilliseconds);
   seams.Console.SetColour(kLightGrey);
   if (state.CursorHidden) RestoreCursor(seams.Console, state);
-  throw RunStop{0};
+  throw RunStop{dos_error};
 }
 
 void ParameterError(KorvalSeams& seams, std::string_view message) {
@@ -24,5 +24,5 @@ void ParameterError(KorvalSeams& seams, std::string_view message) {
   seams.Console.Write(message);
   seams.Console.LineBreak();
   seams.Speaker.Tone(kWarningHertz, kWarningMilliseconds);
-  throw RunStop{0};
+  throw RunStop{kExitParameterError};
 }

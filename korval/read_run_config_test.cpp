@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "korval/fatal_stop.h"
 #include "korval/testing/korval_fixture.h"
+#include "platform/dos_error.h"
 #include "platform/memory/stop_code.h"
 #include "platform/pc_colours.h"
 
@@ -89,7 +91,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
         EXPECT_TRUE(fixture.Speaker.Tones.empty());
         break;
       case Outcome::kParameterError:
-        EXPECT_EQ(stopped, 0);
+        EXPECT_EQ(stopped, kExitParameterError);
         EXPECT_EQ(fixture.Row(1), kParameterErrorText);
         EXPECT_EQ(CellAt(screen, 3, 1).Colour, kLightMagenta);
         EXPECT_EQ(fixture.Row(2), c.message);
@@ -99,7 +101,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
         EXPECT_TRUE(fixture.Console.CursorLog.empty());
         break;
       case Outcome::kConfigMissing:
-        EXPECT_EQ(stopped, 0);
+        EXPECT_EQ(stopped, kDosFileNotFound);
         EXPECT_EQ(fixture.Row(1), kConfigMissingText);
         EXPECT_EQ(CellAt(screen, 2, 1).Colour, kLightMagenta);
         EXPECT_EQ(screen.Colour, kLightGrey);
@@ -138,6 +140,37 @@ TEST(ReadRunConfig, ConfigurationFileVariants) {
     EXPECT_EQ((std::vector<std::string>{config.LocalLogons, config.ModemBulletin, config.GeneralBulletin,
                                         config.MessageBulletin, config.DoorBulletin}),
               c.fields);
+  }
+}
+
+TEST(ReadRunConfig, ConfigThatCannotBeOpenedExitsWithTheOpensErrorNumber) {
+  struct Case {
+    const char* name;
+    void (*arrange)(KorvalFixture&);
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"missing", [](KorvalFixture& f) { f.Files.Files.erase("/bbs/KORVAL.CFG"); }, kDosFileNotFound},
+      {"path not found",
+       [](KorvalFixture& f) {
+         f.Files.FailOperationNumber = 1;
+         f.Files.FailError = kDosPathNotFound;
+       },
+       kDosPathNotFound},
+      {"a device: access denied", [](KorvalFixture& f) { f.Files.Devices.insert("/bbs/KORVAL.CFG"); },
+       kDosAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorvalFixture fixture;
+    c.arrange(fixture);
+    RunState state;
+    EXPECT_EQ(ReadConfig(fixture, state), c.exit_code);
+    // The screen and the tone are the same whatever the cause; only the exit code tells it.
+    EXPECT_EQ(fixture.Row(1), kConfigMissingText);
+    EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
+    EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
+    EXPECT_TRUE(fixture.Console.Reports.empty());
   }
 }
 

@@ -213,8 +213,9 @@ void ExpectLeftoverNoted(const KorvalFixture& fixture, int exit_code, int error)
   EXPECT_EQ(fixture.Files.Files.at(kLeftover), "half a bulletin");
 }
 
-void ExpectFatalStop(const KorvalFixture& fixture, int exit_code, const std::string& message) {
-  EXPECT_EQ(exit_code, 0);
+// The settings file's failed open: its screen, and its error number for a scheduler.
+void ExpectFatalStop(const KorvalFixture& fixture, int exit_code, int error, const std::string& message) {
+  EXPECT_EQ(exit_code, error);
   EXPECT_EQ(fixture.Row(1), message);
   EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
   EXPECT_EQ(fixture.Speaker.Tones.size(), 1u);
@@ -293,7 +294,7 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
       switch (outcome) {
         case Outcome::kGoesOn: ExpectWholeRun(fixture, baseline, exit_code); break;
         case Outcome::kLeftoverKept: ExpectLeftoverNoted(fixture, exit_code, error); break;
-        case Outcome::kFatalStop: ExpectFatalStop(fixture, exit_code, FatalStopMessage(failing)); break;
+        case Outcome::kFatalStop: ExpectFatalStop(fixture, exit_code, error, FatalStopMessage(failing)); break;
         case Outcome::kIoStop: ExpectIoStop(fixture, exit_code, error); break;
       }
       if (outcome == Outcome::kFatalStop || outcome == Outcome::kIoStop) ExpectOnlyCleanUpAfter(fixture, n);
