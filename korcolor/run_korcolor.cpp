@@ -19,15 +19,15 @@ namespace {
 void RunKorcolor(Console& console, Keyboard& keyboard, FileSystem& files, Clock& clock, Environment& environment) {
   ColourChoice choice;
   // Held for the whole session, and released only after the colour file is settled.
-  std::unique_ptr<DirectoryHold> lock;
+  std::unique_ptr<DirectoryLock> lock;
   // Cleared after the colour file is settled and before the lock goes.
-  UnfinishedMarks marks(files);
+  UnfinishedMarks marks;
   // Destroyed before the run ends, so a stop leaves no temporary file behind.
   ReplacementFile colour_file;
   console.Clear();
   choice.SiteName = ReadSiteName(environment);
   LockColourDirectory(console, files, lock);
-  StartColourFile(console, files, choice, marks, colour_file);
+  StartColourFile(console, files, *lock, choice, marks, colour_file);
   BuildDateStamp(clock, '-', choice.Stamp);
   DrawPreview(console, choice);
   SelectColours(console, keyboard, choice, colour_file);

@@ -38,9 +38,9 @@ void SaveColourFile(Console& console, const ColourChoice& choice, ReplacementFil
   if (int error = WriteReplacement(colour_file, ColourFileText(choice)); error != kDosOk) {
     StopOnIoError(console, error, "writing", kColourFileName);
   }
-  std::string operation;
-  if (int error = CommitReplacement(colour_file, operation); error != kDosOk) {
-    StopOnIoError(console, error, operation, kColourFileName);
+  CommitStep step{};
+  if (int error = CommitReplacement(colour_file, step); error != kDosOk) {
+    StopOnIoError(console, error, CommitStepText(step), kColourFileName);
   }
 }
 

@@ -26,11 +26,11 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   ShowStartBanner(seams.Display);
   // Held to the end of the run: a second run on these directories waits here, before it reads the
   // log, and then does its whole work.
-  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  std::vector<LockedDirectory> locks;
   LockBulletinDirectories(seams.Display, seams.Disk, state.Config, state.Node, locks);
   ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Env));
   PickBusiestDoor(state.Stats);
-  WriteBulletins(seams.Display, seams.Disk, state);
+  WriteBulletins(seams.Display, seams.Disk, state, locks);
   RestoreCursor(seams.Display, state);
   EndRun(seams.Display);
 }

@@ -286,17 +286,20 @@ class ThrowingCommit : public Replacement {
  public:
   explicit ThrowingCommit(std::unique_ptr<Replacement> inner) : Inner(std::move(inner)) {}
   int Write(std::string_view bytes) override { return Inner->Write(bytes); }
-  int Commit(std::string&) override { throw std::runtime_error("unexpected"); }
   void Abandon() override { Inner->Abandon(); }
   std::unique_ptr<Replacement> Inner;
+
+ protected:
+  int FinishWriting() override { throw std::runtime_error("unexpected"); }
+  int PutInPlace() override { return kDosInvalidHandle; }  // never reached
 };
 
 // The memory disk, but the first commit throws.
 class ThrowingCommitDisk : public FileSystem {
  public:
   explicit ThrowingCommitDisk(MemoryFileSystem& disk) : Disk(disk) {}
-  int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) override { return Disk.HoldCurrentDirectory(start); }
-  int ReturnToDirectory(const DirectoryHold& start) override { return Disk.ReturnToDirectory(start); }
+  int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) override { return Disk.HoldCurrentDirectory(start); }
+  int ReturnToDirectory(const SavedDirectory& start) override { return Disk.ReturnToDirectory(start); }
   int ChangeDirectory(std::string_view path) override { return Disk.ChangeDirectory(path); }
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
     return Disk.OpenForReading(path, file);
@@ -314,13 +317,9 @@ class ThrowingCommitDisk : public FileSystem {
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override {
     return Disk.ListDirectory(directory, names);
   }
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override {
+  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override {
     return Disk.LockDirectory(directory, wait, lock);
   }
-  int MarkUnfinished(std::string_view directory, bool unfinished) override {
-    return Disk.MarkUnfinished(directory, unfinished);
-  }
-  int MayHoldLeftovers(std::string_view directory, bool& may) override { return Disk.MayHoldLeftovers(directory, may); }
   MemoryFileSystem& Disk;
 };
 

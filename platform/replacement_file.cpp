@@ -49,9 +49,9 @@ int WriteReplacement(ReplacementFile& replacement, std::string_view bytes) {
   return replacement.File->Write(bytes);
 }
 
-int CommitReplacement(ReplacementFile& replacement, std::string& failed_operation) {
+int CommitReplacement(ReplacementFile& replacement, CommitStep& failed) {
   if (!replacement.File) return kDosInvalidHandle;
-  int error = replacement.File->Commit(failed_operation);
+  int error = replacement.File->Commit(failed);
   replacement.File.reset();
   return error;
 }

@@ -16,7 +16,7 @@ constexpr std::string_view kTemporaryPrefix = "~KV";
 constexpr std::string_view kTemporaryExtension = ".TMP";
 constexpr size_t kTemporaryRandomLength = 5;
 
-// At most this many links are followed for one name; more is taken for a loop (error 3).
+// At most this many links are followed for one name; more is taken for a loop (kDosPathNotFound).
 constexpr int kMostLinksFollowed = 16;
 
 // The temporary name that a random number picks (its low bits, five base-36 digits).
@@ -35,11 +35,11 @@ struct ReplacementFile {
 };
 
 // Starts the replacement of `target`; returns a DOS error number.
-int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement);
-int WriteReplacement(ReplacementFile& replacement, std::string_view bytes);
-// Flushes the temporary file to the disk and renames it over the target. On a failure the
-// temporary file is erased and the target keeps its previous content.
-int CommitReplacement(ReplacementFile& replacement, std::string& failed_operation);
+[[nodiscard]] int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement);
+[[nodiscard]] int WriteReplacement(ReplacementFile& replacement, std::string_view bytes);
+// Flushes the temporary file to the disk and renames it over the target. On a failure `failed` is
+// the step that failed, the temporary file is erased and the target keeps its previous content.
+[[nodiscard]] int CommitReplacement(ReplacementFile& replacement, CommitStep& failed);
 // Erases the temporary file; the target is left as it was.
 void AbandonReplacement(ReplacementFile& replacement);
 // The target as a failure report names it: with the remark that tells why, when there is one.

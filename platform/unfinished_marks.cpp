@@ -4,10 +4,13 @@
 #include "platform/file_system.h"
 
 UnfinishedMarks::~UnfinishedMarks() {
-  // A mark that cannot be cleared stays: the next run only looks for leftovers that are not there.
-  for (const std::string& directory : Directories) Files.MarkUnfinished(directory, false);
+  for (DirectoryLock* lock : Locks) {
+    if (lock->MarkUnfinished(false) != kDosOk) {
+      // A mark that cannot be cleared stays: the next run only looks for leftovers that are not there.
+    }
+  }
 }
 
-void MarkDirectoryUnfinished(UnfinishedMarks& marks, std::string_view directory) {
-  if (marks.Files.MarkUnfinished(directory, true) == kDosOk) marks.Directories.emplace_back(directory);
+void MarkDirectoryUnfinished(UnfinishedMarks& marks, DirectoryLock& lock) {
+  if (lock.MarkUnfinished(true) == kDosOk) marks.Locks.push_back(&lock);
 }

@@ -1,24 +1,22 @@
 #pragma once
 
-#include <string>
-#include <string_view>
 #include <vector>
 
-class FileSystem;
+class DirectoryLock;
 
-// The directories this run has marked unfinished (FileSystem::MarkUnfinished). Destroyed, it
-// clears their marks: declare it after the directories' locks and before anything that holds a
-// temporary file in them, so the marks go after the last temporary file and before the locks.
+// The directories this run has marked unfinished (DirectoryLock::MarkUnfinished), by their locks.
+// Destroyed, it clears their marks: declare it after the directories' locks and before anything
+// that holds a temporary file in them, so the marks go after the last temporary file and before
+// the locks.
 struct UnfinishedMarks {
-  explicit UnfinishedMarks(FileSystem& files) : Files(files) {}
+  UnfinishedMarks() = default;
   UnfinishedMarks(const UnfinishedMarks&) = delete;
   UnfinishedMarks& operator=(const UnfinishedMarks&) = delete;
   ~UnfinishedMarks();
 
-  FileSystem& Files;
-  std::vector<std::string> Directories;
+  std::vector<DirectoryLock*> Locks;
 };
 
-// Marks the directory unfinished and keeps it in `marks`. A mark that cannot be set (a file system
-// without marks, a full disk) leaves the run as it would be without marks: it goes on.
-void MarkDirectoryUnfinished(UnfinishedMarks& marks, std::string_view directory);
+// Marks the locked directory unfinished and keeps it in `marks`. A mark that cannot be set (a file
+// system without marks, a full disk) leaves the run as it would be without marks: it goes on.
+void MarkDirectoryUnfinished(UnfinishedMarks& marks, DirectoryLock& lock);

@@ -52,8 +52,8 @@ void WriteBulletinFile(Console& console, FileSystem& files, const std::string& p
       StopOnIoError(console, error, "writing", path);
     }
   }
-  std::string operation;
-  if (int error = CommitReplacement(replacement, operation); error != kDosOk) {
-    StopOnIoError(console, error, operation, path);
+  CommitStep step{};
+  if (int error = CommitReplacement(replacement, step); error != kDosOk) {
+    StopOnIoError(console, error, CommitStepText(step), path);
   }
 }

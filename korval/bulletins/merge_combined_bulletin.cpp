@@ -59,9 +59,9 @@ void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, 
       StopOnIoError(console, error, "erasing", work_path);
     }
   }
-  std::string operation;
-  if (int error = CommitReplacement(combined, operation); error != kDosOk) {
-    StopOnIoError(console, error, operation, combined_path);
+  CommitStep step{};
+  if (int error = CommitReplacement(combined, step); error != kDosOk) {
+    StopOnIoError(console, error, CommitStepText(step), combined_path);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
 #include "platform/replacement_file.h"
@@ -15,11 +16,14 @@
 
 namespace {
 
-// The sweep with the marks it sets cleared at the end, as when the run's bulletins are done.
+// The sweep under the run's locks, with the marks it sets cleared at the end, as when the run's
+// bulletins are done.
 std::optional<int> Remove(BulletinDisk& d) {
   return StopCode([&] {
-    UnfinishedMarks marks(d.Disk);
-    RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node, marks);
+    std::vector<LockedDirectory> locks;
+    LockBulletinDirectories(d.Display, d.Disk, d.State.Config, d.State.Node, locks);
+    UnfinishedMarks marks;
+    RemoveLeftoverTemporaryFiles(d.Display, d.Disk, locks, marks);
   });
 }
 
@@ -130,7 +134,7 @@ TEST(RemoveLeftoverTemporaryFiles, Failures) {
     MarkAsKilled(d);
     if (c.read_only_leftover) d.Disk.ReadOnly.insert(BulletinDisk::PathOf("~KV00000.TMP"));
     if (c.fail_listing) {
-      d.Disk.FailOperationNumber = 2;  // after reading the mark
+      d.Disk.FailOperationNumber = 3;  // after the lock and reading the mark
       d.Disk.FailError = kDosHardwareFailure;
     }
     EXPECT_EQ(Remove(d), c.exit_code);
@@ -155,7 +159,7 @@ TEST(RemoveLeftoverTemporaryFiles, ListsOnlyADirectoryWhoseMarkIsThereOrCannotBe
     const char* name;
     bool marked;
     bool marks_unsupported;
-    long fail_reading_mark;  // the operation number of reading the mark, to fail it; 0 for none
+    long fail_reading_mark;  // the operation number of reading the mark (after the lock), to fail it; 0 for none
     bool swept;
     long marks_set_and_cleared;
   };
@@ -163,7 +167,7 @@ TEST(RemoveLeftoverTemporaryFiles, ListsOnlyADirectoryWhoseMarkIsThereOrCannotBe
       {"no mark: a finished run left nothing, the directory is not read", false, false, 0, false, 2},
       {"the mark of a run cut short: swept", true, false, 0, true, 2},
       {"marks unsupported: swept as on every run, nothing marked", false, true, 0, true, 1},
-      {"the mark cannot be read: swept", false, false, 1, true, 2},
+      {"the mark cannot be read: swept", false, false, 2, true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,8 +195,10 @@ TEST(RemoveLeftoverTemporaryFiles, ARunKilledLeavesItsMarkAndTheNextRunSweepsAnd
   std::map<std::string, std::string> files_when_killed;
   std::set<std::string> marks_when_killed;
   {
-    UnfinishedMarks marks(d.Disk);
-    RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node, marks);
+    std::vector<LockedDirectory> locks;
+    LockBulletinDirectories(d.Display, d.Disk, d.State.Config, d.State.Node, locks);
+    UnfinishedMarks marks;
+    RemoveLeftoverTemporaryFiles(d.Display, d.Disk, locks, marks);
     ReplacementFile bulletin;
     ASSERT_EQ(BeginReplacement(d.Disk, std::string(kFixtureBulletinDirectory) + "MODEM.BBS", bulletin), kDosOk);
     files_when_killed = d.Disk.Files;

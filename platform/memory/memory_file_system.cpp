@@ -140,7 +140,7 @@ std::string NormalPath(const std::string& path) {
 }
 
 // Follows links from `path` to what they name. With `trusted_only`, a link that another user owns
-// or that lies in, or leads into, a directory another user may write is refused (error 5).
+// or that lies in, or leads into, a directory another user may write is refused (kDosAccessDenied).
 int FollowLinks(const MemoryFileSystem& disk, std::string path, bool trusted_only, std::string& final_path,
                 std::string& remark) {
   for (int links = 0;; ++links) {
@@ -210,22 +210,6 @@ class MemoryReplacement : public Replacement {
     return kDosOk;
   }
 
-  int Commit(std::string& failed_operation) override {
-    if (!open_) return kDosInvalidHandle;
-    if (int error = Close(); error != kDosOk) {
-      failed_operation = "closing";
-      Abandon();
-      return error;
-    }
-    if (int error = Rename(); error != kDosOk) {
-      failed_operation = "replacing";
-      Abandon();
-      return error;
-    }
-    settled_ = true;
-    return kDosOk;
-  }
-
   void Abandon() override {
     if (settled_) return;
     if (open_) {
@@ -237,14 +221,15 @@ class MemoryReplacement : public Replacement {
     disk_.Files.erase(temporary_);
   }
 
- private:
-  int Close() {
+ protected:
+  int FinishWriting() override {
+    if (!open_) return kDosInvalidHandle;
     open_ = false;
     --disk_.OpenFiles;
     return CountOperation(disk_, FileOperation::kClose, "");
   }
 
-  int Rename() {
+  int PutInPlace() override {
     if (int error = CountOperation(disk_, FileOperation::kRename, temporary_, target_); error != kDosOk) return error;
     auto it = disk_.Files.find(temporary_);
     if (it == disk_.Files.end()) return kDosFileNotFound;
@@ -253,9 +238,11 @@ class MemoryReplacement : public Replacement {
     disk_.Files.erase(it);
     disk_.Links.erase(target_);
     disk_.Files[target_] = std::move(content);
+    settled_ = true;
     return kDosOk;
   }
 
+ private:
   MemoryFileSystem& disk_;
   std::string temporary_;
   std::string target_;
@@ -263,14 +250,36 @@ class MemoryReplacement : public Replacement {
   bool settled_ = false;
 };
 
-struct MemoryDirectoryHold : DirectoryHold {
-  explicit MemoryDirectoryHold(std::string path) : Path(std::move(path)) {}
+struct MemorySavedDirectory : SavedDirectory {
+  explicit MemorySavedDirectory(std::string path) : Path(std::move(path)) {}
   std::string Path;
 };
 
-struct MemoryLock : DirectoryHold {
+struct MemoryLock : DirectoryLock {
   MemoryLock(MemoryFileSystem& disk, std::string path) : Disk(disk), Path(std::move(path)) {}
   ~MemoryLock() override { Disk.Locked.erase(Path); }
+
+  int MarkUnfinished(bool unfinished) override {
+    if (int error = CountOperation(Disk, FileOperation::kMark, Path); error != kDosOk) return error;
+    if (Disk.Directories.count(Path) == 0) return kDosPathNotFound;
+    if (Disk.MarksUnsupported || RefusesChange(Disk, Path)) return kDosAccessDenied;
+    if (unfinished) {
+      Disk.Unfinished.insert(Path);
+    } else {
+      Disk.Unfinished.erase(Path);
+    }
+    return kDosOk;
+  }
+
+  int MayHoldLeftovers(bool& may) override {
+    may = true;
+    if (int error = CountOperation(Disk, FileOperation::kReadMark, Path); error != kDosOk) return error;
+    if (Disk.Directories.count(Path) == 0) return kDosPathNotFound;
+    if (Disk.MarksUnsupported) return kDosAccessDenied;
+    may = Disk.Unfinished.count(Path) != 0;
+    return kDosOk;
+  }
+
   MemoryFileSystem& Disk;
   std::string Path;
 };
@@ -279,14 +288,14 @@ struct MemoryLock : DirectoryHold {
 
 MemoryFileSystem::MemoryFileSystem(DriveMap drives) : Drives(std::move(drives)) {}
 
-int MemoryFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) {
+int MemoryFileSystem::HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) {
   if (int error = CountOperation(*this, FileOperation::kCurrentDirectory, Current); error != kDosOk) return error;
-  start = std::make_unique<MemoryDirectoryHold>(Current);
+  start = std::make_unique<MemorySavedDirectory>(Current);
   return kDosOk;
 }
 
-int MemoryFileSystem::ReturnToDirectory(const DirectoryHold& start) {
-  const std::string& path = static_cast<const MemoryDirectoryHold&>(start).Path;
+int MemoryFileSystem::ReturnToDirectory(const SavedDirectory& start) {
+  const std::string& path = static_cast<const MemorySavedDirectory&>(start).Path;
   if (int error = CountOperation(*this, FileOperation::kChangeDirectory, path); error != kDosOk) return error;
   if (Directories.count(path) == 0) return kDosPathNotFound;
   Current = path;
@@ -375,7 +384,7 @@ int MemoryFileSystem::ListDirectory(std::string_view directory, std::vector<std:
   return kDosOk;
 }
 
-int MemoryFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
+int MemoryFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
   ResolvedPath resolved = Resolve(*this, directory);
   if (int error = CountOperation(*this, FileOperation::kLock, LoggedPath(resolved, directory)); error != kDosOk) {
     return error;
@@ -385,35 +394,6 @@ int MemoryFileSystem::LockDirectory(std::string_view directory, bool wait, std::
   if (Locked.count(resolved.Path) != 0) return wait ? kDosInterrupted : kDosSharingViolation;
   Locked.insert(resolved.Path);
   lock = std::make_unique<MemoryLock>(*this, resolved.Path);
-  return kDosOk;
-}
-
-int MemoryFileSystem::MarkUnfinished(std::string_view directory, bool unfinished) {
-  ResolvedPath resolved = Resolve(*this, directory);
-  if (int error = CountOperation(*this, FileOperation::kMark, LoggedPath(resolved, directory)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
-  if (MarksUnsupported || RefusesChange(*this, resolved.Path)) return kDosAccessDenied;
-  if (unfinished) {
-    Unfinished.insert(resolved.Path);
-  } else {
-    Unfinished.erase(resolved.Path);
-  }
-  return kDosOk;
-}
-
-int MemoryFileSystem::MayHoldLeftovers(std::string_view directory, bool& may) {
-  may = true;
-  ResolvedPath resolved = Resolve(*this, directory);
-  if (int error = CountOperation(*this, FileOperation::kReadMark, LoggedPath(resolved, directory)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
-  if (MarksUnsupported) return kDosAccessDenied;
-  may = Unfinished.count(resolved.Path) != 0;
   return kDosOk;
 }
 

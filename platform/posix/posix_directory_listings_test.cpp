@@ -50,8 +50,8 @@ class DirectoryListingsTest : public testing::Test {
     std::string remark;
     ASSERT_EQ(files.BeginReplacement(path, file, remark), kDosOk) << path;
     ASSERT_EQ(file->Write(content), kDosOk);
-    std::string failed;
-    ASSERT_EQ(file->Commit(failed), kDosOk) << failed;
+    CommitStep failed{};
+    ASSERT_EQ(file->Commit(failed), kDosOk) << CommitStepText(failed);
   }
 
   PosixFileSystem Files() {

@@ -308,30 +308,6 @@ class PosixReplacement : public Replacement {
     return kDosOk;
   }
 
-  int Commit(std::string& failed_operation) override {
-    if (file_.Fd < 0) return kDosInvalidHandle;
-    int error = error_ != kDosOk ? error_ : Flush();
-    if (error == kDosOk && fsync(file_.Fd) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
-    if (error == kDosOk) TakeOverAccess();
-    const int fd = std::exchange(file_.Fd, -1);
-    if (close(fd) != 0 && errno != EINTR && error == kDosOk) error = DosErrorFromErrno(errno);
-    if (error != kDosOk) {
-      failed_operation = "closing";
-      Abandon();
-      return error;
-    }
-    error = Replace();
-    if (error != kDosOk) {
-      failed_operation = "replacing";
-      Abandon();
-      return error;
-    }
-    settled_ = true;
-    // The rename itself reaches the disk with the directory.
-    fsync(target_.Directory.Fd);
-    return kDosOk;
-  }
-
   void Abandon() override {
     if (settled_) return;
     file_.Reset();
@@ -339,6 +315,25 @@ class PosixReplacement : public Replacement {
     // the path meanwhile.
     unlinkat(target_.Directory.Fd, temporary_.c_str(), 0);
     settled_ = true;
+  }
+
+ protected:
+  int FinishWriting() override {
+    if (file_.Fd < 0) return kDosInvalidHandle;
+    int error = error_ != kDosOk ? error_ : Flush();
+    if (error == kDosOk && fsync(file_.Fd) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
+    if (error == kDosOk) TakeOverAccess();
+    const int fd = std::exchange(file_.Fd, -1);
+    if (close(fd) != 0 && errno != EINTR && error == kDosOk) error = DosErrorFromErrno(errno);
+    return error;
+  }
+
+  int PutInPlace() override {
+    if (int error = Replace(); error != kDosOk) return error;
+    settled_ = true;
+    // The rename itself reaches the disk with the directory.
+    fsync(target_.Directory.Fd);
+    return kDosOk;
   }
 
  private:
@@ -394,11 +389,38 @@ class PosixReplacement : public Replacement {
   bool settled_ = false;
 };
 
-class PosixDirectoryHold : public DirectoryHold {
- public:
-  PosixDirectoryHold(UniqueFd directory, std::string path) : Directory(std::move(directory)), Path(std::move(path)) {}
+// The current directory, by its descriptor; by its path when it cannot be opened (no read
+// permission).
+struct PosixSavedDirectory : SavedDirectory {
+  PosixSavedDirectory(UniqueFd directory, std::string path) : Directory(std::move(directory)), Path(std::move(path)) {}
   UniqueFd Directory;
-  std::string Path;  // for a directory that cannot be opened (no read permission)
+  std::string Path;
+};
+
+// flock on the directory's descriptor, which also carries the mark.
+struct PosixDirectoryLock : DirectoryLock {
+  explicit PosixDirectoryLock(UniqueFd directory) : Directory(std::move(directory)) {}
+
+  int MarkUnfinished(bool unfinished) override {
+    if (unfinished) {
+      if (fsetxattr(Directory.Fd, kUnfinishedMark, "1", 1, 0) != 0) return DosErrorFromErrno(errno);
+    } else if (fremovexattr(Directory.Fd, kUnfinishedMark) != 0 && errno != ENODATA) {
+      return DosErrorFromErrno(errno);
+    }
+    return kDosOk;
+  }
+
+  int MayHoldLeftovers(bool& may) override {
+    may = true;
+    char value[1];
+    // A longer value than ours (ERANGE) is still a mark.
+    if (fgetxattr(Directory.Fd, kUnfinishedMark, value, sizeof value) >= 0 || errno == ERANGE) return kDosOk;
+    if (errno != ENODATA) return DosErrorFromErrno(errno);
+    may = false;
+    return kDosOk;
+  }
+
+  UniqueFd Directory;
 };
 
 }  // namespace
@@ -427,7 +449,7 @@ ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
       });
 }
 
-int PosixFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) {
+int PosixFileSystem::HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) {
   int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string path;
   // A directory this user may enter but not read is kept by its path instead.
@@ -435,12 +457,12 @@ int PosixFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start)
     if (errno != EACCES) return PathErrorFromErrno(errno);
     if (int error = CurrentPosixDirectory(path); error != kDosOk) return error;
   }
-  start = std::make_unique<PosixDirectoryHold>(UniqueFd(fd), std::move(path));
+  start = std::make_unique<PosixSavedDirectory>(UniqueFd(fd), std::move(path));
   return kDosOk;
 }
 
-int PosixFileSystem::ReturnToDirectory(const DirectoryHold& start) {
-  const auto& held = static_cast<const PosixDirectoryHold&>(start);
+int PosixFileSystem::ReturnToDirectory(const SavedDirectory& start) {
+  const auto& held = static_cast<const PosixSavedDirectory&>(start);
   const int result = held.Directory.Fd >= 0 ? fchdir(held.Directory.Fd) : chdir(held.Path.c_str());
   if (result != 0) return PathErrorFromErrno(errno);
   return kDosOk;
@@ -507,7 +529,7 @@ int PosixFileSystem::Erase(std::string_view path) {
   return kDosOk;
 }
 
-int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
+int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
   ResolvedPath resolved = Resolve(directory);
   if (resolved.Error != kDosOk) return resolved.Error;
   UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -519,7 +541,7 @@ int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::u
     const int signal = PendingSignal();
     if (signal != 0 && signal != SIGTSTP) return kDosInterrupted;
   }
-  lock = std::make_unique<PosixDirectoryHold>(std::move(held), resolved.Path);
+  lock = std::make_unique<PosixDirectoryLock>(std::move(held));
   return kDosOk;
 }
 
@@ -531,32 +553,5 @@ int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::
   // A fresh listing: the names that are looked up next in this directory are matched in it.
   KeepListing(listings_, resolved.Path, entries);
   names = std::move(entries);
-  return kDosOk;
-}
-
-int PosixFileSystem::MarkUnfinished(std::string_view directory, bool unfinished) {
-  ResolvedPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (held.Fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
-  if (unfinished) {
-    if (fsetxattr(held.Fd, kUnfinishedMark, "1", 1, 0) != 0) return DosErrorFromErrno(errno);
-  } else if (fremovexattr(held.Fd, kUnfinishedMark) != 0 && errno != ENODATA) {
-    return DosErrorFromErrno(errno);
-  }
-  return kDosOk;
-}
-
-int PosixFileSystem::MayHoldLeftovers(std::string_view directory, bool& may) {
-  may = true;
-  ResolvedPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (held.Fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
-  char value[1];
-  // A longer value than ours (ERANGE) is still a mark.
-  if (fgetxattr(held.Fd, kUnfinishedMark, value, sizeof value) >= 0 || errno == ERANGE) return kDosOk;
-  if (errno != ENODATA) return DosErrorFromErrno(errno);
-  may = false;
   return kDosOk;
 }

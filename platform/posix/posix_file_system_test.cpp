@@ -114,7 +114,7 @@ TEST_F(PosixFileSystemTest, ReplacementWritesAPrivateTemporaryFileBesideTheTarge
     ASSERT_EQ(file->Write("run " + std::to_string(run)), kDosOk);
     EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), run == 0 ? "old" : "run " + std::to_string(run - 1));
     if (run % 2 == 0) {
-      std::string failed;
+      CommitStep failed{};
       ASSERT_EQ(file->Commit(failed), kDosOk);
       EXPECT_EQ(file->Write("late"), kDosInvalidHandle);
     } else {
@@ -131,7 +131,7 @@ TEST_F(PosixFileSystemTest, DriveLettersAndCurrentDirectory) {
   fs::create_directories(top_ / "elsewhere");
   fs::current_path(top_ / "elsewhere");
   PosixFileSystem disk(Drives());
-  std::unique_ptr<DirectoryHold> start;
+  std::unique_ptr<SavedDirectory> start;
   ASSERT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
 
   EXPECT_EQ(disk.ChangeDirectory("c:"), kDosOk);
@@ -165,7 +165,7 @@ TEST_F(PosixFileSystemTest, TheWayBackToAStartDirectoryWithABackslash) {
     fs::permissions(start_directory, readable ? fs::perms::owner_all : fs::perms::owner_exec);
     fs::current_path(start_directory);
     PosixFileSystem disk(Drives());
-    std::unique_ptr<DirectoryHold> start;
+    std::unique_ptr<SavedDirectory> start;
     ASSERT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
     ASSERT_EQ(disk.ChangeDirectory("C:\\BBS"), kDosOk);
     EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
@@ -195,7 +195,7 @@ TEST_F(PosixFileSystemTest, Errors) {
   std::unique_ptr<InputFile> input;
   std::unique_ptr<Replacement> output;
   std::string remark;
-  std::unique_ptr<DirectoryHold> lock;
+  std::unique_ptr<DirectoryLock> lock;
   std::vector<std::string> names;
   const Case cases[] = {
       {"open a missing file", [&](FileSystem& d) { return d.OpenForReading("C:\\BBS\\NONE.DAT", input); },
@@ -262,9 +262,9 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
   ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\MODEM.BBS", file, remark), kDosOk);
   ASSERT_EQ(file->Write("new"), kDosOk);
   fs::permissions(bulletin, fs::perms::owner_write, fs::perm_options::remove);
-  std::string failed;
+  CommitStep failed{};
   EXPECT_EQ(file->Commit(failed), kDosAccessDenied);
-  EXPECT_EQ(failed, "replacing");
+  EXPECT_EQ(failed, CommitStep::kReplacing);
   EXPECT_EQ(ReadRealFile(bulletin), "kept");
   EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
 
@@ -366,9 +366,9 @@ TEST_F(PosixFileSystemTest, AFullDiskFailsWithDiskWriteErrorAndKeepsTheTarget) {
                 int error = file->Write(std::string(c.size, 'x'));
                 if ((error != kDosOk) != (std::string(c.failed_operation) == "writing")) return 97;
                 if (error != kDosOk && file->Write("more") != error) return 96;
-                std::string failed;
+                CommitStep failed{};
                 int commit = file->Commit(failed);
-                if (error == kDosOk && failed != c.failed_operation) return 95;
+                if (error == kDosOk && CommitStepText(failed) != c.failed_operation) return 95;
                 return commit;
               }),
               kDosDiskWrite);
@@ -389,7 +389,7 @@ TEST_F(PosixFileSystemTest, WritesKeepTheirOrderAcrossTheBuffer) {
     EXPECT_EQ(file->Write(piece), kDosOk);
     expected += piece;
   }
-  std::string failed;
+  CommitStep failed{};
   EXPECT_EQ(file->Commit(failed), kDosOk);
   EXPECT_EQ(file->Commit(failed), kDosInvalidHandle);
   EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "BIG.BBS"), expected);
@@ -405,13 +405,13 @@ TEST_F(PosixFileSystemTest, WritesKeepTheirOrderAcrossTheBuffer) {
 
 TEST_F(PosixFileSystemTest, ALockKeepsOtherProcessesOutUntilItGoes) {
   PosixFileSystem disk(Drives());
-  std::unique_ptr<DirectoryHold> lock;
+  std::unique_ptr<DirectoryLock> lock;
   ASSERT_EQ(disk.LockDirectory("C:\\BULL", true, lock), kDosOk);
   const DriveMap drives = Drives();
   auto try_lock = [&](const char* directory) {
     return RunInChild([&] {
       PosixFileSystem other(drives);
-      std::unique_ptr<DirectoryHold> held;
+      std::unique_ptr<DirectoryLock> held;
       return other.LockDirectory(directory, false, held);
     });
   };
@@ -428,28 +428,34 @@ TEST_F(PosixFileSystemTest, TheUnfinishedMarkIsAnAttributeOfTheDirectoryAndAddsN
   const std::string bull = (drive_c_ / "Bull").string();
   char value[8];
   bool may = false;
-  ASSERT_EQ(disk.MayHoldLeftovers("c:\\bull", may), kDosOk);
+  std::unique_ptr<DirectoryLock> lock;
+  std::unique_ptr<DirectoryLock> other;
+  ASSERT_EQ(disk.LockDirectory("c:\\bull", false, lock), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("C:\\BBS", false, other), kDosOk);
+  ASSERT_EQ(lock->MayHoldLeftovers(may), kDosOk);
   EXPECT_FALSE(may);
-  ASSERT_EQ(disk.MarkUnfinished("C:\\BULL\\", true), kDosOk);
+  ASSERT_EQ(lock->MarkUnfinished(true), kDosOk);
   EXPECT_GE(getxattr(bull.c_str(), "user.korval.unfinished", value, sizeof value), 0);
   EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
-  ASSERT_EQ(disk.MayHoldLeftovers("C:\\BULL", may), kDosOk);
+  ASSERT_EQ(lock->MayHoldLeftovers(may), kDosOk);
   EXPECT_TRUE(may);
   // Another directory is not marked by it.
-  ASSERT_EQ(disk.MayHoldLeftovers("C:\\BBS", may), kDosOk);
+  ASSERT_EQ(other->MayHoldLeftovers(may), kDosOk);
   EXPECT_FALSE(may);
-  ASSERT_EQ(disk.MarkUnfinished("C:\\BULL", false), kDosOk);
+  ASSERT_EQ(lock->MarkUnfinished(false), kDosOk);
   EXPECT_LT(getxattr(bull.c_str(), "user.korval.unfinished", value, sizeof value), 0);
   EXPECT_EQ(errno, ENODATA);
   // Clearing a mark that is not there is no failure.
-  EXPECT_EQ(disk.MarkUnfinished("C:\\BULL", false), kDosOk);
+  EXPECT_EQ(lock->MarkUnfinished(false), kDosOk);
   // A mark of any value, even one longer than the run's, counts.
   ASSERT_EQ(setxattr(bull.c_str(), "user.korval.unfinished", "unfinished", 10, 0), 0);
-  ASSERT_EQ(disk.MayHoldLeftovers("C:\\BULL", may), kDosOk);
+  ASSERT_EQ(lock->MayHoldLeftovers(may), kDosOk);
   EXPECT_TRUE(may);
 }
 
-TEST_F(PosixFileSystemTest, AMarkThatCannotBeReadCountsAsOne) {
+// The mark is read and set only through a directory's lock: a path that names no directory gives
+// no lock, so no mark is read or set there.
+TEST_F(PosixFileSystemTest, APathThatNamesNoDirectoryGivesNoLockToMarkBy) {
   PosixFileSystem disk(Drives());
   struct Case {
     const char* name;
@@ -463,10 +469,9 @@ TEST_F(PosixFileSystemTest, AMarkThatCannotBeReadCountsAsOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bool may = false;
-    EXPECT_EQ(disk.MayHoldLeftovers(c.directory, may), c.error);
-    EXPECT_TRUE(may);
-    EXPECT_EQ(disk.MarkUnfinished(c.directory, true), c.error);
+    std::unique_ptr<DirectoryLock> lock;
+    EXPECT_EQ(disk.LockDirectory(c.directory, false, lock), c.error);
+    EXPECT_EQ(lock, nullptr);
   }
 }
 

@@ -186,42 +186,33 @@ class WindowsReplacement : public Replacement {
     return kDosOk;
   }
 
-  int Commit(std::string& failed_operation) override {
-    if (Settled) return kDosInvalidHandle;
-    int error = Error != kDosOk ? Error : Flush();
-    if (error == kDosOk && !FlushFileBuffers(File)) error = LastDosError();
-    const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
-    if (!CloseHandle(file) && error == kDosOk) error = LastDosError();
-    if (error != kDosOk) {
-      failed_operation = "closing";
-      Abandon();
-      return error;
-    }
-    // DOS does not replace a read-only file; its attribute may have been set while this was written.
-    if (IsReadOnlyFile(Target)) {
-      failed_operation = "replacing";
-      Abandon();
-      return kDosAccessDenied;
-    }
-    // One step that a reader sees whole: the old file or the new one. The name keeps the replaced
-    // file's spelling, as Target was taken from the disk.
-    const bool placed =
-        MoveFileExW(Temporary.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!placed) error = LastDosError();
-    if (!placed) {
-      failed_operation = "replacing";
-      Abandon();
-      return error;
-    }
-    Settled = true;
-    return kDosOk;
-  }
-
   void Abandon() override {
     if (Settled) return;
     Settled = true;
     if (File != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(File, INVALID_HANDLE_VALUE));
     DeleteFileW(Temporary.c_str());
+  }
+
+ protected:
+  int FinishWriting() override {
+    if (Settled || File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+    int error = Error != kDosOk ? Error : Flush();
+    if (error == kDosOk && !FlushFileBuffers(File)) error = LastDosError();
+    const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
+    if (!CloseHandle(file) && error == kDosOk) error = LastDosError();
+    return error;
+  }
+
+  int PutInPlace() override {
+    // DOS does not replace a read-only file; its attribute may have been set while this was written.
+    if (IsReadOnlyFile(Target)) return kDosAccessDenied;
+    // One step that a reader sees whole: the old file or the new one. The name keeps the replaced
+    // file's spelling, as Target was taken from the disk.
+    if (!MoveFileExW(Temporary.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastDosError();
+    }
+    Settled = true;
+    return kDosOk;
   }
 
  private:
@@ -241,16 +232,19 @@ class WindowsReplacement : public Replacement {
 };
 
 // The current directory as Windows names it, held for the way back.
-class WindowsDirectoryHold : public DirectoryHold {
- public:
-  explicit WindowsDirectoryHold(std::wstring path) : Path(std::move(path)) {}
+struct WindowsSavedDirectory : SavedDirectory {
+  explicit WindowsSavedDirectory(std::wstring path) : Path(std::move(path)) {}
   std::wstring Path;
 };
 
 // A run's lock of a directory (platform/windows/directory_lock.h).
-class WindowsLockHold : public DirectoryHold {
- public:
-  DirectoryLock Lock;
+struct WindowsDirectoryLock : DirectoryLock {
+  int MarkUnfinished(bool) override { return kDosOk; }
+  int MayHoldLeftovers(bool& may) override {
+    may = true;
+    return kDosOk;
+  }
+  DirectoryMutex Mutex;
 };
 
 // The file that replaces another keeps who may read it: it takes the replaced file's access
@@ -316,19 +310,18 @@ WindowsPath WindowsFileSystem::Resolve(std::string_view path) {
   return resolved;
 }
 
-int WindowsFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) {
+int WindowsFileSystem::HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) {
   std::wstring current(32768, L'\0');
   const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
   if (length == 0 || length >= current.size()) return LastDosPathError();
   current.resize(length);
-  start = std::make_unique<WindowsDirectoryHold>(std::move(current));
+  start = std::make_unique<WindowsSavedDirectory>(std::move(current));
   return kDosOk;
 }
 
-int WindowsFileSystem::ReturnToDirectory(const DirectoryHold& start) {
-  const auto* held = dynamic_cast<const WindowsDirectoryHold*>(&start);
-  if (held == nullptr) return kDosInvalidHandle;
-  if (!SetCurrentDirectoryW(held->Path.c_str())) return LastDosPathError();
+int WindowsFileSystem::ReturnToDirectory(const SavedDirectory& start) {
+  const auto& held = static_cast<const WindowsSavedDirectory&>(start);
+  if (!SetCurrentDirectoryW(held.Path.c_str())) return LastDosPathError();
   return kDosOk;
 }
 
@@ -427,12 +420,12 @@ int WindowsFileSystem::Erase(std::string_view path) {
   return kDosOk;
 }
 
-int WindowsFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
+int WindowsFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
   const WindowsPath resolved = Resolve(directory);
   if (resolved.Error != kDosOk) return resolved.Error;
-  auto hold = std::make_unique<WindowsLockHold>();
+  auto hold = std::make_unique<WindowsDirectoryLock>();
   const int error = TakeDirectoryLock(resolved.Path.empty() ? L"." : resolved.Path,
-                                      wait ? LockWait::kWait : LockWait::kGiveUpIfHeld, hold->Lock);
+                                      wait ? LockWait::kWait : LockWait::kGiveUpIfHeld, hold->Mutex);
   if (error != kDosOk) return error;
   lock = std::move(hold);
   return kDosOk;
@@ -459,12 +452,5 @@ int WindowsFileSystem::ListDirectory(std::string_view directory, std::vector<std
   if (error != ERROR_NO_MORE_FILES) return DosPathErrorFromWindows(error);
   std::sort(entries.begin(), entries.end());
   names = std::move(entries);
-  return kDosOk;
-}
-
-int WindowsFileSystem::MarkUnfinished(std::string_view, bool) { return kDosOk; }
-
-int WindowsFileSystem::MayHoldLeftovers(std::string_view, bool& may) {
-  may = true;
   return kDosOk;
 }
