@@ -3,16 +3,16 @@
 #include <memory>
 
 #include "common/date_stamp.h"
+#include "common/replacement_file.h"
 #include "common/site_name.h"
+#include "common/unfinished_marks.h"
 #include "korcolor/colour_choice.h"
 #include "korcolor/draw_preview.h"
 #include "korcolor/select_colours.h"
 #include "korcolor/start_colour_file.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
-#include "platform/unfinished_marks.h"
 
 namespace {
 

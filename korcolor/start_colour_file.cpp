@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "common/leftover_sweep.h"
+#include "common/replacement_file.h"
+#include "common/unfinished_marks.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
-#include "platform/leftover_sweep.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
-#include "platform/unfinished_marks.h"
 
 void LockColourDirectory(Console& console, FileSystem& files, std::unique_ptr<DirectoryLock>& lock) {
   const int error = files.LockDirectory("", false, lock);

@@ -11,8 +11,8 @@
 #include "korval/run_korval.h"
 #include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
+#include "platform/temporary_name.h"
 
 // Every file operation of a complete run made to fail in turn: the run must stop with that error
 // (or with the fatal stop where a missing file is a tested failure), and leave every bulletin

@@ -28,7 +28,7 @@ class InputFile {
   virtual void CallBeforeWaiting(std::function<void()> call) = 0;
 };
 
-// A file being written in full under a temporary name of its own (see platform/replacement_file.h)
+// A file being written in full under a temporary name of its own (see platform/temporary_name.h)
 // in the directory of the file it replaces, then put in that file's place in one step, so a reader
 // sees the old file or the new one, never a part. Writes may be buffered. Destroyed before Commit,
 // it abandons.
@@ -89,6 +89,9 @@ class DirectoryLock {
   // (a file system without marks, any failure, whose error is returned) leaves it true.
   [[nodiscard]] virtual int MayHoldLeftovers(bool& may) = 0;
 };
+
+// At most this many links are followed for one name; more is taken for a loop (kDosPathNotFound).
+constexpr int kMostLinksFollowed = 16;
 
 class FileSystem {
  public:

@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "common/replacement_file.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 const std::string& ConfiguredName(const RunConfig& config, Bulletin bulletin) {

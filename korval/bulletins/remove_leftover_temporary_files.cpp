@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/leftover_sweep.h"
+#include "common/unfinished_marks.h"
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/run_config.h"
@@ -9,9 +11,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
-#include "platform/leftover_sweep.h"
 #include "platform/run_stop.h"
-#include "platform/unfinished_marks.h"
 
 std::string DosDirectoryOf(std::string_view path) {
   size_t separator = path.find_last_of("\\/");

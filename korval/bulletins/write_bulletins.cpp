@@ -1,5 +1,6 @@
 #include "korval/bulletins/write_bulletins.h"
 
+#include "common/unfinished_marks.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/merge_combined_bulletin.h"
 #include "korval/bulletins/remove_leftover_temporary_files.h"
@@ -9,7 +10,6 @@
 #include "korval/bulletins/write_message_bulletin.h"
 #include "korval/bulletins/write_modem_bulletin.h"
 #include "korval/run_state.h"
-#include "platform/unfinished_marks.h"
 
 void WriteBulletins(Console& console, FileSystem& files, const RunState& state,
                     const std::vector<LockedDirectory>& locks) {

@@ -14,7 +14,7 @@
 #include "korval/scan/keyword_table.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 #ifdef _WIN32
 #include "platform/windows/windows_file_system.h"
 using DiskFileSystem = WindowsFileSystem;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "platform/posix/replacement_target.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/unique_fd.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/posix/test_real_files.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 
 namespace {
 

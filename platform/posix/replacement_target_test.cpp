@@ -14,7 +14,7 @@
 #include "platform/dos_error.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/test_real_files.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 
 // Links at a replaced name, through the real file system: followed to the file they name, which is
 // replaced in its own directory while the link stays; refused, and kept, when another user could

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/directory_lock.h"
 #include "platform/windows/windows_error.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/windows_text.h"
 

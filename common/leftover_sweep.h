@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/unfinished_marks.h"
+#include "common/unfinished_marks.h"
 
 class Console;
 class DirectoryLock;

@@ -1,4 +1,4 @@
-#include "platform/unfinished_marks.h"
+#include "common/unfinished_marks.h"
 
 #include "platform/dos_error.h"
 #include "platform/file_system.h"

@@ -1,4 +1,4 @@
-#include "platform/replacement_file.h"
+#include "common/replacement_file.h"
 
 #include <gtest/gtest.h>
 

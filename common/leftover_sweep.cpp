@@ -1,4 +1,4 @@
-#include "platform/leftover_sweep.h"
+#include "common/leftover_sweep.h"
 
 #include <algorithm>
 #include <string>
@@ -7,8 +7,8 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
+#include "platform/temporary_name.h"
 
 int SweepLeftovers(Console& console, FileSystem& files, std::string_view directory, DirectoryLock& lock,
                    UnfinishedMarks& marks) {
