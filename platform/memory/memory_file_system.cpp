@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/replacement_remarks.h"
 #include "platform/temporary_name.h"
 
 namespace {
@@ -58,6 +59,15 @@ ResolvedPath Resolve(const MemoryFileSystem& disk, std::string_view dos_path) {
 // The path to log: where the operation resolved to, or the path as given when it did not resolve.
 std::string LoggedPath(const ResolvedPath& resolved, std::string_view dos_path) {
   return resolved.Error == kDosOk ? resolved.Path : std::string(dos_path);
+}
+
+// Resolves the path and counts the operation on it; returns the injected failure, else the
+// resolution's error, kDosOk with `resolved` filled.
+int ResolveAndCount(MemoryFileSystem& disk, FileOperation operation, std::string_view dos_path, std::string& resolved) {
+  ResolvedPath found = Resolve(disk, dos_path);
+  if (int error = CountOperation(disk, operation, LoggedPath(found, dos_path)); error != kDosOk) return error;
+  if (found.Error == kDosOk) resolved = std::move(found.Path);
+  return found.Error;
 }
 
 // A path refuses changes when it, or a directory above it, is read-only.
@@ -173,14 +183,11 @@ int FollowLinks(const MemoryFileSystem& disk, std::string path, bool trusted_onl
 
 // Opens a file, or also a device when `devices_too`.
 int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, std::unique_ptr<InputFile>& file) {
-  ResolvedPath resolved = Resolve(disk, path);
-  if (int error = CountOperation(disk, FileOperation::kOpen, LoggedPath(resolved, path)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
+  std::string resolved;
+  if (int error = ResolveAndCount(disk, FileOperation::kOpen, path, resolved); error != kDosOk) return error;
   std::string target;
   std::string remark;
-  if (int error = FollowLinks(disk, resolved.Path, false, target, remark); error != kDosOk) return error;
+  if (int error = FollowLinks(disk, resolved, false, target, remark); error != kDosOk) return error;
   if (disk.Directories.count(target) != 0) return kDosAccessDenied;
   auto it = disk.Files.find(target);
   if (it == disk.Files.end()) return kDosFileNotFound;
@@ -303,13 +310,11 @@ int MemoryFileSystem::ReturnToDirectory(const SavedDirectory& start) {
 }
 
 int MemoryFileSystem::ChangeDirectory(std::string_view path) {
-  ResolvedPath resolved = Resolve(*this, path);
-  if (int error = CountOperation(*this, FileOperation::kChangeDirectory, LoggedPath(resolved, path)); error != kDosOk) {
+  std::string resolved;
+  if (int error = ResolveAndCount(*this, FileOperation::kChangeDirectory, path, resolved); error != kDosOk)
     return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
-  Current = resolved.Path;
+  if (Directories.count(resolved) == 0) return kDosPathNotFound;
+  Current = resolved;
   return kDosOk;
 }
 
@@ -345,8 +350,8 @@ int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Re
   if (Directories.count(target) != 0 || RefusesChange(*this, target) || RefusesChange(*this, temporary)) {
     return kDosAccessDenied;
   }
-  if (HardLinked.count(target) != 0 && Files.count(target) != 0) {
-    remark = "it has other name(s) (hard links), which keep the previous content";
+  if (auto linked = HardLinked.find(target); linked != HardLinked.end() && Files.count(target) != 0) {
+    remark = HardLinkRemark(linked->second);
   }
   Files[temporary].clear();
   file = std::make_unique<MemoryReplacement>(*this, temporary, target);
@@ -354,46 +359,37 @@ int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Re
 }
 
 int MemoryFileSystem::Erase(std::string_view path) {
-  ResolvedPath resolved = Resolve(*this, path);
-  if (int error = CountOperation(*this, FileOperation::kErase, LoggedPath(resolved, path)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) != 0) return kDosAccessDenied;
+  std::string resolved;
+  if (int error = ResolveAndCount(*this, FileOperation::kErase, path, resolved); error != kDosOk) return error;
+  if (Directories.count(resolved) != 0) return kDosAccessDenied;
   // A link is erased itself, never what it names.
-  if (Links.count(resolved.Path) != 0 && !RefusesChange(*this, resolved.Path)) {
-    Links.erase(resolved.Path);
+  if (Links.count(resolved) != 0 && !RefusesChange(*this, resolved)) {
+    Links.erase(resolved);
     return kDosOk;
   }
-  auto it = Files.find(resolved.Path);
+  auto it = Files.find(resolved);
   if (it == Files.end()) return kDosFileNotFound;
-  if (RefusesChange(*this, resolved.Path)) return kDosAccessDenied;
+  if (RefusesChange(*this, resolved)) return kDosAccessDenied;
   Files.erase(it);
   return kDosOk;
 }
 
 int MemoryFileSystem::ListDirectory(std::string_view directory, std::vector<std::string>& names) {
-  ResolvedPath resolved = Resolve(*this, directory);
-  if (int error = CountOperation(*this, FileOperation::kList, LoggedPath(resolved, directory)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
+  std::string resolved;
+  if (int error = ResolveAndCount(*this, FileOperation::kList, directory, resolved); error != kDosOk) return error;
   std::vector<std::string> entries;
-  if (!ListEntries(*this, resolved.Path, entries)) return kDosPathNotFound;
+  if (!ListEntries(*this, resolved, entries)) return kDosPathNotFound;
   names = std::move(entries);
   return kDosOk;
 }
 
 int MemoryFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
-  ResolvedPath resolved = Resolve(*this, directory);
-  if (int error = CountOperation(*this, FileOperation::kLock, LoggedPath(resolved, directory)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
-  if (Locked.count(resolved.Path) != 0) return wait ? kDosInterrupted : kDosSharingViolation;
-  Locked.insert(resolved.Path);
-  lock = std::make_unique<MemoryLock>(*this, resolved.Path);
+  std::string resolved;
+  if (int error = ResolveAndCount(*this, FileOperation::kLock, directory, resolved); error != kDosOk) return error;
+  if (Directories.count(resolved) == 0) return kDosPathNotFound;
+  if (Locked.count(resolved) != 0) return wait ? kDosInterrupted : kDosSharingViolation;
+  Locked.insert(resolved);
+  lock = std::make_unique<MemoryLock>(*this, resolved);
   return kDosOk;
 }
 

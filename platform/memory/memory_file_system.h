@@ -69,12 +69,12 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> Files;
   std::set<std::string> Directories{"/"};
   std::string Current = "/";
-  std::map<std::string, std::string> Links;  // symbolic links: path -> the text it holds
-  std::set<std::string> Foreign;             // links and directories another user owns or may write
-  std::set<std::string> HardLinked;          // files that have other names as well
-  std::set<std::string> Locked;              // directories a lock holds, of this run or another
-  std::set<std::string> Unfinished;          // directories that carry the unfinished mark
-  uint64_t NextRandom = 0;                   // picks the next temporary name
+  std::map<std::string, std::string> Links;         // symbolic links: path -> the text it holds
+  std::set<std::string> Foreign;                    // links and directories another user owns or may write
+  std::map<std::string, unsigned long> HardLinked;  // files that have other names as well: how many
+  std::set<std::string> Locked;                     // directories a lock holds, of this run or another
+  std::set<std::string> Unfinished;                 // directories that carry the unfinished mark
+  uint64_t NextRandom = 0;                          // picks the next temporary name
 
   // Fault switches.
   long FailOperationNumber = 0;                   // the operation with this number (1 = first) fails ...

@@ -427,11 +427,11 @@ TEST(MemoryFileSystem, ReplacementFollowsLinksUnderTheTrustRule) {
 
 TEST(MemoryFileSystem, ReplacingAHardLinkedFileRemarksOnIt) {
   MemoryFileSystem disk = TestDisk();
-  disk.HardLinked.insert("/dosc/BBS/SFNODE.DAT");
+  disk.HardLinked["/dosc/BBS/SFNODE.DAT"] = 2;
   std::unique_ptr<Replacement> file;
   std::string remark;
   ASSERT_EQ(disk.BeginReplacement("C:\\BBS\\SFNODE.DAT", file, remark), kDosOk);
-  EXPECT_EQ(remark, "it has other name(s) (hard links), which keep the previous content");
+  EXPECT_EQ(remark, "it has 2 other name(s) (hard links), which keep the previous content");
 }
 
 TEST(MemoryFileSystem, ErasingALinkLeavesWhatItNames) {

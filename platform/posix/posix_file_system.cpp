@@ -24,11 +24,12 @@
 #include "platform/posix/replacement_target.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/unique_fd.h"
+#include "platform/replacement_remarks.h"
 #include "platform/temporary_name.h"
+#include "platform/write_buffer.h"
 
 namespace {
 
-constexpr size_t kWriteBufferSize = 64 * 1024;
 // The extended attribute that marks a directory where a run has temporary files.
 constexpr char kUnfinishedMark[] = "user.korval.unfinished";
 
@@ -47,8 +48,10 @@ bool IsWriteProtected(int directory, const std::string& name, const struct stat&
   return faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
-// Writes all of `size` bytes; returns a DOS error number.
-int WriteAll(int fd, const char* data, size_t size) {
+// Writes all of the bytes; returns a DOS error number.
+int WriteAll(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t size = bytes.size();
   while (size > 0) {
     ssize_t written = write(fd, data, size);
     if (written < 0) {
@@ -253,6 +256,17 @@ int OpenInput(const std::string& path, bool streams_too, const std::function<voi
   return kDosOk;
 }
 
+// Opens a directory for its descriptor; a missing one, or a file at its name, is kDosPathNotFound.
+int OpenDirectory(const std::string& path, UniqueFd& directory) {
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
+  directory.Reset(fd);
+  return kDosOk;
+}
+
 uint64_t RandomNumber() {
   uint64_t random = 0;
   if (getrandom(&random, sizeof random, 0) == static_cast<ssize_t>(sizeof random)) return random;
@@ -287,25 +301,13 @@ mode_t CurrentUmask() {
 class PosixReplacement : public Replacement {
  public:
   PosixReplacement(ReplacementTarget target, std::string temporary, UniqueFd file)
-      : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {
-    buffer_.reserve(kWriteBufferSize);
-  }
+      : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)),
+        buffer_([this](std::string_view bytes) { return WriteAll(file_.Fd, bytes); }) {}
   ~PosixReplacement() override { Abandon(); }
 
   int Write(std::string_view bytes) override {
     if (file_.Fd < 0) return kDosInvalidHandle;
-    if (error_ != kDosOk) return error_;
-    if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
-      buffer_.append(bytes);
-      return kDosOk;
-    }
-    if (int error = Flush(); error != kDosOk) return error;
-    if (bytes.size() >= kWriteBufferSize) {
-      error_ = WriteAll(file_.Fd, bytes.data(), bytes.size());
-      return error_;
-    }
-    buffer_.append(bytes);
-    return kDosOk;
+    return BufferedWrite(buffer_, bytes);
   }
 
   void Abandon() override {
@@ -320,7 +322,7 @@ class PosixReplacement : public Replacement {
  protected:
   int FinishWriting() override {
     if (file_.Fd < 0) return kDosInvalidHandle;
-    int error = error_ != kDosOk ? error_ : Flush();
+    int error = FlushWriteBuffer(buffer_);
     if (error == kDosOk && fsync(file_.Fd) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
     if (error == kDosOk) TakeOverAccess();
     const int fd = std::exchange(file_.Fd, -1);
@@ -337,13 +339,6 @@ class PosixReplacement : public Replacement {
   }
 
  private:
-  // A failed write leaves the file in an unknown state, so every later call reports the failure.
-  int Flush() {
-    error_ = WriteAll(file_.Fd, buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return error_;
-  }
-
   // On the open file, never by name: the file that replaces another keeps who may read it (its
   // permissions and group, and its owner when root runs the program, as the BBS may run as another
   // user). A new file gets what the umask leaves, but always its owner's write permission, so
@@ -384,8 +379,7 @@ class PosixReplacement : public Replacement {
   ReplacementTarget target_;
   std::string temporary_;
   UniqueFd file_;
-  int error_ = kDosOk;
-  std::string buffer_;
+  WriteBuffer buffer_;
   bool settled_ = false;
 };
 
@@ -435,10 +429,10 @@ PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
   }
 }
 
-ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
+int PosixFileSystem::Resolve(std::string_view path, std::string& resolved) {
   std::string current;
-  if (int error = CurrentPosixDirectory(current); error != kDosOk) return ResolvedPath{error, ""};
-  return ResolveDosPath(
+  if (int error = CurrentPosixDirectory(current); error != kDosOk) return error;
+  ResolvedPath found = ResolveDosPath(
       path, current, drives_,
       [](const std::string& entry) {
         struct stat status {};
@@ -447,17 +441,19 @@ ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
       [this](const std::string& directory, std::string_view name, std::string& entry) {
         return FindListedEntry(listings_, directory, name, entry);
       });
+  if (found.Error == kDosOk) resolved = std::move(found.Path);
+  return found.Error;
 }
 
 int PosixFileSystem::HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) {
-  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  UniqueFd current;
   std::string path;
   // A directory this user may enter but not read is kept by its path instead.
-  if (fd < 0) {
-    if (errno != EACCES) return PathErrorFromErrno(errno);
-    if (int error = CurrentPosixDirectory(path); error != kDosOk) return error;
+  if (int error = OpenDirectory(".", current); error != kDosOk) {
+    if (error != kDosAccessDenied) return error;
+    if (int path_error = CurrentPosixDirectory(path); path_error != kDosOk) return path_error;
   }
-  start = std::make_unique<PosixSavedDirectory>(UniqueFd(fd), std::move(path));
+  start = std::make_unique<PosixSavedDirectory>(std::move(current), std::move(path));
   return kDosOk;
 }
 
@@ -469,38 +465,36 @@ int PosixFileSystem::ReturnToDirectory(const SavedDirectory& start) {
 }
 
 int PosixFileSystem::ChangeDirectory(std::string_view path) {
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (chdir(resolved.Path.c_str()) != 0) return PathErrorFromErrno(errno);
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (chdir(resolved.c_str()) != 0) return PathErrorFromErrno(errno);
   return kDosOk;
 }
 
 int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  return OpenInput(resolved.Path, /*streams_too=*/false, follow_, file);
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  return OpenInput(resolved, /*streams_too=*/false, follow_, file);
 }
 
 int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  return OpenInput(resolved.Path, /*streams_too=*/true, follow_, file);
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  return OpenInput(resolved, /*streams_too=*/true, follow_, file);
 }
 
 int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
   remark.clear();
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
   // The last name as found on the disk: the file replaced keeps its spelling.
   ReplacementTarget target;
-  if (int error = FindReplacementTarget(DirectoryOf(resolved.Path), NameOf(resolved.Path), target, remark);
-      error != kDosOk) {
+  if (int error = FindReplacementTarget(DirectoryOf(resolved), NameOf(resolved), target, remark); error != kDosOk) {
     return error;
   }
   if (target.Exists && IsWriteProtected(target.Directory.Fd, target.Name, target.Status)) return kDosAccessDenied;
   if (target.Exists && target.Status.st_nlink > 1) {
-    remark = "it has " + std::to_string(target.Status.st_nlink - 1) +
-             " other name(s) (hard links), which keep the previous content";
+    remark = HardLinkRemark(target.Status.st_nlink - 1);
   }
   std::string temporary;
   UniqueFd temporary_file;
@@ -510,30 +504,30 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   file = std::make_unique<PosixReplacement>(std::move(target), std::move(temporary), std::move(temporary_file));
   // Noted now: a new name shows in a kept listing once the replacement is committed, and one that
   // is abandoned is found missing on disk when it is looked up.
-  NoteEntryMade(listings_, resolved.Path);
+  NoteEntryMade(listings_, resolved);
   return kDosOk;
 }
 
 int PosixFileSystem::Erase(std::string_view path) {
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  UniqueFd directory(open(DirectoryOf(resolved.Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.Fd < 0) return PathErrorFromErrno(errno);
-  const std::string name = NameOf(resolved.Path);
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  UniqueFd directory;
+  if (int error = OpenDirectory(DirectoryOf(resolved), directory); error != kDosOk) return error;
+  const std::string name = NameOf(resolved);
   // A link is erased itself, never what it names.
   struct stat status {};
   if (fstatat(directory.Fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
   if (S_ISDIR(status.st_mode) || IsWriteProtected(directory.Fd, name, status)) return kDosAccessDenied;
   if (unlinkat(directory.Fd, name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
-  NoteEntryRemoved(listings_, resolved.Path);
+  NoteEntryRemoved(listings_, resolved);
   return kDosOk;
 }
 
 int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
-  ResolvedPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (held.Fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
+  std::string resolved;
+  if (int error = Resolve(directory, resolved); error != kDosOk) return error;
+  UniqueFd held;
+  if (int error = OpenDirectory(resolved, held); error != kDosOk) return error;
   while (flock(held.Fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
     if (errno == EWOULDBLOCK) return kDosSharingViolation;
     if (errno != EINTR) return DosErrorFromErrno(errno);
@@ -546,12 +540,12 @@ int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::u
 }
 
 int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::string>& names) {
-  ResolvedPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
+  std::string resolved;
+  if (int error = Resolve(directory, resolved); error != kDosOk) return error;
   std::vector<std::string> entries;
-  if (int error = ReadDirectoryEntries(resolved.Path, entries); error != 0) return PathErrorFromErrno(error);
+  if (int error = ReadDirectoryEntries(resolved, entries); error != 0) return PathErrorFromErrno(error);
   // A fresh listing: the names that are looked up next in this directory are matched in it.
-  KeepListing(listings_, resolved.Path, entries);
+  KeepListing(listings_, resolved, entries);
   names = std::move(entries);
   return kDosOk;
 }

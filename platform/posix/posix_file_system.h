@@ -42,7 +42,9 @@ class PosixFileSystem : public FileSystem {
   int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override;
 
  private:
-  ResolvedPath Resolve(std::string_view path);
+  // The POSIX path of a DOS path through the drive map; returns the DOS error that stops the
+  // resolution, kDosOk with `resolved` filled.
+  [[nodiscard]] int Resolve(std::string_view path, std::string& resolved);
 
   DriveMap drives_;
   std::function<void()> follow_;

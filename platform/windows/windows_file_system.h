@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +43,11 @@ class WindowsFileSystem : public FileSystem {
   int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override;
 
  private:
-  // The Windows path; kDosInvalidDrive when it names a drive letter that is no drive.
-  WindowsPath Resolve(std::string_view path);
+  // The Windows path of a DOS path; returns the DOS error that stops the resolution
+  // (kDosInvalidDrive for a drive letter that is no drive), kDosOk with `resolved` filled.
+  [[nodiscard]] int Resolve(std::string_view path, std::wstring& resolved);
+  // Opens a file or device at the path for reading, with `flags`; a directory is kDosAccessDenied.
+  [[nodiscard]] int OpenInputHandle(std::string_view path, DWORD flags, HANDLE& handle);
 
   WindowsDriveRoots Drives;
 };
