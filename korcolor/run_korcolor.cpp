@@ -4,7 +4,9 @@
 #include <new>
 
 #include "common/date_stamp.h"
+#include "common/replacement_file.h"
 #include "common/site_name.h"
+#include "common/unfinished_marks.h"
 #include "korcolor/colour_choice.h"
 #include "korcolor/draw_preview.h"
 #include "korcolor/select_colours.h"
@@ -12,9 +14,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
-#include "common/replacement_file.h"
 #include "platform/run_stop.h"
-#include "common/unfinished_marks.h"
 
 namespace {
 

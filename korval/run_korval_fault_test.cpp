@@ -11,8 +11,8 @@
 #include "korval/run_korval.h"
 #include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
-#include "platform/temporary_name.h"
 #include "platform/run_stop.h"
+#include "platform/temporary_name.h"
 
 // Every file operation of a complete run made to fail in turn: the run must stop with that error
 // (or with the fatal stop where a missing file is a tested failure), and leave every bulletin
@@ -299,7 +299,9 @@ class ThrowingCommit : public Replacement {
 class ThrowingCommitDisk : public FileSystem {
  public:
   explicit ThrowingCommitDisk(MemoryFileSystem& files) : Files(files) {}
-  int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) override { return Files.HoldCurrentDirectory(start); }
+  int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) override {
+    return Files.HoldCurrentDirectory(start);
+  }
   int ReturnToDirectory(const SavedDirectory& start) override { return Files.ReturnToDirectory(start); }
   int ChangeDirectory(std::string_view path) override { return Files.ChangeDirectory(path); }
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {

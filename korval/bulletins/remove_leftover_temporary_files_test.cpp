@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/replacement_file.h"
+#include "common/unfinished_marks.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
-#include "common/replacement_file.h"
 #include "platform/temporary_name.h"
-#include "common/unfinished_marks.h"
 
 namespace {
 

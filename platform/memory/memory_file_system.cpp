@@ -88,45 +88,45 @@ size_t DiskUsed(const MemoryFileSystem& disk) {
 class MemoryInputFile : public InputFile {
  public:
   MemoryInputFile(MemoryFileSystem& disk, std::string content, bool device)
-      : disk_(disk), content_(std::move(content)), device_(device) {
-    ++disk_.OpenFiles;
+      : Disk(disk), Content(std::move(content)), Device(device) {
+    ++Disk.OpenFiles;
   }
   ~MemoryInputFile() override {
-    if (open_) --disk_.OpenFiles;
+    if (Open) --Disk.OpenFiles;
   }
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
-    if (int error = CountOperation(disk_, FileOperation::kRead, ""); error != kDosOk) return error;
-    if (!open_) return kDosInvalidHandle;
-    if (device_ && position_ == content_.size() && disk_.WhileWaiting) {
-      if (before_waiting_) before_waiting_();
-      disk_.WhileWaiting();
+    if (int error = CountOperation(Disk, FileOperation::kRead, ""); error != kDosOk) return error;
+    if (!Open) return kDosInvalidHandle;
+    if (Device && Position == Content.size() && Disk.WhileWaiting) {
+      if (BeforeWaiting) BeforeWaiting();
+      Disk.WhileWaiting();
       return kDosInterrupted;
     }
-    got = std::min({capacity, disk_.ReadChunk, content_.size() - position_});
-    std::copy_n(content_.data() + position_, got, buffer);
-    position_ += got;
+    got = std::min({capacity, Disk.ReadChunk, Content.size() - Position});
+    std::copy_n(Content.data() + Position, got, buffer);
+    Position += got;
     return kDosOk;
   }
 
   int Close() override {
-    if (int error = CountOperation(disk_, FileOperation::kClose, ""); error != kDosOk) return error;
-    if (!open_) return kDosInvalidHandle;
-    open_ = false;
-    --disk_.OpenFiles;
+    if (int error = CountOperation(Disk, FileOperation::kClose, ""); error != kDosOk) return error;
+    if (!Open) return kDosInvalidHandle;
+    Open = false;
+    --Disk.OpenFiles;
     return kDosOk;
   }
 
-  void CallBeforeWaiting(std::function<void()> call) override { before_waiting_ = std::move(call); }
+  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
 
  private:
-  MemoryFileSystem& disk_;
-  std::string content_;
-  size_t position_ = 0;
-  bool device_;
-  bool open_ = true;
-  std::function<void()> before_waiting_;
+  MemoryFileSystem& Disk;
+  std::string Content;
+  size_t Position = 0;
+  bool Device;
+  bool Open = true;
+  std::function<void()> BeforeWaiting;
 };
 
 // "/a/./b/../c" as "/a/c".
@@ -200,61 +200,61 @@ int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, s
 class MemoryReplacement : public Replacement {
  public:
   MemoryReplacement(MemoryFileSystem& disk, std::string temporary, std::string target)
-      : disk_(disk), temporary_(std::move(temporary)), target_(std::move(target)) {
-    ++disk_.OpenFiles;
+      : Disk(disk), Temporary(std::move(temporary)), Target(std::move(target)) {
+    ++Disk.OpenFiles;
   }
   ~MemoryReplacement() override { Abandon(); }
 
   int Write(std::string_view bytes) override {
-    if (int error = CountOperation(disk_, FileOperation::kWrite, ""); error != kDosOk) return error;
-    if (!open_) return kDosInvalidHandle;
-    if (disk_.DiskCapacity != static_cast<size_t>(-1)) {
-      size_t used = DiskUsed(disk_);
-      if (used > disk_.DiskCapacity || bytes.size() > disk_.DiskCapacity - used) return kDosDiskWrite;
+    if (int error = CountOperation(Disk, FileOperation::kWrite, ""); error != kDosOk) return error;
+    if (!Open) return kDosInvalidHandle;
+    if (Disk.DiskCapacity != static_cast<size_t>(-1)) {
+      size_t used = DiskUsed(Disk);
+      if (used > Disk.DiskCapacity || bytes.size() > Disk.DiskCapacity - used) return kDosDiskWrite;
     }
     // A file erased while open takes its later bytes with it, as an unlinked file does.
-    if (auto it = disk_.Files.find(temporary_); it != disk_.Files.end()) it->second.append(bytes);
+    if (auto it = Disk.Files.find(Temporary); it != Disk.Files.end()) it->second.append(bytes);
     return kDosOk;
   }
 
   void Abandon() override {
-    if (settled_) return;
-    if (open_) {
-      open_ = false;
-      --disk_.OpenFiles;
+    if (Settled) return;
+    if (Open) {
+      Open = false;
+      --Disk.OpenFiles;
     }
-    settled_ = true;
-    if (CountOperation(disk_, FileOperation::kErase, temporary_) != kDosOk) return;
-    disk_.Files.erase(temporary_);
+    Settled = true;
+    if (CountOperation(Disk, FileOperation::kErase, Temporary) != kDosOk) return;
+    Disk.Files.erase(Temporary);
   }
 
  protected:
   int FinishWriting() override {
-    if (!open_) return kDosInvalidHandle;
-    open_ = false;
-    --disk_.OpenFiles;
-    return CountOperation(disk_, FileOperation::kClose, "");
+    if (!Open) return kDosInvalidHandle;
+    Open = false;
+    --Disk.OpenFiles;
+    return CountOperation(Disk, FileOperation::kClose, "");
   }
 
   int PutInPlace() override {
-    if (int error = CountOperation(disk_, FileOperation::kRename, temporary_, target_); error != kDosOk) return error;
-    auto it = disk_.Files.find(temporary_);
-    if (it == disk_.Files.end()) return kDosFileNotFound;
-    if (disk_.Directories.count(target_) != 0 || RefusesChange(disk_, target_)) return kDosAccessDenied;
+    if (int error = CountOperation(Disk, FileOperation::kRename, Temporary, Target); error != kDosOk) return error;
+    auto it = Disk.Files.find(Temporary);
+    if (it == Disk.Files.end()) return kDosFileNotFound;
+    if (Disk.Directories.count(Target) != 0 || RefusesChange(Disk, Target)) return kDosAccessDenied;
     std::string content = std::move(it->second);
-    disk_.Files.erase(it);
-    disk_.Links.erase(target_);
-    disk_.Files[target_] = std::move(content);
-    settled_ = true;
+    Disk.Files.erase(it);
+    Disk.Links.erase(Target);
+    Disk.Files[Target] = std::move(content);
+    Settled = true;
     return kDosOk;
   }
 
  private:
-  MemoryFileSystem& disk_;
-  std::string temporary_;
-  std::string target_;
-  bool open_ = true;
-  bool settled_ = false;
+  MemoryFileSystem& Disk;
+  std::string Temporary;
+  std::string Target;
+  bool Open = true;
+  bool Settled = false;
 };
 
 struct MemorySavedDirectory : SavedDirectory {

@@ -99,51 +99,50 @@ bool AwaitsWriter(int fd) {
 class PosixInputFile : public InputFile {
  public:
   // `stream`: the descriptor is a device opened without blocking, whose reads wait in ppoll.
-  PosixInputFile(int fd, bool stream, const std::function<void()>& follow)
-      : fd_(fd), stream_(stream), follow_(follow) {}
+  PosixInputFile(int fd, bool stream, const std::function<void()>& follow) : Fd(fd), Stream(stream), Follow(follow) {}
   ~PosixInputFile() override {
-    if (fd_ >= 0) close(fd_);
+    if (Fd >= 0) close(Fd);
   }
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
-    if (fd_ < 0) return kDosInvalidHandle;
-    return stream_ ? ReadStream(buffer, capacity, got) : ReadPlain(buffer, capacity, got);
+    if (Fd < 0) return kDosInvalidHandle;
+    return Stream ? ReadStream(buffer, capacity, got) : ReadPlain(buffer, capacity, got);
   }
 
   int Close() override {
-    if (fd_ < 0) return kDosInvalidHandle;
-    int fd = fd_;
-    fd_ = -1;
+    if (Fd < 0) return kDosInvalidHandle;
+    int fd = Fd;
+    Fd = -1;
     // Linux releases the descriptor even when close is interrupted, so EINTR is no failure.
     if (close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
     return kDosOk;
   }
 
-  void CallBeforeWaiting(std::function<void()> call) override { before_waiting_ = std::move(call); }
+  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
 
  private:
   // The bytes the page cache holds already are taken without waiting; only a read that must go to
-  // the disk (RWF_NOWAIT says EAGAIN) calls before_waiting_ first. A kernel or file system without
+  // the disk (RWF_NOWAIT says EAGAIN) calls BeforeWaiting first. A kernel or file system without
   // RWF_NOWAIT calls it before every read.
   int ReadPlain(char* buffer, size_t capacity, size_t& got) {
-    while (try_without_waiting_) {
+    while (TryWithoutWaiting) {
       iovec space{buffer, capacity};
-      const ssize_t count = preadv2(fd_, &space, 1, -1, RWF_NOWAIT);
+      const ssize_t count = preadv2(Fd, &space, 1, -1, RWF_NOWAIT);
       if (count >= 0) {
         got = static_cast<size_t>(count);
         return kDosOk;
       }
       if (errno == EAGAIN) break;
       if (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
-        try_without_waiting_ = false;
+        TryWithoutWaiting = false;
       } else if (errno != EINTR) {
         return DosErrorFromErrno(errno);
       }
     }
-    BeforeWaiting();
+    if (BeforeWaiting) BeforeWaiting();
     for (;;) {
-      const ssize_t count = read(fd_, buffer, capacity);
+      const ssize_t count = read(Fd, buffer, capacity);
       if (count >= 0) {
         got = static_cast<size_t>(count);
         return kDosOk;
@@ -156,16 +155,16 @@ class PosixInputFile : public InputFile {
     // A device that never ends (/dev/zero) is read until a signal asks the run to end.
     if (EndRequested()) return kDosInterrupted;
     for (;;) {
-      ssize_t count = read(fd_, buffer, capacity);
-      if (count > 0 || (count == 0 && !AwaitsWriter(fd_))) {
+      ssize_t count = read(Fd, buffer, capacity);
+      if (count > 0 || (count == 0 && !AwaitsWriter(Fd))) {
         got = static_cast<size_t>(count);
         return kDosOk;
       }
       // No bytes yet (a pipe not yet opened by its writer also waits here, for the writer and
       // its bytes).
       if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-        BeforeWaiting();
-        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
+        if (BeforeWaiting) BeforeWaiting();
+        if (int error = WaitForInput(Fd, Follow); error != kDosOk) return error;
         continue;
       }
       if (errno != EINTR) return DosErrorFromErrno(errno);
@@ -173,15 +172,11 @@ class PosixInputFile : public InputFile {
     }
   }
 
-  void BeforeWaiting() {
-    if (before_waiting_) before_waiting_();
-  }
-
-  int fd_;
-  bool stream_;
-  bool try_without_waiting_ = true;
-  const std::function<void()>& follow_;  // the file system's, which outlives its files
-  std::function<void()> before_waiting_;
+  int Fd;
+  bool Stream;
+  bool TryWithoutWaiting = true;
+  const std::function<void()>& Follow;  // the file system's, which outlives its files
+  std::function<void()> BeforeWaiting;
 };
 
 std::string DirectoryOf(const std::string& path) {
@@ -301,40 +296,40 @@ mode_t CurrentUmask() {
 class PosixReplacement : public Replacement {
  public:
   PosixReplacement(ReplacementTarget target, std::string temporary, UniqueFd file)
-      : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)),
-        buffer_([this](std::string_view bytes) { return WriteAll(file_.Fd, bytes); }) {}
+      : Target(std::move(target)), Temporary(std::move(temporary)), File(std::move(file)),
+        Buffer([this](std::string_view bytes) { return WriteAll(File.Fd, bytes); }) {}
   ~PosixReplacement() override { Abandon(); }
 
   int Write(std::string_view bytes) override {
-    if (file_.Fd < 0) return kDosInvalidHandle;
-    return BufferedWrite(buffer_, bytes);
+    if (File.Fd < 0) return kDosInvalidHandle;
+    return BufferedWrite(Buffer, bytes);
   }
 
   void Abandon() override {
-    if (settled_) return;
-    file_.Reset();
+    if (Settled) return;
+    File.Reset();
     // By the directory's descriptor: the name is erased where it was made, whatever became of
     // the path meanwhile.
-    unlinkat(target_.Directory.Fd, temporary_.c_str(), 0);
-    settled_ = true;
+    unlinkat(Target.Directory.Fd, Temporary.c_str(), 0);
+    Settled = true;
   }
 
  protected:
   int FinishWriting() override {
-    if (file_.Fd < 0) return kDosInvalidHandle;
-    int error = FlushWriteBuffer(buffer_);
-    if (error == kDosOk && fsync(file_.Fd) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
+    if (File.Fd < 0) return kDosInvalidHandle;
+    int error = FlushWriteBuffer(Buffer);
+    if (error == kDosOk && fsync(File.Fd) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
     if (error == kDosOk) TakeOverAccess();
-    const int fd = std::exchange(file_.Fd, -1);
+    const int fd = std::exchange(File.Fd, -1);
     if (close(fd) != 0 && errno != EINTR && error == kDosOk) error = DosErrorFromErrno(errno);
     return error;
   }
 
   int PutInPlace() override {
     if (int error = Replace(); error != kDosOk) return error;
-    settled_ = true;
+    Settled = true;
     // The rename itself reaches the disk with the directory.
-    fsync(target_.Directory.Fd);
+    fsync(Target.Directory.Fd);
     return kDosOk;
   }
 
@@ -346,41 +341,41 @@ class PosixReplacement : public Replacement {
   void TakeOverAccess() {
     struct stat now {};
     const struct stat* model = nullptr;
-    if (fstatat(target_.Directory.Fd, target_.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)) {
+    if (fstatat(Target.Directory.Fd, Target.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)) {
       model = &now;
-    } else if (target_.Exists) {
-      model = &target_.Status;
+    } else if (Target.Exists) {
+      model = &Target.Status;
     }
     if (model == nullptr) {
-      if (fchmod(file_.Fd, ((0666 & ~CurrentUmask()) | S_IWUSR) & 0777) != 0) {
+      if (fchmod(File.Fd, ((0666 & ~CurrentUmask()) | S_IWUSR) & 0777) != 0) {
         // A file system without permissions keeps its own.
       }
       return;
     }
     const uid_t owner = geteuid() == 0 ? model->st_uid : static_cast<uid_t>(-1);
-    if (fchown(file_.Fd, owner, model->st_gid) != 0) {
+    if (fchown(File.Fd, owner, model->st_gid) != 0) {
       // Another group than one's own cannot be given; the permissions still can.
     }
-    if (fchmod(file_.Fd, model->st_mode & 0777) != 0) {
+    if (fchmod(File.Fd, model->st_mode & 0777) != 0) {
       // As above.
     }
   }
 
   int Replace() {
-    const int directory = target_.Directory.Fd;
+    const int directory = Target.Directory.Fd;
     struct stat now {};
-    if (fstatat(directory, target_.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISDIR(now.st_mode) || IsWriteProtected(directory, target_.Name, now)) return kDosAccessDenied;
+    if (fstatat(directory, Target.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(now.st_mode) || IsWriteProtected(directory, Target.Name, now)) return kDosAccessDenied;
     }
-    if (renameat(directory, temporary_.c_str(), directory, target_.Name.c_str()) != 0) return DosErrorFromErrno(errno);
+    if (renameat(directory, Temporary.c_str(), directory, Target.Name.c_str()) != 0) return DosErrorFromErrno(errno);
     return kDosOk;
   }
 
-  ReplacementTarget target_;
-  std::string temporary_;
-  UniqueFd file_;
-  WriteBuffer buffer_;
-  bool settled_ = false;
+  ReplacementTarget Target;
+  std::string Temporary;
+  UniqueFd File;
+  WriteBuffer Buffer;
+  bool Settled = false;
 };
 
 // The current directory, by its descriptor; by its path when it cannot be opened (no read
@@ -419,8 +414,8 @@ struct PosixDirectoryLock : DirectoryLock {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
-  for (std::string& root : drives_.Roots) {
+PosixFileSystem::PosixFileSystem(DriveMap drives) : Drives(std::move(drives)) {
+  for (std::string& root : Drives.Roots) {
     if (root.empty()) continue;
     if (char* canonical = realpath(root.c_str(), nullptr)) {
       root = canonical;
@@ -433,13 +428,13 @@ int PosixFileSystem::Resolve(std::string_view path, std::string& resolved) {
   std::string current;
   if (int error = CurrentPosixDirectory(current); error != kDosOk) return error;
   ResolvedPath found = ResolveDosPath(
-      path, current, drives_,
+      path, current, Drives,
       [](const std::string& entry) {
         struct stat status {};
         return lstat(entry.c_str(), &status) == 0;
       },
       [this](const std::string& directory, std::string_view name, std::string& entry) {
-        return FindListedEntry(listings_, directory, name, entry);
+        return FindListedEntry(Listings, directory, name, entry);
       });
   if (found.Error == kDosOk) resolved = std::move(found.Path);
   return found.Error;
@@ -474,13 +469,13 @@ int PosixFileSystem::ChangeDirectory(std::string_view path) {
 int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/false, follow_, file);
+  return OpenInput(resolved, /*streams_too=*/false, Follow, file);
 }
 
 int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/true, follow_, file);
+  return OpenInput(resolved, /*streams_too=*/true, Follow, file);
 }
 
 int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
@@ -504,7 +499,7 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   file = std::make_unique<PosixReplacement>(std::move(target), std::move(temporary), std::move(temporary_file));
   // Noted now: a new name shows in a kept listing once the replacement is committed, and one that
   // is abandoned is found missing on disk when it is looked up.
-  NoteEntryMade(listings_, resolved);
+  NoteEntryMade(Listings, resolved);
   return kDosOk;
 }
 
@@ -519,7 +514,7 @@ int PosixFileSystem::Erase(std::string_view path) {
   if (fstatat(directory.Fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
   if (S_ISDIR(status.st_mode) || IsWriteProtected(directory.Fd, name, status)) return kDosAccessDenied;
   if (unlinkat(directory.Fd, name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
-  NoteEntryRemoved(listings_, resolved);
+  NoteEntryRemoved(Listings, resolved);
   return kDosOk;
 }
 
@@ -545,7 +540,7 @@ int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::
   std::vector<std::string> entries;
   if (int error = ReadDirectoryEntries(resolved, entries); error != 0) return PathErrorFromErrno(error);
   // A fresh listing: the names that are looked up next in this directory are matched in it.
-  KeepListing(listings_, resolved, entries);
+  KeepListing(Listings, resolved, entries);
   names = std::move(entries);
   return kDosOk;
 }

@@ -34,7 +34,7 @@ class PosixFileSystem : public FileSystem {
 
   // While a stream waits, a signal that does not end the run (a new window size, the suspend key)
   // is passed to `follow`, so the console can act on it at once; it must not throw.
-  void FollowSignalsWith(std::function<void()> follow) { follow_ = std::move(follow); }
+  void FollowSignalsWith(std::function<void()> follow) { Follow = std::move(follow); }
   int Erase(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h).
@@ -46,7 +46,7 @@ class PosixFileSystem : public FileSystem {
   // resolution, kDosOk with `resolved` filled.
   [[nodiscard]] int Resolve(std::string_view path, std::string& resolved);
 
-  DriveMap drives_;
-  std::function<void()> follow_;
-  DirectoryListings listings_;  // for this run; see Resolve
+  DriveMap Drives;
+  std::function<void()> Follow;
+  DirectoryListings Listings;  // for this run; see Resolve
 };
