@@ -149,47 +149,47 @@ TEST_F(DirectoryListingsTest, FirstLookUpFindsWhatTheIndexFinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(directory_);
-    fs::create_directory(directory_);
-    for (const char* file : c.files) WriteRealFile(directory_ / file, "");
-    listings_ = DirectoryListings{};
+    fs::remove_all(Directory);
+    fs::create_directory(Directory);
+    for (const char* file : c.files) WriteRealFile(Directory / file, "");
+    Listings = DirectoryListings{};
     EXPECT_EQ(Find(c.asked), c.found);
-    EXPECT_EQ(listings_.Reads, c.reads);
-    const std::vector<std::string> on_disk = RealNames(directory_);
+    EXPECT_EQ(Listings.Reads, c.reads);
+    const std::vector<std::string> on_disk = RealNames(Directory);
     const std::string* plain = MatchDirectoryEntry(on_disk, c.asked);
     EXPECT_EQ(plain != nullptr ? *plain : std::string(), c.found) << "the rule on the whole list";
     // Two other names: the directory is read where it was not, and indexed; then the first again.
     EXPECT_EQ(Find("none such"), "");
     EXPECT_EQ(Find("NONE SUCH"), "");
-    ASSERT_EQ(listings_.Kept.count(directory_.string()), 1u);
-    EXPECT_TRUE(listings_.Kept.at(directory_.string()).Indexed);
+    ASSERT_EQ(Listings.Kept.count(Directory.string()), 1u);
+    EXPECT_TRUE(Listings.Kept.at(Directory.string()).Indexed);
     EXPECT_EQ(Find(c.asked), c.found);
-    EXPECT_EQ(listings_.Reads, 1);
+    EXPECT_EQ(Listings.Reads, 1);
   }
 }
 
 // A link in capitals counts as the name, whether its target is there or not: the same entry as a
 // listing gives.
 TEST_F(DirectoryListingsTest, LinkInCapitalsIsTheEntry) {
-  fs::create_symlink("nowhere", directory_ / "CALLERS.LOG");
+  fs::create_symlink("nowhere", Directory / "CALLERS.LOG");
   EXPECT_EQ(Find("Callers.Log"), "CALLERS.LOG");
-  EXPECT_EQ(listings_.Reads, 0);
+  EXPECT_EQ(Listings.Reads, 0);
 }
 
 // The one pass of a listing kept before its first look-up counts the run's own notes: the name
 // erased is not taken, the one made in its place is, and the directory is not read again.
 TEST_F(DirectoryListingsTest, FirstPassCountsTheNotesOfThisRun) {
-  WriteRealFile(directory_ / "Old.Txt", "");
+  WriteRealFile(Directory / "Old.Txt", "");
   std::vector<std::string> names;
-  ASSERT_EQ(ReadDirectoryEntries(directory_.string(), names), 0);
-  KeepListing(listings_, directory_.string(), names);
-  fs::remove(directory_ / "Old.Txt");
-  NoteEntryRemoved(listings_, (directory_ / "Old.Txt").string());
-  WriteRealFile(directory_ / "old.TXT", "");
-  NoteEntryMade(listings_, (directory_ / "old.TXT").string());
+  ASSERT_EQ(ReadDirectoryEntries(Directory.string(), names), 0);
+  KeepListing(Listings, Directory.string(), names);
+  fs::remove(Directory / "Old.Txt");
+  NoteEntryRemoved(Listings, (Directory / "Old.Txt").string());
+  WriteRealFile(Directory / "old.TXT", "");
+  NoteEntryMade(Listings, (Directory / "old.TXT").string());
   EXPECT_EQ(Find("OLD.txt"), "old.TXT");
-  EXPECT_EQ(listings_.Reads, 0);
-  EXPECT_FALSE(listings_.Kept.at(directory_.string()).Indexed);
+  EXPECT_EQ(Listings.Reads, 0);
+  EXPECT_FALSE(Listings.Kept.at(Directory.string()).Indexed);
 }
 
 TEST_F(DirectoryListingsTest, EntryGoneSinceTheReadIsLookedUpAgain) {
