@@ -40,7 +40,11 @@ TEST(DrawAnsiRows, ColoursAsATerminalShowsThem) {
       {"an empty parameter is a reset", {"\x1b[1;31ma\x1b[mb\x1b[;1mc"}, "acb7cf|"},
       {"other sequences draw nothing", {"\x1b[2J\x1b[1;1Ha\x1b[Kb"}, "a7b7|"},
       {"the host's control bytes draw nothing", {"\x0c\x02\x03", "\x1b[0m\x10", "a"}, "||a7|"},
-      {"NUL is drawn like a letter", {std::string("a\0b", 3)}, std::string("a7\0" "7b7|", 7)},
+      {"NUL is drawn like a letter",
+       {std::string("a\0b", 3)},
+       std::string("a7\0"
+                   "7b7|",
+                   7)},
       {"a sequence cut off at the line end", {"a\x1b[1;3"}, "a7|"},
   };
   for (const Case& c : cases) {

@@ -59,8 +59,8 @@ std::vector<ShownScreen> ReadBackScreens(const std::string& html) {
         ++i;
       } else {
         char32_t glyph = 0;
-        for (const auto& [entity, character] : {std::pair{"&amp;", U'&'}, {"&lt;", U'<'}, {"&gt;", U'>'},
-                                                 {"&quot;", U'"'}}) {
+        for (const auto& [entity, character] :
+             {std::pair{"&amp;", U'&'}, {"&lt;", U'<'}, {"&gt;", U'>'}, {"&quot;", U'"'}}) {
           if (html.compare(i, std::char_traits<char>::length(entity), entity) == 0) {
             glyph = character;
             i += std::char_traits<char>::length(entity);
@@ -191,10 +191,13 @@ TEST(WebPage, RolesShowInTheirSchemeColours) {
 
 TEST(WebPage, IsOneSelfContainedPageNamingTheBoardAndDate) {
   BulletinDisk d;
-  d.State.SiteName = "Bob & Alice's <BBS> \x81" "ber     ";
+  d.State.SiteName =
+      "Bob & Alice's <BBS> \x81"
+      "ber     ";
   const std::string html = PageOf(d.State);
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"));
-  EXPECT_NE(html.find("<title>Bob &amp; Alice's &lt;BBS&gt; \xc3\xbc" "ber: BBS statistics 03-05-96</title>"),
+  EXPECT_NE(html.find("<title>Bob &amp; Alice's &lt;BBS&gt; \xc3\xbc"
+                      "ber: BBS statistics 03-05-96</title>"),
             std::string::npos);
   EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"), std::string::npos);
   for (const char* fetches : {"<script", "src=", "href=", "url(", "@import", "<link", "<img", "http"}) {
@@ -203,7 +206,9 @@ TEST(WebPage, IsOneSelfContainedPageNamingTheBoardAndDate) {
   }
   EXPECT_TRUE(html.ends_with("</body>\n</html>\n"));
   // The site row shows the name as its glyphs, escaped.
-  EXPECT_NE(html.find("Bob &amp; Alice's &lt;BBS&gt; \xc3\xbc" "ber"), std::string::npos);
+  EXPECT_NE(html.find("Bob &amp; Alice's &lt;BBS&gt; \xc3\xbc"
+                      "ber"),
+            std::string::npos);
 }
 
 TEST(WebPage, BlockIsAsWideAsItsWidestRow) {
