@@ -10,7 +10,7 @@ void LoadColourScheme(KorvalSeams& seams, RunState& state) {
   int error = kDosOk;
   std::string operation;
   if (LoadColourFile(seams.Disk, state.Colours, error, operation) == ColourFileResult::kNotFound) {
-    FatalStop(seams, state, " \xfe Sorry... STATCOL.CFG File Was Not Found");
+    FatalStop(seams, state, " \xfe Sorry... STATCOL.CFG File Was Not Found", error);
   }
   if (error != kDosOk) StopOnIoError(seams.Display, error, operation, kColourFileName);
 }

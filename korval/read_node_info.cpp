@@ -44,8 +44,8 @@ NodeInfo NodeInfoFromRecord(std::string_view record) {
 
 void ReadNodeInfo(KorvalSeams& seams, RunState& state) {
   std::unique_ptr<InputFile> file;
-  if (seams.Disk.OpenForReading(kNodeFileName, file) != kDosOk) {
-    FatalStop(seams, state, " \xfe Sorry... SFNODE.DAT Was Not Found");
+  if (int error = seams.Disk.OpenForReading(kNodeFileName, file); error != kDosOk) {
+    FatalStop(seams, state, " \xfe Sorry... SFNODE.DAT Was Not Found", error);
   }
   std::string record;
   if (int error = ReadRecord(*file, record); error != kDosOk)

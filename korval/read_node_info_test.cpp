@@ -65,7 +65,7 @@ TEST(VisitHostDirectory, Failures) {
   struct Case {
     const char* name;
     std::string sfpath;
-    std::string node_content;  // "" = no SFNODE.DAT in /host
+    std::string node_content;  // "" = no SFNODE.DAT in /host, "device" = a device there
     int exit_code;
     const char* first_row;
     bool tone;
@@ -75,7 +75,8 @@ TEST(VisitHostDirectory, Failures) {
       {"missing host directory", "/nowhere", "x", 3, "I/O error 3 (path not found) changing to directory /nowhere", false},
       {"unmapped drive", "Q:\\BBS", "x", 15, "I/O error 15 (invalid drive) changing to directory Q:\\BBS", false},
       {"SFPATH names a file", "/host/SFNODE.DAT", "x", 3, "I/O error 3 (path not found) changing to directory /host/SFNODE.DAT", false},
-      {"node file missing", "/host", "", 0, " \xfe Sorry... SFNODE.DAT Was Not Found", true},
+      {"node file missing", "/host", "", 2, " \xfe Sorry... SFNODE.DAT Was Not Found", true},
+      {"node file a device: access denied", "/host", "device", 5, " \xfe Sorry... SFNODE.DAT Was Not Found", true},
       {"node file of 511 bytes", "/host", std::string(511, '\0'), 100,
        "I/O error 100 (read beyond end of file) reading SFNODE.DAT", false},
   };
@@ -84,7 +85,10 @@ TEST(VisitHostDirectory, Failures) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
     fixture.Disk.Files.erase("/host/SFNODE.DAT");
-    if (!c.node_content.empty()) {
+    if (c.node_content == "device") {
+      fixture.Disk.AddFile("/host/SFNODE.DAT", NodeRecord("", ""));
+      fixture.Disk.Devices.insert("/host/SFNODE.DAT");
+    } else if (!c.node_content.empty()) {
       fixture.Disk.AddFile("/host/SFNODE.DAT", c.node_content == "x" ? NodeRecord("", "") : c.node_content);
     }
     fixture.Env.Variables = {{"SFPATH", c.sfpath}};

@@ -25,8 +25,8 @@ bool IsSwitch(const std::string& word, std::string_view upper, std::string_view 
 
 void ReadConfigFile(KorvalSeams& seams, RunState& state) {
   std::unique_ptr<InputFile> file;
-  if (seams.Disk.OpenForReading(kRunConfigFileName, file) != kDosOk) {
-    FatalStop(seams, state, " \xfe Sorry... KORVAL.CFG Was Not Found");
+  if (int error = seams.Disk.OpenForReading(kRunConfigFileName, file); error != kDosOk) {
+    FatalStop(seams, state, " \xfe Sorry... KORVAL.CFG Was Not Found", error);
   }
   DosTextReader reader = MakeDosTextReader(*file, /*lf_ends_line=*/true);
   RunConfig& config = state.Config;

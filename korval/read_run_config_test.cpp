@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "korval/run_control.h"
 #include "korval/testing/korval_fixture.h"
+#include "platform/dos_error.h"
 #include "platform/memory/stop_code.h"
 
 namespace {
@@ -88,7 +90,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
         EXPECT_TRUE(fixture.Sound.Tones.empty());
         break;
       case Outcome::kParameterError:
-        EXPECT_EQ(stopped, 0);
+        EXPECT_EQ(stopped, kExitParameterError);
         EXPECT_EQ(fixture.Row(1), kParameterErrorText);
         EXPECT_EQ(CellAt(screen, 3, 1).Colour, 13);
         EXPECT_EQ(fixture.Row(2), c.message);
@@ -98,7 +100,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
         EXPECT_TRUE(fixture.Display.CursorLog.empty());
         break;
       case Outcome::kConfigMissing:
-        EXPECT_EQ(stopped, 0);
+        EXPECT_EQ(stopped, kDosFileNotFound);
         EXPECT_EQ(fixture.Row(1), kConfigMissingText);
         EXPECT_EQ(CellAt(screen, 2, 1).Colour, 13);
         EXPECT_EQ(screen.Colour, 7);
@@ -137,6 +139,36 @@ TEST(ReadRunConfig, ConfigurationFileVariants) {
     EXPECT_EQ((std::vector<std::string>{config.LocalLogons, config.ModemBulletin, config.GeneralBulletin,
                                         config.MessageBulletin, config.DoorBulletin}),
               c.fields);
+  }
+}
+
+TEST(ReadRunConfig, ConfigThatCannotBeOpenedExitsWithTheOpensErrorNumber) {
+  struct Case {
+    const char* name;
+    void (*arrange)(KorvalFixture&);
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"missing", [](KorvalFixture& f) { f.Disk.Files.erase("/bbs/KORVAL.CFG"); }, kDosFileNotFound},
+      {"path not found",
+       [](KorvalFixture& f) {
+         f.Disk.FailOperationNumber = 1;
+         f.Disk.FailError = kDosPathNotFound;
+       },
+       kDosPathNotFound},
+      {"a device: access denied", [](KorvalFixture& f) { f.Disk.Devices.insert("/bbs/KORVAL.CFG"); }, kDosAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorvalFixture fixture;
+    c.arrange(fixture);
+    RunState state;
+    EXPECT_EQ(ReadConfig(fixture, state), c.exit_code);
+    // The screen and the tone are the same whatever the cause; only the exit code tells it.
+    EXPECT_EQ(fixture.Row(1), kConfigMissingText);
+    EXPECT_EQ(CellAt(fixture.Display.Model, 2, 1).Colour, 13);
+    EXPECT_EQ(fixture.Sound.Tones, (std::vector<ToneCall>{{900, 350}}));
+    EXPECT_TRUE(fixture.Display.Reports.empty());
   }
 }
 

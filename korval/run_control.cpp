@@ -58,14 +58,14 @@ void EndRun(Console& console) {
   console.MoveTo(1, 12);
 }
 
-void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message) {
+void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message, int dos_error) {
   seams.Display.SetColour(kLightMagenta);
   seams.Display.Write(message);
   seams.Display.LineBreak();
   seams.Sound.Tone(kWarningHertz, kWarningMilliseconds);
   seams.Display.SetColour(kLightGrey);
   if (state.CursorHidden) RestoreCursor(seams.Display, state);
-  throw RunStop{0};
+  throw RunStop{dos_error};
 }
 
 void ParameterError(KorvalSeams& seams, std::string_view message) {
@@ -76,5 +76,5 @@ void ParameterError(KorvalSeams& seams, std::string_view message) {
   seams.Display.Write(message);
   seams.Display.LineBreak();
   seams.Sound.Tone(kWarningHertz, kWarningMilliseconds);
-  throw RunStop{0};
+  throw RunStop{kExitParameterError};
 }

@@ -21,9 +21,13 @@ void ShowStartBanner(Console& console);
 // White text, cursor to column 1 of row 12, below the progress rows, for the command prompt.
 void EndRun(Console& console);
 
-// A tested failure: the message in light magenta, the warning tone, light grey again, the cursor
-// restored when it was hidden, and the run ends with exit code 0 (throws RunStop).
-[[noreturn]] void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message);
+// A settings file that cannot be opened: the message in light magenta, the warning tone, light
+// grey again, the cursor restored when it was hidden, and the run ends with the DOS error number
+// of the failed open as exit code (2 missing, 3, 5), so a scheduler sees the failure.
+[[noreturn]] void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message, int dos_error);
 
-// A bad command line: the two-line form of the fatal stop, exit code 0.
+// The exit code of a bad command line.
+constexpr int kExitParameterError = 1;
+
+// A bad command line: the two-line form of the fatal stop, exit code kExitParameterError.
 [[noreturn]] void ParameterError(KorvalSeams& seams, std::string_view message);

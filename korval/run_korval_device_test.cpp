@@ -44,7 +44,7 @@ TEST(RunKorvalProgram, SettingsFileThatIsADeviceCountsAsMissing) {
     // A device that never gives its bytes: a read would wait and give up.
     fixture.Disk.Files[c.path] = "";
     fixture.Disk.WhileWaiting = [&fixture] { fixture.Display.PendingSignalExit = 143; };
-    EXPECT_EQ(fixture.Run(), 0);
+    EXPECT_EQ(fixture.Run(), kDosAccessDenied);
     EXPECT_EQ(fixture.Row(1), c.message);
     EXPECT_EQ(fixture.Disk.OpenFiles, 0);
   }

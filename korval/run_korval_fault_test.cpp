@@ -225,7 +225,8 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
         EXPECT_EQ(fixture.Disk.Files.at(kLeftover), "half a bulletin");
       } else if (!fatal_message.empty()) {
         ++fatal_stops;
-        EXPECT_EQ(exit_code, 0);
+        // The settings file's failed open: its screen, and its error number for a scheduler.
+        EXPECT_EQ(exit_code, error);
         EXPECT_EQ(fixture.Row(1), fatal_message);
         EXPECT_EQ(CellAt(fixture.Display.Model, 2, 1).Colour, 13);
         EXPECT_EQ(fixture.Sound.Tones.size(), 1u);

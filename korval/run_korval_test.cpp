@@ -112,13 +112,13 @@ TEST(RunKorval, StopsBeforeTheBanner) {
   const std::vector<CursorShape> hidden_and_back = {CursorShape::kHidden, CursorShape::kLines6To7};
   // clang-format off
   const Case cases[] = {
-      {"KORVAL.CFG missing: cursor left alone", "/bbs/KORVAL.CFG", "/host", 0, " \xfe Sorry... KORVAL.CFG Was Not Found",
+      {"KORVAL.CFG missing: cursor left alone", "/bbs/KORVAL.CFG", "/host", 2, " \xfe Sorry... KORVAL.CFG Was Not Found",
        true, {}},
-      {"STATCOL.CFG missing", "/bbs/STATCOL.CFG", "/host", 0, " \xfe Sorry... STATCOL.CFG File Was Not Found", true,
+      {"STATCOL.CFG missing", "/bbs/STATCOL.CFG", "/host", 2, " \xfe Sorry... STATCOL.CFG File Was Not Found", true,
        hidden_and_back},
-      {"STATCOL.CFG only in the host directory", "/bbs/STATCOL.CFG", "/host", 0,
+      {"STATCOL.CFG only in the host directory", "/bbs/STATCOL.CFG", "/host", 2,
        " \xfe Sorry... STATCOL.CFG File Was Not Found", true, hidden_and_back},
-      {"SFNODE.DAT missing", "/host/SFNODE.DAT", "/host", 0, " \xfe Sorry... SFNODE.DAT Was Not Found", true,
+      {"SFNODE.DAT missing", "/host/SFNODE.DAT", "/host", 2, " \xfe Sorry... SFNODE.DAT Was Not Found", true,
        hidden_and_back},
       {"SFPATH names no directory", "", "/missing", 3, "I/O error 3 (path not found) changing to directory /missing",
        false, hidden_and_back},
