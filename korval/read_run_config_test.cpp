@@ -228,7 +228,7 @@ TEST(ReadRunConfig, WebOptionLeavesTheDosParametersAsTheyAre) {
         break;
       case Outcome::kHelp: EXPECT_EQ(fixture.Row(1), " KORVAL v2.6 - Command Line Help"); break;
       case Outcome::kParameterError:
-        EXPECT_TRUE(stopped.has_value());
+        EXPECT_EQ(stopped, kExitParameterError);
         EXPECT_EQ(fixture.Row(1), kParameterErrorText);
         EXPECT_EQ(fixture.Row(2), c.message);
         EXPECT_EQ(fixture.Sound.Tones, (std::vector<ToneCall>{{900, 350}}));

@@ -12,6 +12,7 @@
 #include "korval/read_run_config.h"
 #include "korval/run_control.h"
 #include "korval/scan/scan_callers_log.h"
+#include "korval/web/write_web_files.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
@@ -31,6 +32,7 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Env));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Display, seams.Disk, state);
+  WriteWebFiles(seams.Display, seams.Disk, state, locks);
   RestoreCursor(seams.Display, state);
   EndRun(seams.Display);
 }

@@ -73,6 +73,9 @@ class FileSystem {
   // the old content; "" when there is nothing to say.
   virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) = 0;
   virtual int Erase(std::string_view path) = 0;
+  // Makes one directory, as DOS's MkDir: error 5 when anything of that name exists (a directory
+  // too), error 3 when the directory above it is missing. A name that is a link is never followed.
+  virtual int MakeDirectory(std::string_view path) = 0;
   // The names of the entries of a directory ("" for the current one), in no particular order.
   virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;
   // Keeps every other run of either program that locks the same directory out until `lock` is

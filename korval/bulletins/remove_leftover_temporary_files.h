@@ -14,6 +14,10 @@ struct UnfinishedMarks;
 // "" (the current directory) for a bare name.
 std::string DosDirectoryOf(std::string_view path);
 
+// Whether two DOS directory texts name the same directory by their spelling: ignoring case and
+// the separators they end in.
+bool SameDirectoryText(std::string_view a, std::string_view b);
+
 // Every directory a bulletin of this run lands in, each once (matched ignoring case), in the order
 // of the bulletins. A configured name may itself hold a directory, and the bulletin directory text
 // need not end in a separator.

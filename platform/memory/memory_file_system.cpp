@@ -363,6 +363,20 @@ int MemoryFileSystem::Erase(std::string_view path) {
   return kDosOk;
 }
 
+int MemoryFileSystem::MakeDirectory(std::string_view path) {
+  ResolvedPath resolved = Resolve(*this, path);
+  if (int error = CountOperation(*this, FileOperation::kMakeDirectory, LoggedPath(resolved, path)); error != kDosOk) {
+    return error;
+  }
+  if (resolved.Error != kDosOk) return resolved.Error;
+  const std::string& made = resolved.Path;
+  if (Directories.count(made) != 0 || Files.count(made) != 0 || Links.count(made) != 0) return kDosAccessDenied;
+  if (Directories.count(ParentOf(made)) == 0) return kDosPathNotFound;
+  if (RefusesChange(*this, made)) return kDosAccessDenied;
+  Directories.insert(made);
+  return kDosOk;
+}
+
 int MemoryFileSystem::ListDirectory(std::string_view directory, std::vector<std::string>& names) {
   ResolvedPath resolved = Resolve(*this, directory);
   if (int error = CountOperation(*this, FileOperation::kList, LoggedPath(resolved, directory)); error != kDosOk) {

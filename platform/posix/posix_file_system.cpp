@@ -507,6 +507,19 @@ int PosixFileSystem::Erase(std::string_view path) {
   return kDosOk;
 }
 
+int PosixFileSystem::MakeDirectory(std::string_view path) {
+  ResolvedPath resolved = Resolve(path);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  UniqueFd directory(open(DirectoryOf(resolved.Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.Fd < 0) return PathErrorFromErrno(errno);
+  // mkdirat never follows a link in the last name: a link there is EEXIST like any other entry.
+  if (mkdirat(directory.Fd, NameOf(resolved.Path).c_str(), 0777) != 0) {
+    return errno == EEXIST ? kDosAccessDenied : PathErrorFromErrno(errno);
+  }
+  NoteEntryMade(listings_, resolved.Path);
+  return kDosOk;
+}
+
 int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
   ResolvedPath resolved = Resolve(directory);
   if (resolved.Error != kDosOk) return resolved.Error;

@@ -427,6 +427,15 @@ int WindowsFileSystem::Erase(std::string_view path) {
   return kDosOk;
 }
 
+int WindowsFileSystem::MakeDirectory(std::string_view path) {
+  const WindowsPath resolved = Resolve(path);
+  if (resolved.Error != kDosOk) return resolved.Error;
+  if (!CreateDirectoryW(resolved.Path.c_str(), nullptr)) {
+    return GetLastError() == ERROR_ALREADY_EXISTS ? kDosAccessDenied : LastDosPathError();
+  }
+  return kDosOk;
+}
+
 int WindowsFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
   const WindowsPath resolved = Resolve(directory);
   if (resolved.Error != kDosOk) return resolved.Error;
