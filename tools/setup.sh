@@ -24,6 +24,7 @@ test_packages=(
   dpkg-dev file                    # the Debian package's shared-library dependencies (cpack)
   clang-format-14                  # the formatting check (tools/check_format.sh)
   attr                             # the end-to-end tests set and read a directory's unfinished mark
+  chromium ansilove python3-jsonschema  # the web page drawn by a browser, checked against ansilove; its schema
 )
 pictures_packages=(
   "${demo_packages[@]}"
