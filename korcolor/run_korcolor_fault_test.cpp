@@ -41,7 +41,10 @@ struct Session {
                  kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter, kKeyEnter};
   }
 
-  int Run() { return RunKorcolorProgram(Console, Keys, Files, Clock, Environment); }
+  int Run() {
+    KorcolorSeams seams{Console, Keys, Files, Clock, Environment};
+    return RunKorcolorProgram(seams);
+  }
 };
 
 bool ScreenShowsRow(const Screen& screen, const std::string& text) {

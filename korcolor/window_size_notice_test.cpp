@@ -26,19 +26,19 @@ struct Step {
 class ResizingKeyboard : public Keyboard {
  public:
   ResizingKeyboard(MemoryConsole& console, std::vector<Step> steps)
-      : Display(console), Steps(steps.begin(), steps.end()) {}
+      : Console(console), Steps(steps.begin(), steps.end()) {}
 
   int ReadKey() override {
-    Screens.push_back(Display.Model);
+    Screens.push_back(Console.Model);
     if (Steps.empty()) return kKeyBreak;
     const Step step = Steps.front();
     Steps.pop_front();
-    Display.WindowColumns = step.Columns;
-    Display.WindowRows = step.Rows;
+    Console.WindowColumns = step.Columns;
+    Console.WindowRows = step.Rows;
     return step.Key;
   }
 
-  MemoryConsole& Display;
+  MemoryConsole& Console;
   std::deque<Step> Steps;
   std::vector<Screen> Screens;  // the screen at each wait for a key
 };

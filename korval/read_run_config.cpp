@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "korval/run_control.h"
+#include "korval/cursor.h"
+#include "korval/fatal_stop.h"
 #include "korval/web_option.h"
 #include "platform/console.h"
 #include "platform/cp437_glyphs.h"
@@ -25,7 +26,7 @@ bool IsSwitch(const std::string& word, std::string_view upper, std::string_view 
 
 void ReadConfigFile(KorvalSeams& seams, RunState& state) {
   std::unique_ptr<InputFile> file;
-  if (int error = seams.Disk.OpenForReading(kRunConfigFileName, file); error != kDosOk) {
+  if (int error = seams.Files.OpenForReading(kRunConfigFileName, file); error != kDosOk) {
     FatalStop(seams, state, " \xfe Sorry... KORVAL.CFG Was Not Found", error);
   }
   DosTextReader reader = MakeDosTextReader(*file, /*lf_ends_line=*/true);
@@ -33,17 +34,17 @@ void ReadConfigFile(KorvalSeams& seams, RunState& state) {
   for (std::string* field : {&config.LocalLogons, &config.ModemBulletin, &config.GeneralBulletin,
                              &config.MessageBulletin, &config.DoorBulletin}) {
     if (int error = ReadDosLine(reader, kConfigLineLength, *field); error != kDosOk) {
-      StopOnIoError(seams.Display, error, "reading", kRunConfigFileName);
+      StopOnIoError(seams.Console, error, "reading", kRunConfigFileName);
     }
   }
-  if (int error = file->Close(); error != kDosOk) StopOnIoError(seams.Display, error, "closing", kRunConfigFileName);
+  if (int error = file->Close(); error != kDosOk) StopOnIoError(seams.Console, error, "closing", kRunConfigFileName);
 }
 
 }  // namespace
 
 void ReadRunConfig(KorvalSeams& seams, RunState& state) {
   // The long option goes first, so that the DOS parameters mean what they mean without it.
-  WebOptionResult web = TakeWebOption(seams.Env.ShellArguments());
+  WebOptionResult web = TakeWebOption(seams.Environment.ShellArguments());
   if (web.Missing) ParameterError(seams, "  \xfe You Forgot To Include Your Web Directory!");
   state.Config.WebDirectory = std::move(web.Directory);
   std::vector<std::string> parameters = SplitParameters(web.Rest);
@@ -64,7 +65,7 @@ void ReadRunConfig(KorvalSeams& seams, RunState& state) {
 }
 
 void ShowHelp(KorvalSeams& seams, RunState& state) {
-  Console& console = seams.Display;
+  Console& console = seams.Console;
   console.Clear();
   auto row = [&](std::string_view text) {
     console.Write(text);

@@ -157,7 +157,7 @@ TEST(WebPage, ShowsTheWrittenBulletinsCellForCell) {
     } else {
       d.NameBulletins(c.configured[0], c.configured[1], c.configured[2], c.configured[3]);
     }
-    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
     const std::vector<ShownScreen> page = ReadBackScreens(PageOf(d.State));
     const std::vector<ShownScreen> disk = ScreensOnDisk(d, c.shown);
     ExpectSameScreens(page, disk);

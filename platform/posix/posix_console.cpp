@@ -169,7 +169,8 @@ void ForgetShownCells(Screen& screen) { screen.Cells.fill(Cell{1, 0xFF}); }
 
 }  // namespace
 
-PosixConsole::PosixConsole(int output_fd, Clock& clock, Environment& environment) : OutputFd(output_fd), Time(clock) {
+PosixConsole::PosixConsole(int output_fd, ::Clock& clock, Environment& environment)
+    : OutputFd(output_fd), Clock(clock) {
   InstallSignalFlags();
   Terminal = isatty(OutputFd) == 1;
   Utf8 = LocaleIsUtf8();
@@ -253,7 +254,7 @@ void PosixConsole::AfterChange() {
 
 void PosixConsole::NoteChange() {
   if (!Drawing || Finished) return;
-  const bool due = FrameDueAfterChange(Pacing, Time.MonotonicMilliseconds());
+  const bool due = FrameDueAfterChange(Pacing, Clock.MonotonicMilliseconds());
   // On the way out the output may be held (Ctrl-S): the last frame, sent by Finish, lets it go.
   if (due && EndSignal == 0) SendFrame();
 }

@@ -34,7 +34,7 @@ class PosixConsole : public Console {
   // Installs the signal flags; on a terminal in the foreground, turns off the echo of typed keys
   // until Finish(), as DOS does not echo keys a program has not read. TERM and NO_COLOR are read
   // from `environment` here.
-  PosixConsole(int output_fd, Clock& clock, Environment& environment);
+  PosixConsole(int output_fd, ::Clock& clock, Environment& environment);
   // Finishes the console if that has not been done.
   ~PosixConsole() override;
   PosixConsole(const PosixConsole&) = delete;
@@ -102,7 +102,7 @@ class PosixConsole : public Console {
 
   int OutputFd;
   int OwnTerminalFd = -1;  // frames go out through it where it could be opened (OpenOwnTerminal)
-  Clock& Time;
+  ::Clock& Clock;
   bool Terminal = false;  // the output is a terminal
   bool Drawing = false;   // ... and frames are drawn on it
   bool Utf8 = false;
