@@ -73,7 +73,8 @@ TEST(VisitHostDirectory, Failures) {
   // clang-format off
   const Case cases[] = {
       {"missing host directory", "/nowhere", "x", 3, "I/O error 3 (path not found) changing to directory /nowhere", false},
-      {"unmapped drive", "Q:\\BBS", "x", 15, "I/O error 15 (invalid drive) changing to directory Q:\\BBS", false},
+      {"unmapped drive", "Q:\\BBS", "x", 15, "I/O error 15 (invalid drive) changing to directory Q:\\BBS: set KORVAL_DRIVE_Q",
+       false},
       {"SFPATH names a file", "/host/SFNODE.DAT", "x", 3, "I/O error 3 (path not found) changing to directory /host/SFNODE.DAT", false},
       {"node file missing", "/host", "", 2, " \xfe Sorry... SFNODE.DAT Was Not Found", true},
       {"node file a device: access denied", "/host", "device", 5, " \xfe Sorry... SFNODE.DAT Was Not Found", true},
