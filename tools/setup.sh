@@ -29,6 +29,7 @@ test_packages=(
 pictures_packages=(
   "${demo_packages[@]}"
   ansilove tmux  # the bulletins and korcolor's screen drawn as pictures
+  chromium       # the web page as a browser draws it
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix  # the Windows cross build (mingw-w64, POSIX threads)
