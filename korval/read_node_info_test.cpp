@@ -7,6 +7,7 @@
 
 #include "korval/testing/korval_fixture.h"
 #include "platform/memory/stop_code.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(VisitHostDirectory, Failures) {
     EXPECT_EQ(fixture.Row(1), c.first_row);
     EXPECT_EQ(fixture.Speaker.Tones.size(), c.tone ? 1u : 0u);
     if (c.tone) {
-      EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, 13);
+      EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
       EXPECT_EQ(fixture.Console.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
     }
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/write_bulletins.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "korval/web/draw_ansi_rows.h"
@@ -157,7 +158,12 @@ TEST(WebPage, ShowsTheWrittenBulletinsCellForCell) {
     } else {
       d.NameBulletins(c.configured[0], c.configured[1], c.configured[2], c.configured[3]);
     }
-    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+    ASSERT_EQ(StopCode([&] {
+                std::vector<LockedDirectory> locks;
+                LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks);
+                WriteBulletins(d.Console, d.Files, d.State, locks);
+              }),
+              kNoStop);
     const std::vector<ShownScreen> page = ReadBackScreens(PageOf(d.State));
     const std::vector<ShownScreen> disk = ScreensOnDisk(d, c.shown);
     ExpectSameScreens(page, disk);

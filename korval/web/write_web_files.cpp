@@ -1,6 +1,10 @@
 #include "korval/web/write_web_files.h"
 
+#include "common/leftover_sweep.h"
+#include "common/replacement_file.h"
+#include "common/unfinished_marks.h"
 #include "korval/bulletins/bulletin_notice.h"
+#include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/remove_leftover_temporary_files.h"
 #include "korval/run_state.h"
 #include "korval/web/page_screens.h"
@@ -8,10 +12,7 @@
 #include "korval/web/web_page.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
-#include "platform/leftover_sweep.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
-#include "platform/unfinished_marks.h"
 
 namespace {
 
@@ -28,39 +29,39 @@ void WriteWebFile(Console& console, FileSystem& files, const std::string& path, 
     // The replacement's destructor removes the temporary file as the stop unwinds.
     StopOnIoError(console, error, "writing", path);
   }
-  std::string operation;
-  if (int error = CommitReplacement(replacement, operation); error != kDosOk) {
-    StopOnIoError(console, error, operation, path);
+  CommitStep failed = CommitStep::kClosing;
+  if (int error = CommitReplacement(replacement, failed); error != kDosOk) {
+    StopOnIoError(console, error, CommitStepText(failed), path);
   }
 }
 
 // Makes the directory when it is missing, and locks it unless a lock is held on it already.
-void PrepareWebDirectory(Console& console, FileSystem& files, const std::string& directory,
-                         std::vector<std::unique_ptr<DirectoryHold>>& locks) {
+// Returns this run's lock on it, or nullptr where another run took it between the lock step and
+// now (the files are still replaced whole, without the unfinished mark).
+DirectoryLock* PrepareWebDirectory(Console& console, FileSystem& files, const std::string& directory,
+                                   std::vector<LockedDirectory>& locks) {
+  for (LockedDirectory& locked : locks) {
+    if (SameDirectoryText(locked.Directory, directory)) return locked.Lock.get();
+  }
   std::vector<std::string> names;
   int error = files.ListDirectory(directory, names);
+  bool wait = false;
   if (error == kDosPathNotFound) {
     error = files.MakeDirectory(directory);
     // Made meanwhile by another run: it is there.
     if (error == kDosAccessDenied && files.ListDirectory(directory, names) == kDosOk) error = kDosOk;
     if (error != kDosOk) StopOnIoError(console, error, "making", directory);
-    std::unique_ptr<DirectoryHold> lock;
-    if (error = files.LockDirectory(directory, true, lock); error != kDosOk) {
-      StopOnIoError(console, error, "locking", directory);
-    }
-    locks.push_back(std::move(lock));
-    return;
+    wait = true;
+  } else if (error != kDosOk && error != kDosAccessDenied) {
+    // A directory that cannot be listed may still take files; its first file reports what fails.
+    StopOnIoError(console, error, "listing", directory);
   }
-  // A directory that cannot be listed may still take files; its first file reports what fails.
-  if (error != kDosOk && error != kDosAccessDenied) StopOnIoError(console, error, "listing", directory);
-  // Held already, by this run's lock step in the usual case: nothing more to take.
-  std::unique_ptr<DirectoryHold> lock;
-  error = files.LockDirectory(directory, false, lock);
-  if (error == kDosOk) {
-    locks.push_back(std::move(lock));
-  } else if (error != kDosSharingViolation && error != kDosAccessDenied) {
-    StopOnIoError(console, error, "locking", directory);
-  }
+  std::unique_ptr<DirectoryLock> lock;
+  error = files.LockDirectory(directory, wait, lock);
+  if (error == kDosSharingViolation || error == kDosAccessDenied) return nullptr;
+  if (error != kDosOk) StopOnIoError(console, error, "locking", directory);
+  locks.push_back(LockedDirectory{directory, std::move(lock)});
+  return locks.back().Lock.get();
 }
 
 }  // namespace
@@ -73,31 +74,29 @@ std::string WebDirectoryPath(std::string_view directory) {
 }
 
 std::string WebFilePath(std::string_view directory, std::string_view name) {
-  std::string path(directory);
-  // The separator the directory text itself uses.
-  if (!path.empty() && !IsSeparator(path.back()) && path.back() != ':') {
-    path += path.find('\\') != std::string::npos && path.find('/') == std::string::npos ? '\\' : '/';
-  }
-  path += name;
-  return path;
+  return WithSeparator(directory) + std::string(name);
 }
 
-void WriteWebFiles(Console& console, FileSystem& files, const RunState& state,
-                   std::vector<std::unique_ptr<DirectoryHold>>& locks) {
+void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, std::vector<LockedDirectory>& locks) {
   if (!state.Config.WebDirectory) return;
   ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNotice);
   const std::string directory = WebDirectoryPath(*state.Config.WebDirectory);
-  PrepareWebDirectory(console, files, directory, locks);
-  // Cleared once both files are in place or the stop has removed their temporary files.
-  UnfinishedMarks marks(files);
-  // A bulletin directory was swept already, before its bulletins.
+  // A directory locked with the bulletin directories was swept with them, before the bulletins; a
+  // leftover that sweep kept stays for later runs.
   bool swept = false;
-  for (const std::string& bulletins : BulletinDirectories(state.Config, state.Node)) {
-    swept = swept || SameDirectoryText(bulletins, directory);
-  }
-  if (!swept) {
-    const int error = SweepLeftovers(console, files, WebFilePath(directory, ""), marks);
-    if (error != kDosOk && error != kDosAccessDenied) StopOnIoError(console, error, "listing", directory);
+  for (const LockedDirectory& locked : locks) swept = swept || SameDirectoryText(locked.Directory, directory);
+  DirectoryLock* lock = PrepareWebDirectory(console, files, directory, locks);
+  // Cleared once both files are in place or the stop has removed their temporary files.
+  UnfinishedMarks marks;
+  if (lock != nullptr) {
+    if (swept) {
+      // Still marked where that sweep kept a leftover: the mark stays past this run for it.
+      bool marked = false;
+      if (lock->MayHoldLeftovers(marked) != kDosOk || !marked) MarkDirectoryUnfinished(marks, *lock);
+    } else if (int error = SweepLeftovers(console, files, WebFilePath(directory, ""), *lock, marks);
+               error != kDosOk && error != kDosAccessDenied) {
+      StopOnIoError(console, error, "listing", directory);
+    }
   }
   WriteWebFile(console, files, WebFilePath(directory, kWebPageName),
                WebPage(RunScreens(state), state.SiteName, state.Date.DateText));

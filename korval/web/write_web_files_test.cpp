@@ -11,8 +11,8 @@
 #include "korval/testing/json_reader.h"
 #include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
+#include "platform/temporary_name.h"
 
 namespace {
 
