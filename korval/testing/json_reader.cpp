@@ -91,7 +91,7 @@ struct Reader {
         ++At;
         JsonValue member;
         if (!Value(member, depth + 1)) return false;
-        value.Members.emplace_back(std::move(name), std::move(member));
+        value.Members.push_back(JsonMember{std::move(name), std::move(member)});
         SkipBlanks();
         if (At < Text.size() && Text[At] == ',') {
           ++At;

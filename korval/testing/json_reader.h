@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+struct JsonMember;
 
 struct JsonValue {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -16,10 +17,15 @@ struct JsonValue {
   int64_t Number = 0;
   std::string Text;  // UTF-8
   std::vector<JsonValue> Items;
-  std::vector<std::pair<std::string, JsonValue>> Members;
+  std::vector<JsonMember> Members;
 
   // The member of that name; nullptr when there is none.
   const JsonValue* Find(std::string_view name) const;
+};
+
+struct JsonMember {
+  std::string Name;
+  JsonValue Value;
 };
 
 // Reads one JSON value filling the whole text (blanks around it allowed); false with `error`
