@@ -272,7 +272,7 @@ void UpperCasePortable(char* text, size_t length) {
 // Searching each 64 bytes for Ctrl-Z just before upper-casing them, instead of the search over the
 // whole text first, ran at an eighth of the speed: the compiler left that search a plain loop.
 size_t UpperCaseToEndPortable(char* text, size_t length) {
-  const void* ctrl_z = std::memchr(text, kMatcherCtrlZ, length);
+  const void* ctrl_z = std::memchr(text, kCtrlZ, length);
   size_t end = ctrl_z == nullptr ? length : static_cast<size_t>(static_cast<const char*>(ctrl_z) - text);
   UpperCasePortable(text, end);
   return end;
@@ -280,6 +280,10 @@ size_t UpperCaseToEndPortable(char* text, size_t length) {
 
 // Every other start position is looked up in a table of byte pairs, and the few that pass in the
 // table of four-byte prefixes: exact, so only true keyword beginnings become candidates.
+// The stride loop has two siblings, TallyCompleteLinesAvx2 and TallyCompleteLinesAvx512, that
+// differ only in how a stride's masks are made and a candidate compared: a change to one is a
+// change to all three. They stay copies: a shared loop as a template would not take on the target
+// attribute of its vector caller, so the compiler could not inline the vector compares into it.
 size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   StrideTally stride;
@@ -374,11 +378,11 @@ void TallyLine(MatchPath path, std::string_view line, KeywordTally& tally) {
   size_t window = std::min(line.size(), kWindow);
   std::memcpy(text.data(), line.data(), window);
   UpperCasePortable(text.data(), window);
-  text[window] = static_cast<char>(kMatcherCr);
+  text[window] = static_cast<char>(kCr);
   TallyCompleteLines(path, text.data(), window + 2, tally);
 }
 
-KeywordSet FindKeywords(std::string_view line, MatchPath path) {
+KeywordSet FindKeywords(MatchPath path, std::string_view line) {
   KeywordTally tally;
   TallyLine(path, line, tally);
   KeywordSet found{};

@@ -54,4 +54,4 @@ size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, Keywo
 void TallyLine(MatchPath path, std::string_view line, KeywordTally& tally);
 
 // The keywords that occur in the first 79 characters of `line`, ignoring the case of a to z.
-KeywordSet FindKeywords(std::string_view line, MatchPath path);
+KeywordSet FindKeywords(MatchPath path, std::string_view line);

@@ -24,7 +24,7 @@ KORVAL_AVX2 inline Avx2Filter MakeAvx2Filter(const MatcherTables& tables) {
     filter.High[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.HighNibbles[j]));
   }
   filter.Nibble = _mm256_set1_epi8(0x0f);
-  filter.Cr = _mm256_set1_epi8(static_cast<char>(kMatcherCr));
+  filter.Cr = _mm256_set1_epi8(static_cast<char>(kCr));
   return filter;
 }
 
@@ -78,7 +78,7 @@ KORVAL_AVX2 inline __m256i Avx2UpperCase(__m256i bytes) {
 
 // 64 bytes a time: one test for Ctrl-Z per two vectors.
 KORVAL_AVX2 size_t UpperCaseToEndAvx2(char* text, size_t length) {
-  const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kMatcherCtrlZ));
+  const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
   size_t i = 0;
   for (; i + 64 <= length; i += 64) {
     __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
@@ -91,6 +91,8 @@ KORVAL_AVX2 size_t UpperCaseToEndAvx2(char* text, size_t length) {
   return i + UpperCaseToEndPortable(text + i, length - i);
 }
 
+// The stride loop of TallyCompleteLinesPortable and TallyCompleteLinesAvx512, kept a copy (see
+// TallyCompleteLinesPortable).
 KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   const Avx2Filter filter = MakeAvx2Filter(tables);

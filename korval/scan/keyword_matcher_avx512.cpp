@@ -40,7 +40,7 @@ KORVAL_AVX512 inline bool SameAsPatternAvx512(const Pattern& pattern, const unsi
 }  // namespace
 
 KORVAL_AVX512 size_t UpperCaseToEndAvx512(char* text, size_t length) {
-  const __m512i ctrl_z = _mm512_set1_epi8(static_cast<char>(kMatcherCtrlZ));
+  const __m512i ctrl_z = _mm512_set1_epi8(static_cast<char>(kCtrlZ));
   const __m512i a = _mm512_set1_epi8('a');
   const __m512i letters = _mm512_set1_epi8(26);
   const __m512i case_bit = _mm512_set1_epi8(0x20);
@@ -58,6 +58,8 @@ KORVAL_AVX512 size_t UpperCaseToEndAvx512(char* text, size_t length) {
   return length;
 }
 
+// The stride loop of TallyCompleteLinesPortable and TallyCompleteLinesAvx2, kept a copy (see
+// TallyCompleteLinesPortable).
 KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   Avx512Filter filter;
@@ -65,7 +67,7 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
     filter.Low[j] = _mm512_load_si512(tables.Bytes[j]);
     filter.High[j] = _mm512_load_si512(tables.Bytes[j] + 64);
   }
-  filter.Cr = _mm512_set1_epi8(static_cast<char>(kMatcherCr));
+  filter.Cr = _mm512_set1_epi8(static_cast<char>(kCr));
   StrideTally stride;
   KeywordNotes notes;
   if (!StartStrideTally(text, length, stride, notes)) return 0;

@@ -1,7 +1,18 @@
 #pragma once
 
 // What the matcher paths share: the keyword tables, the confirmation of a candidate start and the
-// tally of lines taken 64 start positions at a time. Included only by keyword_matcher*.cpp.
+// tally of lines taken kStride start positions at a time. Included only by keyword_matcher*.cpp.
+//
+// Words used here:
+//   stride           kStride start positions taken in one step, each kind of position as a mask
+//                    (bit i for the position base + i).
+//   candidate        a start position whose first bytes pass the filter; confirmed or dropped by
+//                    comparing the one keyword it can begin.
+//   roomy start      a position so early in its line that every keyword starting there ends inside
+//                    the searched window: its candidates need no line start to be counted.
+//   late candidate   one that is not roomy: it counts only if its keyword ends inside the window.
+//   note             a keyword found, with the number of its line, counted later (CountNotes) so
+//                    that no set of keywords seen has to be emptied at every CR.
 
 #include <algorithm>
 #include <array>
@@ -11,15 +22,12 @@
 #include <string_view>
 
 #include "korval/scan/keyword_matcher.h"
-#include "korval/scan/scan_callers_log.h"
+#include "platform/ascii.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KORVAL_X86 1
 #endif
 
-constexpr unsigned char kMatcherCr = 13;
-constexpr unsigned char kMatcherLf = 10;
-constexpr unsigned char kMatcherCtrlZ = 26;
 constexpr size_t kWindow = kSearchedColumns;
 // The shortest keywords ("ANSI", "RIP ") have four characters.
 constexpr size_t kShortestKeyword = 4;
@@ -29,6 +37,7 @@ constexpr int kBuckets = 8;
 // The filter looks at this many bytes from each start position.
 constexpr int kFilterBytes = 4;
 // Start positions looked at in one step of TallyCompleteLines.
+// The masks of a stride are 64-bit words.
 constexpr size_t kStride = 64;
 
 // One per keyword, and one more that never matches and counts nothing: the misses' slot.
@@ -119,7 +128,7 @@ inline bool SameAsPattern(const Pattern& pattern, const unsigned char* at) {
 // The offset of the first CR from `from` before `end`; `end` when there is none. The one line-end
 // search of every path, for the lines whose rest after the searched window is passed over.
 inline size_t FindCr(const unsigned char* text, size_t from, size_t end) {
-  const void* cr = std::memchr(text + from, kMatcherCr, end - from);
+  const void* cr = std::memchr(text + from, kCr, end - from);
   return cr == nullptr ? end : static_cast<size_t>(static_cast<const unsigned char*>(cr) - text);
 }
 
@@ -132,7 +141,7 @@ inline int CountBits(uint64_t bits) {
   return static_cast<int>((bits * 0x0101010101010101u) >> 56);
 }
 
-// One TallyCompleteLines call taken a stride of 64 start positions at a time, each stride given as
+// One TallyCompleteLines call taken a stride of kStride start positions at a time, each stride given as
 // two masks: the positions that hold a CR, and the candidates that may start a keyword. Free of
 // branches per candidate and per line: each keyword found is noted with the number of its line,
 // and a note counts when the keyword was last counted for another line, so that no set of
@@ -169,7 +178,7 @@ inline const void* LastByteOf(const char* text, char byte, size_t length) {
 inline bool StartStrideTally(const char* text, size_t length, StrideTally& tally, KeywordNotes& notes) {
   if (length < 2) return false;
   // The last CR that at least one byte follows ends the last line taken.
-  const void* last = LastByteOf(text, kMatcherCr, length - 1);
+  const void* last = LastByteOf(text, kCr, length - 1);
   if (last == nullptr) return false;
   tally.Text = reinterpret_cast<const unsigned char*>(text);
   tally.Limit = static_cast<size_t>(static_cast<const char*>(last) - text) + 1;
@@ -186,8 +195,8 @@ inline size_t Choose(bool condition, size_t if_set, size_t otherwise) {
 // Where the line of the candidate at `base + offset` starts, `crs` being the stride's CRs.
 inline size_t CandidateLineStart(const StrideTally& tally, size_t base, unsigned offset, uint64_t crs) {
   uint64_t before = crs & ((uint64_t{1} << offset) - 1);
-  size_t after_cr = base + 64 - static_cast<size_t>(__builtin_clzll(before | 1));
-  size_t start = after_cr + (tally.Text[after_cr] == kMatcherLf ? 1 : 0);
+  size_t after_cr = base + kStride - static_cast<size_t>(__builtin_clzll(before | 1));
+  size_t start = after_cr + (tally.Text[after_cr] == kLf ? 1 : 0);
   return Choose(before != 0, start, tally.LineStart);
 }
 
@@ -250,11 +259,11 @@ inline void CountNotes(KeywordNotes& notes, size_t count) {
   }
 }
 
-// Takes the stride's CRs; returns where the next stride starts: 64 on, or at the CR that ends a
+// Takes the stride's CRs; returns where the next stride starts: kStride on, or at the CR that ends a
 // line whose searched window lies behind.
 inline size_t EndStride(StrideTally& tally, KeywordNotes& notes, size_t base, uint64_t crs) {
-  size_t after_cr = base + 64 - static_cast<size_t>(__builtin_clzll(crs | 1));
-  size_t start = after_cr + (tally.Text[after_cr] == kMatcherLf ? 1 : 0);
+  size_t after_cr = base + kStride - static_cast<size_t>(__builtin_clzll(crs | 1));
+  size_t start = after_cr + (tally.Text[after_cr] == kLf ? 1 : 0);
   tally.LineStart = Choose(crs != 0, start, tally.LineStart);
   tally.Lines += CountBits(crs);
   if (tally.NoteCount > notes.Notes.size() - kStride) {

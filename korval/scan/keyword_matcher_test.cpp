@@ -93,7 +93,7 @@ TEST(FindKeywords, LinesWithKnownKeywords) {
   for (MatchPath path : SupportedPaths()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(MatchPathName(path)) + ": " + c.name);
-      EXPECT_EQ(Numbers(FindKeywords(c.line, path)), c.numbers);
+      EXPECT_EQ(Numbers(FindKeywords(path, c.line)), c.numbers);
       EXPECT_EQ(Numbers(ReferenceKeywords(c.line)), c.numbers);
     }
   }
@@ -106,7 +106,7 @@ TEST(FindKeywords, EveryKeywordAloneAndAtEveryColumn) {
       for (size_t column = 0; column + keyword.size() <= kSearchedColumns + 2; ++column) {
         std::string line = std::string(column, '.') + std::string(keyword) + "..";
         SCOPED_TRACE(std::string(MatchPathName(path)) + ": " + line);
-        KeywordSet found = FindKeywords(line, path);
+        KeywordSet found = FindKeywords(path, line);
         bool inside = column + keyword.size() <= kSearchedColumns;
         EXPECT_EQ((found[k / 64] >> (k % 64)) & 1, inside ? 1u : 0u);
         EXPECT_EQ(found, ReferenceKeywords(line));
@@ -154,7 +154,7 @@ TEST(FindKeywords, EveryPathAgreesWithThePlainSearch) {
     std::string line = RandomLine(random);
     KeywordSet expected = ReferenceKeywords(line);
     for (MatchPath path : SupportedPaths()) {
-      KeywordSet found = FindKeywords(line, path);
+      KeywordSet found = FindKeywords(path, line);
       if (found != expected) {
         ADD_FAILURE() << MatchPathName(path) << " on line " << i << ": \"" << line << "\"";
         return;
