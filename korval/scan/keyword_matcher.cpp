@@ -13,17 +13,23 @@ namespace {
 
 uint64_t LowBitsOf32(size_t n) { return n >= 32 ? 0xffffffffu : (uint64_t{1} << n) - 1; }
 
-// How many texts of four blanks, digits, signs and upper-case letters (bytes 32 to 90, what log
-// lines hold once upper-cased) pass the nibble filter of one bucket, given per byte position the
-// sets of low and high nibbles (bit n for nibble n).
+// A keyword byte and, for a letter, the same letter in lower case: what the line may hold there.
+std::vector<unsigned char> BothCases(unsigned char byte) {
+  if (byte >= 'A' && byte <= 'Z') return {byte, static_cast<unsigned char>(byte | 0x20)};
+  return {byte};
+}
+
+// How many texts of four blanks, digits, signs and letters (bytes 32 to 122, what log lines hold)
+// pass the nibble filter of one bucket, given per byte position the sets of low and high nibbles
+// (bit n for nibble n).
 size_t NibblePasses(const std::array<uint16_t, kFilterBytes>& lows, const std::array<uint16_t, kFilterBytes>& highs) {
   size_t passes = 1;
   for (int j = 0; j < kFilterBytes; ++j) {
-    // High nibbles 2 to 4 take every low nibble there; high nibble 5 only 0 to 10 (up to 'Z').
+    // High nibbles 2, 3, 4 and 6 take every low nibble there; 5 and 7 only 0 to 10 (up to 'Z', 'z').
     auto all_lows = static_cast<size_t>(__builtin_popcount(lows[j]));
-    auto full_highs = static_cast<size_t>(__builtin_popcount(highs[j] & 0x1cu));
-    size_t fifth = (highs[j] & 0x20u) != 0 ? static_cast<size_t>(__builtin_popcount(lows[j] & 0x7ffu)) : 0;
-    passes *= all_lows * full_highs + fifth;
+    auto full_highs = static_cast<size_t>(__builtin_popcount(highs[j] & 0x5cu));
+    auto part_highs = static_cast<size_t>(__builtin_popcount(highs[j] & 0xa0u));
+    passes *= all_lows * full_highs + part_highs * static_cast<size_t>(__builtin_popcount(lows[j] & 0x7ffu));
   }
   return passes;
 }
@@ -39,9 +45,10 @@ std::vector<int> NibbleBuckets(const std::vector<std::string>& starts, std::vect
       if (buckets[i] != bucket) continue;
       used = true;
       for (size_t j = 0; j < kFilterBytes; ++j) {
-        auto byte = static_cast<unsigned char>(starts[i][j]);
-        lows[j] = static_cast<uint16_t>(lows[j] | 1u << (byte & 15));
-        highs[j] = static_cast<uint16_t>(highs[j] | 1u << (byte >> 4));
+        for (unsigned char byte : BothCases(static_cast<unsigned char>(starts[i][j]))) {
+          lows[j] = static_cast<uint16_t>(lows[j] | 1u << (byte & 15));
+          highs[j] = static_cast<uint16_t>(highs[j] | 1u << (byte >> 4));
+        }
       }
     }
     return used ? NibblePasses(lows, highs) : 0;
@@ -99,17 +106,18 @@ void AssignBuckets(MatcherTables& tables) {
     for (int j = 0; j < kFilterBytes; ++j) {
       auto byte = static_cast<unsigned char>(start[j]);
       sets[best][j].set(byte);
-      tables.Bytes[j][byte] |= static_cast<uint8_t>(1u << best);
+      for (unsigned char either : BothCases(byte)) tables.Bytes[j][either] |= static_cast<uint8_t>(1u << best);
     }
   }
   std::vector<int> nibble_buckets = NibbleBuckets(starts, buckets);
   for (size_t i = 0; i < starts.size(); ++i) {
     auto bit = static_cast<uint8_t>(1u << nibble_buckets[i]);
     for (int j = 0; j < kFilterBytes; ++j) {
-      auto byte = static_cast<unsigned char>(starts[i][static_cast<size_t>(j)]);
-      for (int half = 0; half < 2; ++half) {
-        tables.LowNibbles[j][half * 16 + (byte & 15)] |= bit;
-        tables.HighNibbles[j][half * 16 + (byte >> 4)] |= bit;
+      for (unsigned char byte : BothCases(static_cast<unsigned char>(starts[i][static_cast<size_t>(j)]))) {
+        for (int half = 0; half < 2; ++half) {
+          tables.LowNibbles[j][half * 16 + (byte & 15)] |= bit;
+          tables.HighNibbles[j][half * 16 + (byte >> 4)] |= bit;
+        }
       }
     }
   }
@@ -125,8 +133,12 @@ void BuildPrefixTable(MatcherTables& tables) {
     auto number = static_cast<uint32_t>(order[at]);
     std::string_view keyword = kKeywordTable[number];
     Pattern& pattern = tables.Patterns[at];
-    std::memcpy(pattern.Text, keyword.data(), keyword.size());
-    for (size_t i = 0; i < keyword.size(); ++i) pattern.Mask[i / 8] |= uint64_t{0xff} << (8 * (i % 8));
+    for (size_t i = 0; i < keyword.size(); ++i) {
+      auto byte = static_cast<unsigned char>(keyword[i]);
+      pattern.Fold[i] = BothCases(byte).size() > 1 ? 0x20 : 0;
+      pattern.Text[i] = byte | pattern.Fold[i];
+      pattern.Mask[i / 8] |= uint64_t{0xff} << (8 * (i % 8));
+    }
     pattern.Length = static_cast<uint32_t>(keyword.size());
     tables.LongestKeyword = std::max(tables.LongestKeyword, keyword.size());
     pattern.LengthMask = static_cast<uint32_t>(LowBitsOf32(keyword.size()));
@@ -144,7 +156,7 @@ void BuildPrefixTable(MatcherTables& tables) {
     size_t end = i;
     while (end < no_pattern && kKeywordTable[tables.Patterns[end].Number].substr(0, 4) == prefix) ++end;
     PrefixEntry entry;
-    entry.Prefix = Load32(reinterpret_cast<const unsigned char*>(prefix.data()));
+    entry.Prefix = Load32(reinterpret_cast<const unsigned char*>(prefix.data())) | kFold32;
     entry.First = static_cast<uint8_t>(i);
     if (end - i > 1) {
       size_t shortest = kComparedBytes;
@@ -165,7 +177,9 @@ void BuildPrefixTable(MatcherTables& tables) {
       std::array<uint8_t, 256>& map = tables.Maps[maps];
       map.fill(static_cast<uint8_t>(no_pattern - i));
       for (size_t m = i; m < end; ++m) {
-        map[static_cast<unsigned char>(kKeywordTable[tables.Patterns[m].Number][offset])] = static_cast<uint8_t>(m - i);
+        for (unsigned char byte :
+             BothCases(static_cast<unsigned char>(kKeywordTable[tables.Patterns[m].Number][offset])))
+          map[byte] = static_cast<uint8_t>(m - i);
       }
       entry.Offset = static_cast<uint8_t>(offset);
       entry.Map = static_cast<uint8_t>(maps++);
@@ -196,9 +210,14 @@ void BuildPrefixTable(MatcherTables& tables) {
 
 void BuildPairTable(MatcherTables& tables) {
   for (std::string_view keyword : kKeywordTable) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(keyword.data());
-    tables.Pairs[Load16(bytes + 1)] |= 2;
-    tables.Pairs[Load16(bytes + 2)] |= 1;
+    for (size_t first = 1; first <= 2; ++first) {
+      for (unsigned char a : BothCases(static_cast<unsigned char>(keyword[first]))) {
+        for (unsigned char b : BothCases(static_cast<unsigned char>(keyword[first + 1]))) {
+          const unsigned char pair[2] = {a, b};
+          tables.Pairs[Load16(pair)] |= static_cast<uint8_t>(first == 1 ? 2 : 1);
+        }
+      }
+    }
   }
 }
 
@@ -238,14 +257,14 @@ uint64_t PortableCrs(const unsigned char* at) {
   return crs;
 }
 
-// The start positions of the 64 from `at` whose first four bytes begin a keyword.
+// The start positions of the kStride from `at` whose first four bytes, folded, begin a keyword.
 uint64_t PortableCandidates(const MatcherTables& tables, const unsigned char* at) {
   uint64_t candidates = 0;
   // Looking up a fixed first eight whether they are there or not, so that the end of this loop
   // is guessed wrong less often, gained under 2%.
   for (uint64_t maybe = PairCandidates(tables, at); maybe != 0; maybe &= maybe - 1) {
     auto offset = static_cast<unsigned>(__builtin_ctzll(maybe));
-    uint32_t prefix = Load32(at + offset);
+    uint32_t prefix = Load32(at + offset) | kFold32;
     candidates |= uint64_t{tables.Prefixes[PrefixSlot(prefix, tables.Multiplier)].Prefix == prefix} << offset;
   }
   return candidates;
@@ -260,26 +279,9 @@ const MatcherTables& Tables() {
   return tables;
 }
 
-// A plain loop that the compiler turns into vector code of the base instruction set; a hand-made
-// version on 8-byte words ran at three quarters of its speed.
-void UpperCasePortable(char* text, size_t length) {
-  auto* bytes = reinterpret_cast<unsigned char*>(text);
-  for (size_t i = 0; i < length; ++i) {
-    bytes[i] = static_cast<unsigned char>(bytes[i] - (static_cast<unsigned char>(bytes[i] - 'a') < 26 ? 32 : 0));
-  }
-}
-
-// Searching each 64 bytes for Ctrl-Z just before upper-casing them, instead of the search over the
-// whole text first, ran at an eighth of the speed: the compiler left that search a plain loop.
-size_t UpperCaseToEndPortable(char* text, size_t length) {
-  const void* ctrl_z = std::memchr(text, kCtrlZ, length);
-  size_t end = ctrl_z == nullptr ? length : static_cast<size_t>(static_cast<const char*>(ctrl_z) - text);
-  UpperCasePortable(text, end);
-  return end;
-}
-
 // Every other start position is looked up in a table of byte pairs, and the few that pass in the
-// table of four-byte prefixes: exact, so only true keyword beginnings become candidates.
+// table of four-byte prefixes: only keyword beginnings, and the few texts that equal one when
+// folded, become candidates.
 // The stride loop has two siblings, TallyCompleteLinesAvx2 and TallyCompleteLinesAvx512, that
 // differ only in how a stride's masks are made and a candidate compared: a change to one is a
 // change to all three. They stay copies: a shared loop as a template would not take on the target
@@ -296,15 +298,14 @@ size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally&
     uint64_t inside = StrideMask(stride, base);
     uint64_t crs = PortableCrs(at) & inside;
     uint64_t candidates = PortableCandidates(tables, at) & inside;
-    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
-    uint64_t late = candidates & ~roomy;
-    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
-    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
-      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
-      const Pattern& pattern = PatternAt(tables, at + offset);
-      NoteKeyword(stride, notes, pattern, SameAsPattern(pattern, at + offset), CandidateLine(stride, offset, crs));
-    }
-    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
+    do {
+      for (int place = 0; place < kGroup; ++place) {
+        bool present = false;
+        unsigned offset = NextCandidate(candidates, present);
+        const Pattern& pattern = PatternAt(tables, at + offset);
+        NoteCandidate(stride, notes, pattern, present & SameAsPattern(pattern, at + offset), base, offset, crs);
+      }
+    } while (candidates != 0);
     base = EndStride(stride, notes, base, crs);
   }
   return EndStrideTally(stride, notes, tally);
@@ -352,16 +353,6 @@ MatchPath ChosenMatchPath(Environment& environment) {
   return FastestMatchPath();
 }
 
-size_t UpperCaseToEnd(MatchPath path, char* text, size_t length) {
-  switch (RunnablePath(path)) {
-#ifdef KORVAL_X86
-    case MatchPath::kAvx512: return UpperCaseToEndAvx512(text, length);
-    case MatchPath::kAvx2: return UpperCaseToEndAvx2(text, length);
-#endif
-    default: return UpperCaseToEndPortable(text, length);
-  }
-}
-
 size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, KeywordTally& tally) {
   switch (RunnablePath(path)) {
 #ifdef KORVAL_X86
@@ -377,7 +368,6 @@ void TallyLine(MatchPath path, std::string_view line, KeywordTally& tally) {
   std::array<char, kWindow + 2 + kTextPadding> text{};
   size_t window = std::min(line.size(), kWindow);
   std::memcpy(text.data(), line.data(), window);
-  UpperCasePortable(text.data(), window);
   text[window] = static_cast<char>(kCr);
   TallyCompleteLines(path, text.data(), window + 2, tally);
 }

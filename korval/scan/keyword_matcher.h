@@ -36,18 +36,15 @@ struct KeywordTally {
   std::array<int64_t, kKeywordCount + 1> Counts{};
 };
 
-// Bytes after the end of the text given to UpperCaseToEnd and TallyCompleteLines that they may
-// read; what stands there never changes a result.
+// Bytes after the end of the text given to TallyCompleteLines that it may read; what stands there
+// never changes a result.
 constexpr size_t kTextPadding = 256;
 
-// Upper-cases a to z in place, up to the first Ctrl-Z (byte 26); returns the offset of that
-// Ctrl-Z, or `length` when there is none. Bytes above 127 stay as they are.
-size_t UpperCaseToEnd(MatchPath path, char* text, size_t length);
-
-// Takes the lines of upper-cased text that starts at the start of a line: a line ends at a CR and
+// Takes the lines of text that starts at the start of a line: a line ends at a CR and
 // an LF directly after that CR belongs to its end. A line is taken only when at least one byte
 // follows its CR, so that the LF question is settled; each taken line raises Lines and the count
-// of every keyword in its first 79 characters. Returns the offset of the first line not taken.
+// of every keyword in its first 79 characters, ignoring the case of a to z. Returns the offset of the first line not
+// taken.
 size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, KeywordTally& tally);
 
 // Takes one line, given without its line end (only its first 79 characters are searched).

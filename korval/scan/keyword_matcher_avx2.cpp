@@ -61,35 +61,14 @@ KORVAL_AVX2 inline void Avx2Stride(const Avx2Filter& filter, const unsigned char
 
 // SameAsPattern with one compare of 32 bytes.
 KORVAL_AVX2 inline bool SameAsPatternAvx2(const Pattern& pattern, const unsigned char* at) {
-  __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i text = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Fold)));
   __m256i keyword = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Text));
   auto same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, keyword)));
   return (~same & pattern.LengthMask) == 0;
 }
 
-// a to z upper-cased.
-KORVAL_AVX2 inline __m256i Avx2UpperCase(__m256i bytes) {
-  __m256i from_a = _mm256_sub_epi8(bytes, _mm256_set1_epi8('a'));
-  __m256i lower = _mm256_cmpeq_epi8(_mm256_min_epu8(from_a, _mm256_set1_epi8(25)), from_a);
-  return _mm256_sub_epi8(bytes, _mm256_and_si256(lower, _mm256_set1_epi8(0x20)));
-}
-
 }  // namespace
-
-// 64 bytes a time: one test for Ctrl-Z per two vectors.
-KORVAL_AVX2 size_t UpperCaseToEndAvx2(char* text, size_t length) {
-  const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
-  size_t i = 0;
-  for (; i + 64 <= length; i += 64) {
-    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
-    __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z), _mm256_cmpeq_epi8(high, ctrl_z));
-    if (!_mm256_testz_si256(stops, stops)) break;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), Avx2UpperCase(low));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i + 32), Avx2UpperCase(high));
-  }
-  return i + UpperCaseToEndPortable(text + i, length - i);
-}
 
 // The stride loop of TallyCompleteLinesPortable and TallyCompleteLinesAvx512, kept a copy (see
 // TallyCompleteLinesPortable).
@@ -109,15 +88,14 @@ KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, Keywo
     uint64_t crs = next_crs & inside;
     uint64_t candidates = next_candidates & inside;
     Avx2Stride(filter, at + kStride, next_candidates, next_crs);
-    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
-    uint64_t late = candidates & ~roomy;
-    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
-    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
-      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
-      const Pattern& pattern = PatternAt(tables, at + offset);
-      NoteKeyword(stride, notes, pattern, SameAsPatternAvx2(pattern, at + offset), CandidateLine(stride, offset, crs));
-    }
-    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
+    do {
+      for (int place = 0; place < kGroup; ++place) {
+        bool present = false;
+        unsigned offset = NextCandidate(candidates, present);
+        const Pattern& pattern = PatternAt(tables, at + offset);
+        NoteCandidate(stride, notes, pattern, present & SameAsPatternAvx2(pattern, at + offset), base, offset, crs);
+      }
+    } while (candidates != 0);
     size_t next = EndStride(stride, notes, base, crs);
     if (next != base + kStride) Avx2Stride(filter, stride.Text + next, next_candidates, next_crs);
     base = next;

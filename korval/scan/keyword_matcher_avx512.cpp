@@ -31,32 +31,14 @@ KORVAL_AVX512 inline void Avx512Stride(const Avx512Filter& filter, const unsigne
 
 // SameAsPattern with one masked compare of 32 bytes.
 KORVAL_AVX512 inline bool SameAsPatternAvx512(const Pattern& pattern, const unsigned char* at) {
-  __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i text = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Fold)));
   __m256i keyword = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Text));
   __mmask32 differ = _mm256_mask_cmpneq_epu8_mask(_cvtu32_mask32(pattern.LengthMask), text, keyword);
   return _cvtmask32_u32(differ) == 0;
 }
 
 }  // namespace
-
-KORVAL_AVX512 size_t UpperCaseToEndAvx512(char* text, size_t length) {
-  const __m512i ctrl_z = _mm512_set1_epi8(static_cast<char>(kCtrlZ));
-  const __m512i a = _mm512_set1_epi8('a');
-  const __m512i letters = _mm512_set1_epi8(26);
-  const __m512i case_bit = _mm512_set1_epi8(0x20);
-  size_t i = 0;
-  while (i < length) {
-    __mmask64 valid = _cvtu64_mask64(LowBits(length - i));
-    __m512i bytes = _mm512_maskz_loadu_epi8(valid, text + i);
-    __mmask64 stop = _mm512_mask_cmpeq_epi8_mask(valid, bytes, ctrl_z);
-    __mmask64 lower = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, a), letters);
-    bytes = _mm512_mask_sub_epi8(bytes, lower, bytes, case_bit);
-    _mm512_mask_storeu_epi8(text + i, valid, bytes);
-    if (_cvtmask64_u64(stop) != 0) return i + static_cast<size_t>(__builtin_ctzll(_cvtmask64_u64(stop)));
-    i += 64;
-  }
-  return length;
-}
 
 // The stride loop of TallyCompleteLinesPortable and TallyCompleteLinesAvx2, kept a copy (see
 // TallyCompleteLinesPortable).
@@ -81,16 +63,14 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
     uint64_t crs = next_crs & inside;
     uint64_t candidates = next_candidates & inside;
     Avx512Stride(filter, at + kStride, next_candidates, next_crs);
-    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
-    uint64_t late = candidates & ~roomy;
-    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
-    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
-      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
-      const Pattern& pattern = PatternAt(tables, at + offset);
-      NoteKeyword(stride, notes, pattern, SameAsPatternAvx512(pattern, at + offset),
-                  CandidateLine(stride, offset, crs));
-    }
-    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
+    do {
+      for (int place = 0; place < kGroup; ++place) {
+        bool present = false;
+        unsigned offset = NextCandidate(candidates, present);
+        const Pattern& pattern = PatternAt(tables, at + offset);
+        NoteCandidate(stride, notes, pattern, present & SameAsPatternAvx512(pattern, at + offset), base, offset, crs);
+      }
+    } while (candidates != 0);
     size_t next = EndStride(stride, notes, base, crs);
     if (next != base + kStride) Avx512Stride(filter, stride.Text + next, next_candidates, next_crs);
     base = next;

@@ -26,7 +26,8 @@ size_t BlockCapacity(const CallersLogScan& scan) { return scan.BlockSize; }
 void TakeBlock(CallersLogScan& scan, size_t got) {
   if (scan.Ended || got == 0) return;
   char* text = scan.Buffer.data();
-  size_t taken = UpperCaseToEnd(scan.Path, text + scan.Kept, got);
+  const void* ctrl_z = std::memchr(text + scan.Kept, kCtrlZ, got);
+  size_t taken = ctrl_z == nullptr ? got : static_cast<size_t>(static_cast<const char*>(ctrl_z) - (text + scan.Kept));
   scan.Ended = taken < got;
   size_t length = scan.Kept + taken;
   scan.Kept = 0;
