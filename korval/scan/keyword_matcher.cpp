@@ -14,9 +14,15 @@ namespace {
 uint64_t LowBitsOf32(size_t n) { return n >= 32 ? 0xffffffffu : (uint64_t{1} << n) - 1; }
 
 // A keyword byte and, for a letter, the same letter in lower case: what the line may hold there.
-std::vector<unsigned char> BothCases(unsigned char byte) {
-  if (byte >= 'A' && byte <= 'Z') return {byte, static_cast<unsigned char>(byte | 0x20)};
-  return {byte};
+struct Cases {
+  unsigned char Bytes[2];
+  size_t Count;
+  const unsigned char* begin() const { return Bytes; }
+  const unsigned char* end() const { return Bytes + Count; }
+};
+Cases BothCases(unsigned char byte) {
+  if (byte >= 'A' && byte <= 'Z') return {{byte, static_cast<unsigned char>(byte | 0x20)}, 2};
+  return {{byte, byte}, 1};
 }
 
 // How many texts of four blanks, digits, signs and letters (bytes 32 to 122, what log lines hold)
@@ -135,7 +141,7 @@ void BuildPrefixTable(MatcherTables& tables) {
     Pattern& pattern = tables.Patterns[at];
     for (size_t i = 0; i < keyword.size(); ++i) {
       auto byte = static_cast<unsigned char>(keyword[i]);
-      pattern.Fold[i] = BothCases(byte).size() > 1 ? 0x20 : 0;
+      pattern.Fold[i] = BothCases(byte).Count > 1 ? 0x20 : 0;
       pattern.Text[i] = byte | pattern.Fold[i];
       pattern.Mask[i / 8] |= uint64_t{0xff} << (8 * (i % 8));
     }
@@ -245,6 +251,8 @@ uint64_t GatherHighBits(uint64_t high) { return ((high >> 7) * 0x010204081020408
 // bytes of the keywords instead, common pairs in words, let a quarter more positions through.)
 uint64_t PairCandidates(const MatcherTables& tables, const unsigned char* at) {
   uint64_t pairs = 0;
+  // Unrolled: the loop's own count and test cost as much as a look-up.
+#pragma GCC unroll 32
   for (unsigned q = 0; q < kStride; q += 2) pairs |= uint64_t{tables.Pairs[Load16(at + q)]} << q;
   return pairs >> 2 | uint64_t{tables.Pairs[Load16(at + kStride)]} << 62;
 }
@@ -298,14 +306,15 @@ size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally&
     uint64_t inside = StrideMask(stride, base);
     uint64_t crs = PortableCrs(at) & inside;
     uint64_t candidates = PortableCandidates(tables, at) & inside;
-    do {
-      for (int place = 0; place < kGroup; ++place) {
-        bool present = false;
-        unsigned offset = NextCandidate(candidates, present);
-        const Pattern& pattern = PatternAt(tables, at + offset);
-        NoteCandidate(stride, notes, pattern, present & SameAsPattern(pattern, at + offset), base, offset, crs);
-      }
-    } while (candidates != 0);
+    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
+    uint64_t late = candidates & ~roomy;
+    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
+    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
+      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+      const Pattern& pattern = PatternAt(tables, at + offset);
+      NoteKeyword(stride, notes, pattern, SameAsPattern(pattern, at + offset), CandidateLine(stride, offset, crs));
+    }
+    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
     base = EndStride(stride, notes, base, crs);
   }
   return EndStrideTally(stride, notes, tally);

@@ -88,14 +88,15 @@ KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, Keywo
     uint64_t crs = next_crs & inside;
     uint64_t candidates = next_candidates & inside;
     Avx2Stride(filter, at + kStride, next_candidates, next_crs);
-    do {
-      for (int place = 0; place < kGroup; ++place) {
-        bool present = false;
-        unsigned offset = NextCandidate(candidates, present);
-        const Pattern& pattern = PatternAt(tables, at + offset);
-        NoteCandidate(stride, notes, pattern, present & SameAsPatternAvx2(pattern, at + offset), base, offset, crs);
-      }
-    } while (candidates != 0);
+    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
+    uint64_t late = candidates & ~roomy;
+    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
+    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
+      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+      const Pattern& pattern = PatternAt(tables, at + offset);
+      NoteKeyword(stride, notes, pattern, SameAsPatternAvx2(pattern, at + offset), CandidateLine(stride, offset, crs));
+    }
+    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
     size_t next = EndStride(stride, notes, base, crs);
     if (next != base + kStride) Avx2Stride(filter, stride.Text + next, next_candidates, next_crs);
     base = next;

@@ -63,14 +63,16 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
     uint64_t crs = next_crs & inside;
     uint64_t candidates = next_candidates & inside;
     Avx512Stride(filter, at + kStride, next_candidates, next_crs);
-    do {
-      for (int place = 0; place < kGroup; ++place) {
-        bool present = false;
-        unsigned offset = NextCandidate(candidates, present);
-        const Pattern& pattern = PatternAt(tables, at + offset);
-        NoteCandidate(stride, notes, pattern, present & SameAsPatternAvx512(pattern, at + offset), base, offset, crs);
-      }
-    } while (candidates != 0);
+    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
+    uint64_t late = candidates & ~roomy;
+    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
+    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
+      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+      const Pattern& pattern = PatternAt(tables, at + offset);
+      NoteKeyword(stride, notes, pattern, SameAsPatternAvx512(pattern, at + offset),
+                  CandidateLine(stride, offset, crs));
+    }
+    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
     size_t next = EndStride(stride, notes, base, crs);
     if (next != base + kStride) Avx512Stride(filter, stride.Text + next, next_candidates, next_crs);
     base = next;

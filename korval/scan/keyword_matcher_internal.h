@@ -9,8 +9,9 @@
 //   candidate        a start position whose first bytes pass the filter; confirmed or dropped by
 //                    comparing the one keyword it can begin, and counted only when that keyword
 //                    ends inside the searched window of its line.
-//   group            kGroup candidates taken together, the missing ones as empty places, so that
-//                    the loop over a stride's candidates mostly runs once: its end is guessed right.
+//   roomy start      a position so early in its line that every keyword starting there ends inside
+//                    the searched window: its candidates need no line start to be counted.
+//   late candidate   one that is not roomy: it counts only if its keyword ends inside the window.
 //   note             a keyword found, with the number of its line, counted later (CountNotes) so
 //                    that no set of keywords seen has to be emptied at every CR.
 //   folded           with bit 5 (0x20) set: the letters of the keywords in lower case. The filters
@@ -41,10 +42,6 @@ constexpr int kBuckets = 8;
 constexpr int kFilterBytes = 4;
 // Start positions looked at in one step of TallyCompleteLines: a mask of them is a 64-bit word.
 constexpr size_t kStride = 64;
-// Candidates confirmed in one pass of a stride's loop. Strides of this log hold three on average;
-// with four a stride takes one pass nine times in ten, and the empty places cost less than the
-// wrong guesses they save.
-constexpr int kGroup = 4;
 // Bit 5 of every byte: what tells a to z from A to Z.
 constexpr uint32_t kFold32 = 0x20202020u;
 
@@ -55,7 +52,8 @@ constexpr int kMapCount = 8;
 // One keyword laid out so that comparing it takes no loop: as 32 bytes, or as three masked 8-byte
 // words. Text ORed with Fold equals the keyword's text exactly where the line holds the keyword in
 // any case of its letters.
-struct Pattern {
+// 128 bytes, so that a pattern's place is found by a shift.
+struct alignas(64) Pattern {
   uint8_t Text[32] = {};  // the keyword folded, then zeros
   uint8_t Fold[32] = {};  // 0x20 over the keyword's letters
   uint64_t Mask[3] = {};  // 0xff over the keyword's bytes in each 8-byte word of Text
@@ -63,6 +61,7 @@ struct Pattern {
   uint32_t LengthMask = 0;  // bits 0 to Length - 1
   uint32_t Number = 0;      // keyword number - 1; kKeywordCount for the pattern that never matches
 };
+static_assert(sizeof(Pattern) == 128);
 
 // The keywords that begin with one four-character prefix (folded), patterns First onwards. Several
 // of them are told apart by the byte at Offset, which differs in each: Map turns it, in either
@@ -219,25 +218,49 @@ inline int64_t CandidateLine(const StrideTally& tally, unsigned offset, uint64_t
   return tally.Lines + CountBits(crs & ((uint64_t{1} << offset) - 1));
 }
 
-// Notes the pattern's keyword for the candidate at `base + offset` when `same` (the text there is
-// the keyword) and the keyword ends inside the window of its line.
+// The stride's positions that lie so early in their line that every keyword starting there ends
+// inside the window; the other candidates need their line start. `crs` are the stride's CRs. The
+// others lie before every roomy one of a later line or after every roomy one: noted before and
+// after the roomy ones, the notes of a stride stay in the order of their lines.
+inline uint64_t RoomyStarts(const MatcherTables& tables, const StrideTally& tally, size_t base, uint64_t crs) {
+  const size_t roomy = kWindow - tables.LongestKeyword;
+  // 63 when there is no CR, which gives the same positions as 64 would.
+  auto first_cr = static_cast<size_t>(__builtin_ctzll(crs | uint64_t{1} << 63));
+  // Up to the first CR the line is the one that runs into the stride; after it, a line starts
+  // at first_cr + 1 at the earliest.
+  size_t end_of_first = tally.LineStart + roomy + 1;
+  size_t first = Choose(end_of_first > base, std::min(end_of_first - base, first_cr + 1), 0);
+  return LowBits(first) | (LowBits(first_cr + 2 + roomy) & ~LowBits(first_cr + 1));
+}
+
+// Notes the pattern's keyword for line number `line` when `same` (the text at the candidate is
+// the keyword).
+inline void NoteKeyword(StrideTally& tally, KeywordNotes& notes, const Pattern& pattern, bool same, int64_t line) {
+  notes.Notes[tally.NoteCount] = static_cast<uint64_t>(line) << 8 | pattern.Number;
+  tally.NoteCount += same ? 1 : 0;
+}
+
+// NoteKeyword for a candidate at `position` that need not be roomy: it counts only when the
+// keyword ends inside the window of its line.
 inline void NoteCandidate(StrideTally& tally, KeywordNotes& notes, const Pattern& pattern, bool same, size_t base,
                           unsigned offset, uint64_t crs) {
   size_t line_start = CandidateLineStart(tally, base, offset, crs);
-  bool inside = base + offset + pattern.Length <= line_start + kWindow;
-  notes.Notes[tally.NoteCount] = static_cast<uint64_t>(CandidateLine(tally, offset, crs)) << 8 | pattern.Number;
-  tally.NoteCount += same & inside ? 1 : 0;
+  NoteKeyword(tally, notes, pattern, same & (base + offset + pattern.Length <= line_start + kWindow),
+              CandidateLine(tally, offset, crs));
 }
 
-// The first of `candidates` and whether there is one; an empty place of a group when there is
-// none. Takes it out of `candidates`.
-inline unsigned NextCandidate(uint64_t& candidates, bool& present) {
-  present = candidates != 0;
-  // 63 when there is none: any offset inside the stride will do, as nothing is noted.
-  auto offset = static_cast<unsigned>(__builtin_ctzll(candidates | uint64_t{1} << 63));
-  candidates &= candidates - 1;
-  return offset;
+// NoteCandidate for each of `candidates`, in order; they are few, so the plain compare serves.
+inline void NoteLateCandidates(const MatcherTables& tables, StrideTally& tally, KeywordNotes& notes, size_t base,
+                               uint64_t candidates, uint64_t crs) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+    const Pattern& pattern = PatternAt(tables, tally.Text + base + offset);
+    NoteCandidate(tally, notes, pattern, SameAsPattern(pattern, tally.Text + base + offset), base, offset, crs);
+  }
 }
+
+// The stride's positions up to its first CR, all of them when it has none.
+inline uint64_t FirstLinePositions(uint64_t crs) { return crs ^ (crs - 1); }
 
 inline void CountNotes(KeywordNotes& notes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
