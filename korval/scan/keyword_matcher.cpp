@@ -290,10 +290,10 @@ const MatcherTables& Tables() {
 // Every other start position is looked up in a table of byte pairs, and the few that pass in the
 // table of four-byte prefixes: only keyword beginnings, and the few texts that equal one when
 // folded, become candidates.
-// The stride loop has two siblings, TallyCompleteLinesAvx2 and TallyCompleteLinesAvx512, that
-// differ only in how a stride's masks are made and a candidate compared: a change to one is a
-// change to all three. They stay copies: a shared loop as a template would not take on the target
-// attribute of its vector caller, so the compiler could not inline the vector compares into it.
+// The stride loop has three siblings, TallyCompleteLinesAvx2, TallyCompleteLinesAvx512 and
+// TallyCompleteLinesNeon, that differ only in how a stride's masks are made and a candidate
+// compared: a change to one is a change to all four. They stay copies: a shared loop as a template would not take on
+// the target attribute of its vector caller, so the compiler could not inline the vector compares into it.
 size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   StrideTally stride;
@@ -324,6 +324,7 @@ std::string_view MatchPathName(MatchPath path) {
   switch (path) {
     case MatchPath::kAvx2: return "avx2";
     case MatchPath::kAvx512: return "avx512";
+    case MatchPath::kNeon: return "neon";
     case MatchPath::kPortable: break;
   }
   return "portable";
@@ -339,6 +340,10 @@ bool MatchPathSupported(MatchPath path) {
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    case MatchPath::kNeon: return false;
+#elif defined(KORVAL_ARM64)
+    case MatchPath::kNeon: return true;
+    default: return false;
 #else
     default: return false;
 #endif
@@ -347,7 +352,7 @@ bool MatchPathSupported(MatchPath path) {
 }
 
 MatchPath FastestMatchPath() {
-  for (MatchPath path : {MatchPath::kAvx512, MatchPath::kAvx2}) {
+  for (MatchPath path : {MatchPath::kAvx512, MatchPath::kAvx2, MatchPath::kNeon}) {
     if (MatchPathSupported(path)) return path;
   }
   return MatchPath::kPortable;
@@ -367,6 +372,9 @@ size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, Keywo
 #ifdef KORVAL_X86
     case MatchPath::kAvx512: return TallyCompleteLinesAvx512(text, length, tally);
     case MatchPath::kAvx2: return TallyCompleteLinesAvx2(text, length, tally);
+#endif
+#ifdef KORVAL_ARM64
+    case MatchPath::kNeon: return TallyCompleteLinesNeon(text, length, tally);
 #endif
     default: return TallyCompleteLinesPortable(text, length, tally);
   }

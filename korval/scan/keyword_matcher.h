@@ -13,17 +13,19 @@ class Environment;
 constexpr int kSearchedColumns = 79;
 
 // How the keyword search runs: plain C++ that is right on every machine, or on the vector units
-// that the processor reports at run time. Every path finds exactly the same keywords.
-enum class MatchPath { kPortable, kAvx2, kAvx512 };
-constexpr std::array<MatchPath, 3> kMatchPaths = {MatchPath::kPortable, MatchPath::kAvx2, MatchPath::kAvx512};
+// that the processor reports at run time (x86), or on NEON (every arm64 processor). Every path
+// finds exactly the same keywords.
+enum class MatchPath { kPortable, kAvx2, kAvx512, kNeon };
+constexpr std::array<MatchPath, 4> kMatchPaths = {MatchPath::kPortable, MatchPath::kAvx2, MatchPath::kAvx512,
+                                                  MatchPath::kNeon};
 
-// "portable", "avx2" or "avx512".
+// "portable", "avx2", "avx512" or "neon".
 std::string_view MatchPathName(MatchPath path);
 // True when this processor (and its operating system) can run the path.
 bool MatchPathSupported(MatchPath path);
 // The fastest path this processor supports.
 MatchPath FastestMatchPath();
-// The path the variable KORVAL_MATCH_PATH names ("portable", "avx2", "avx512") when this processor
+// The path the variable KORVAL_MATCH_PATH names ("portable", "avx2", "avx512", "neon") when this processor
 // supports it, else the fastest: the slower paths can be run and measured on a fast machine.
 MatchPath ChosenMatchPath(Environment& environment);
 

@@ -70,7 +70,7 @@ KORVAL_AVX2 inline bool SameAsPatternAvx2(const Pattern& pattern, const unsigned
 
 }  // namespace
 
-// The stride loop of TallyCompleteLinesPortable and TallyCompleteLinesAvx512, kept a copy (see
+// The stride loop of TallyCompleteLinesPortable, TallyCompleteLinesAvx512 and TallyCompleteLinesNeon, kept a copy (see
 // TallyCompleteLinesPortable).
 KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();

@@ -40,7 +40,7 @@ KORVAL_AVX512 inline bool SameAsPatternAvx512(const Pattern& pattern, const unsi
 
 }  // namespace
 
-// The stride loop of TallyCompleteLinesPortable and TallyCompleteLinesAvx2, kept a copy (see
+// The stride loop of TallyCompleteLinesPortable, TallyCompleteLinesAvx2 and TallyCompleteLinesNeon, kept a copy (see
 // TallyCompleteLinesPortable).
 KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();

@@ -31,6 +31,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define KORVAL_X86 1
 #endif
+#if defined(__aarch64__)
+#define KORVAL_ARM64 1
+#endif
 
 constexpr size_t kWindow = kSearchedColumns;
 // The shortest keywords ("ANSI", "RIP ") have four characters.
@@ -305,4 +308,7 @@ size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally&
 #ifdef KORVAL_X86
 size_t TallyCompleteLinesAvx2(const char* text, size_t length, KeywordTally& tally);
 size_t TallyCompleteLinesAvx512(const char* text, size_t length, KeywordTally& tally);
+#endif
+#ifdef KORVAL_ARM64
+size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tally);
 #endif

@@ -178,6 +178,9 @@ TEST(ChosenMatchPath, VariableNamesASupportedPath) {
   if (__builtin_cpu_supports("avx2")) {
     EXPECT_NE(FastestMatchPath(), MatchPath::kPortable);
   }
+  EXPECT_FALSE(MatchPathSupported(MatchPath::kNeon));
+#elif defined(__aarch64__)
+  EXPECT_EQ(FastestMatchPath(), MatchPath::kNeon);
 #endif
   struct Case {
     const char* name;
