@@ -79,7 +79,11 @@ int ReadColourValue(DosTextReader& reader, uint8_t& colour_number) {
 ColourFileResult LoadColourFile(FileSystem& files, ColourScheme& scheme, int& dos_error, std::string& operation) {
   dos_error = kDosOk;
   std::unique_ptr<InputFile> file;
-  if (files.OpenForReading(kColourFileName, file) != kDosOk) return ColourFileResult::kNotFound;
+  dos_error = files.OpenForReading(kColourFileName, file);
+  if (dos_error != kDosOk) {
+    operation = "opening";
+    return ColourFileResult::kNotFound;
+  }
   DosTextReader reader = MakeDosTextReader(*file, /*lf_ends_line=*/true);
   for (size_t role = 0; role < kColourRoleCount; ++role) {
     dos_error = ReadColourValue(reader, scheme.Numbers[role]);

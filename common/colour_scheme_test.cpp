@@ -98,6 +98,8 @@ TEST(LoadColourFile, MissingFileAndReadFailure) {
   int error = 0;
   std::string operation;
   EXPECT_EQ(LoadColourFile(files, scheme, error, operation), ColourFileResult::kNotFound);
+  EXPECT_EQ(error, kDosFileNotFound);
+  EXPECT_EQ(operation, "opening");
 
   files.AddFile("/STATCOL.CFG", "1\r\n");
   files.FailOperationNumber = files.Operations + 2;  // the read after the open

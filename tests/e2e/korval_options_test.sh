@@ -51,7 +51,7 @@ check "--help into a file: nothing on standard error" "" "$(cat "$E2E_DIR/help.e
 copy_sample_bbs other_word
 start_in_terminal -C "$BBS/KORVAL" -- "$KORVAL_BIN" --Version
 wait_for_exit
-check "--Version: exit code" 0 "$EXIT_CODE"
+check "--Version: exit code of a parameter error" 1 "$EXIT_CODE"
 check "--Version: a parameter error" "  ■ Paramater Error, Halting The Program!" "$(screen_row 1)"
 
 e2e_finish

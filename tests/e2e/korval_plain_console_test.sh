@@ -68,7 +68,7 @@ copy_sample_bbs dumb_stop
 rm "$BBS/KORVAL/STATCOL.CFG"
 start_in_terminal -C "$BBS/KORVAL" $(bbs_env) -e TERM=dumb -o "$E2E_DIR/dumb_stop.sent" -- "$KORVAL_BIN"
 wait_for_exit
-check "TERM=dumb fatal stop: exit code" 0 "$EXIT_CODE"
+check "TERM=dumb fatal stop: exit code" 2 "$EXIT_CODE"
 check "TERM=dumb fatal stop: the screen" " ■ Sorry... STATCOL.CFG File Was Not Found" "$(screen_lines)"
 terminal_output "$E2E_DIR/dumb_stop.sent" >"$E2E_DIR/dumb_stop.bytes"
 check_no_escape "TERM=dumb fatal stop" "$E2E_DIR/dumb_stop.bytes"

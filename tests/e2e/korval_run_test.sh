@@ -39,15 +39,38 @@ check "first line in the file" "╒${rule}╕" "$(sed -n 1p "$E2E_DIR/out.txt")"
 check "scan line in the file" " ■ Please Hold... Scanning Line Number: $lines" "$(sed -n 7p "$E2E_DIR/out.txt")"
 check "nothing on standard error" "" "$(cat "$E2E_DIR/err.txt")"
 
-# A missing STATCOL.CFG: the message on row 1 in light magenta, exit code 0, cursor visible.
+# A missing STATCOL.CFG: the message on row 1 in light magenta, exit code 2 (file not found), cursor
+# visible.
 copy_sample_bbs no_colours
 rm "$BBS/KORVAL/STATCOL.CFG"
 start_in_terminal -C "$BBS/KORVAL" $(bbs_env) -- "$KORVAL_BIN"
 wait_for_exit
-check "exit code of a fatal stop" 0 "$EXIT_CODE"
+check "exit code of a fatal stop" 2 "$EXIT_CODE"
 check "fatal stop message" " ■ Sorry... STATCOL.CFG File Was Not Found" "$(screen_row 1)"
 check_contains "fatal stop in light magenta" $'\e[95m ■ Sorry' "$(screen_colours | sed -n 1p)"
 check "cursor visible after a fatal stop" "1 2 1" "$(cursor_state)"
+
+# A settings file that cannot be opened: the same message whatever the cause, and the DOS error of
+# the failed open as exit code, so that cron or a timer sees the failure.
+copy_sample_bbs settings
+for case in "KORVAL/KORVAL.CFG missing:2:KORVAL.CFG Was Not Found" \
+  "KORVAL/KORVAL.CFG a directory:5:KORVAL.CFG Was Not Found" \
+  "KORVAL/KORVAL.CFG a loop of links:3:KORVAL.CFG Was Not Found" \
+  "KORVAL/STATCOL.CFG a directory:5:STATCOL.CFG File Was Not Found" \
+  "SF/SFNODE.DAT missing:2:SFNODE.DAT Was Not Found"; do
+  IFS=: read -r what code message <<<"$case"
+  file=${what%% *}
+  mv "$BBS/$file" "$E2E_DIR/kept"
+  case $what in
+    *directory) mkdir "$BBS/$file" ;;
+    *loop*) ln -s "$(basename "$file")" "$BBS/$file" ;;
+  esac
+  run_to_file -C "$BBS/KORVAL" $(bbs_env) "$E2E_DIR/settings.txt" "$E2E_DIR/settings.err" -- "$KORVAL_BIN"
+  check "$what: exit code" "$code" "$EXIT_CODE"
+  check "$what: message" " ■ Sorry... $message" "$(sed -n 1p "$E2E_DIR/settings.txt")"
+  rm -rf "${BBS:?}/$file"
+  mv "$E2E_DIR/kept" "$BBS/$file"
+done
 
 # SFPATH naming no directory: exit code 3, the report, no banner.
 copy_sample_bbs bad_sfpath
@@ -61,7 +84,7 @@ check "cursor visible after an I/O failure" "1 2 1" "$(cursor_state)"
 copy_sample_bbs unmapped
 run_to_file -C "$BBS/KORVAL" -e 'SFPATH=Q:\SF' "$E2E_DIR/q.txt" "$E2E_DIR/q.err" -- "$KORVAL_BIN"
 check "exit code for an unmapped drive" 15 "$EXIT_CODE"
-check "report on standard error" 'I/O error 15 (invalid drive) changing to directory Q:\SF' "$(cat "$E2E_DIR/q.err")"
+check "report on standard error" 'I/O error 15 (invalid drive) changing to directory Q:\SF: set KORVAL_DRIVE_Q' "$(cat "$E2E_DIR/q.err")"
 
 # The help screen.
 copy_sample_bbs help
@@ -74,7 +97,7 @@ check "help row 16" "                                   Preset Config File!" "$(
 # A bad parameter: the two-line error.
 start_in_terminal -C "$BBS/KORVAL" -- "$KORVAL_BIN" /A
 wait_for_exit
-check "exit code of a parameter error" 0 "$EXIT_CODE"
+check "exit code of a parameter error" 1 "$EXIT_CODE"
 check "parameter error row 1" "  ■ Paramater Error, Halting The Program!" "$(screen_row 1)"
 check "parameter error row 2" "  ■ You Forgot To Include Your Bulletin Name!" "$(screen_row 2)"
 

@@ -1,10 +1,10 @@
 #!/bin/bash
 # The four files korval reads, each replaced in turn by a pipe no one writes, a link to /dev/zero
-# and a link to /dev/full. The three settings files count as missing, at once. The callers log is
-# read until a signal ends the run: within a second, with the signal's exit code, the previous
-# bulletins intact, no temporary file, and in a terminal the settings as they were and the cursor
-# visible. A log pipe whose writer pauses shows what was read while it waits. Each time from a
-# signal to the end of the run is printed.
+# and a link to /dev/full. The three settings files count as missing, at once, with exit code 5.
+# The callers log is read until a signal ends the run: within a second, with the signal's exit
+# code, the previous bulletins intact, no temporary file, and in a terminal the settings as they
+# were and the cursor visible. A log pipe whose writer pauses shows what was read while it waits.
+# Each time from a signal to the end of the run is printed.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}"
@@ -60,7 +60,8 @@ for file in KORVAL/KORVAL.CFG KORVAL/STATCOL.CFG SF/SFNODE.DAT; do
     korval_plain timeout --preserve-status -s TERM 2 "$KORVAL_BIN" || code=$?
     took=$((($(date +%s%N) - start) / 1000000))
     echo "$what: ended by itself after ${took} ms"
-    check "$what: exit code" 0 "$code"
+    # Not a file: access denied, as DOS answers the open of a device it cannot read as one.
+    check "$what: exit code" 5 "$code"
     check_contains "$what: message" "${MESSAGE[$file]}" "$(cat "$E2E_DIR/out")"
     [ "$took" -lt 1500 ] || fail "$what: the run waited ${took} ms"
     check_previous_bulletins "$what"

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+#include "korval/run_state.h"
+
+// The PC speaker's warning: 900 Hz for 350 ms.
+constexpr int kWarningHertz = 900;
+constexpr int kWarningMilliseconds = 350;
+
+// A settings file that cannot be opened: the message in light magenta, the warning tone, light
+// grey again, the cursor restored when it was hidden, and the run ends with the DOS error number
+// of the failed open as exit code (2 missing, 3, 5), so a scheduler sees the failure.
+[[noreturn]] void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message, int dos_error);
+
+// The exit code of a bad command line.
+constexpr int kExitParameterError = 1;
+
+// A bad command line: the two-line form of the fatal stop, exit code kExitParameterError.
+[[noreturn]] void ParameterError(KorvalSeams& seams, std::string_view message);
