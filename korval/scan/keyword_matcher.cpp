@@ -156,6 +156,8 @@ void BuildPrefixTable(MatcherTables& tables) {
   tables.Patterns[no_pattern].Number = kKeywordCount;
 
   std::vector<PrefixEntry> entries;
+  // Map 0 serves the empty slots.
+  std::fill_n(tables.Maps.begin(), 256, no_pattern);
   size_t maps = 1;
   for (size_t i = 0; i < no_pattern;) {
     std::string_view prefix = kKeywordTable[tables.Patterns[i].Number].substr(0, 4);
@@ -163,7 +165,11 @@ void BuildPrefixTable(MatcherTables& tables) {
     while (end < no_pattern && kKeywordTable[tables.Patterns[end].Number].substr(0, 4) == prefix) ++end;
     PrefixEntry entry;
     entry.Prefix = Load32(reinterpret_cast<const unsigned char*>(prefix.data())) | kFold32;
-    entry.First = static_cast<uint8_t>(i);
+    // The fixed keyword table has few prefixes.
+    if (maps == kMapCount) std::abort();
+    uint8_t* map = tables.Maps.data() + 256 * maps;
+    entry.MapStart = static_cast<uint16_t>(256 * maps++);
+    std::fill_n(map, 256, static_cast<uint8_t>(i));
     if (end - i > 1) {
       size_t shortest = kComparedBytes;
       for (size_t m = i; m < end; ++m) shortest = std::min<size_t>(shortest, tables.Patterns[m].Length);
@@ -178,17 +184,15 @@ void BuildPrefixTable(MatcherTables& tables) {
         }
         if (distinct) break;
       }
-      // The fixed keyword table always has such a byte, and few such groups.
-      if (offset == shortest || maps == kMapCount) std::abort();
-      std::array<uint8_t, 256>& map = tables.Maps[maps];
-      map.fill(static_cast<uint8_t>(no_pattern - i));
+      // The fixed keyword table always has such a byte.
+      if (offset == shortest) std::abort();
+      std::fill_n(map, 256, no_pattern);
       for (size_t m = i; m < end; ++m) {
         for (unsigned char byte :
              BothCases(static_cast<unsigned char>(kKeywordTable[tables.Patterns[m].Number][offset])))
-          map[byte] = static_cast<uint8_t>(m - i);
+          map[byte] = static_cast<uint8_t>(m);
       }
       entry.Offset = static_cast<uint8_t>(offset);
-      entry.Map = static_cast<uint8_t>(maps++);
     }
     entries.push_back(entry);
     i = end;
@@ -210,7 +214,6 @@ void BuildPrefixTable(MatcherTables& tables) {
   }
   tables.Multiplier = candidate;
   // An empty slot leads to the pattern that never matches, whatever four bytes led there.
-  for (PrefixEntry& slot : tables.Prefixes) slot.First = no_pattern;
   for (const PrefixEntry& entry : entries) tables.Prefixes[PrefixSlot(entry.Prefix, candidate)] = entry;
 }
 

@@ -50,7 +50,8 @@ constexpr uint32_t kFold32 = 0x20202020u;
 
 // One per keyword, and one more that never matches and counts nothing: the misses' slot.
 constexpr size_t kPatternCount = kKeywordCount + 1;
-constexpr int kMapCount = 8;
+// One map for the empty slots and one per four-character prefix.
+constexpr int kMapCount = 64;
 
 // One keyword laid out so that comparing it takes no loop: as 32 bytes, or as three masked 8-byte
 // words. Text ORed with Fold equals the keyword's text exactly where the line holds the keyword in
@@ -66,22 +67,21 @@ struct alignas(64) Pattern {
 };
 static_assert(sizeof(Pattern) == 128);
 
-// The keywords that begin with one four-character prefix (folded), patterns First onwards. Several
-// of them are told apart by the byte at Offset, which differs in each: Map turns it, in either
-// case, into the distance from First, or to the pattern that never matches. Map 0 is all zeros,
-// for single keywords.
+// The keywords that begin with one four-character prefix (folded), patterns First onwards, and the
+// map that picks the one among them that can start at a position from the byte at Offset. For a
+// single keyword every byte leads to it; for several, the byte at Offset differs in each and
+// leads, in either case, to its pattern, other bytes to the pattern that never matches.
 struct PrefixEntry {
   uint32_t Prefix = 0;
-  uint8_t First = 0;
+  uint16_t MapStart = 0;  // the map's first byte in Maps
   uint8_t Offset = 0;
-  uint8_t Map = 0;
 };
 
 struct MatcherTables {
   std::array<Pattern, kPatternCount> Patterns{};
   std::array<PrefixEntry, 1 << kPrefixBits> Prefixes{};
   uint32_t Multiplier = 0;
-  std::array<std::array<uint8_t, 256>, kMapCount> Maps{};
+  std::array<uint8_t, kMapCount * 256> Maps{};
   // Per byte position 0 to 3 of a keyword start, the buckets of keyword beginnings whose byte at
   // that position has the index's value (7 bits), or its low and high nibble, in either case; the
   // nibble filter groups the beginnings into buckets of its own.
@@ -128,7 +128,7 @@ inline uint32_t PrefixSlot(uint32_t prefix, uint32_t multiplier) { return (prefi
 // `at`.
 inline const Pattern& PatternAt(const MatcherTables& tables, const unsigned char* at) {
   const PrefixEntry& entry = tables.Prefixes[PrefixSlot(Load32(at) | kFold32, tables.Multiplier)];
-  return tables.Patterns[static_cast<uint8_t>(entry.First + tables.Maps[entry.Map][at[entry.Offset]])];
+  return tables.Patterns[tables.Maps[entry.MapStart + at[entry.Offset]]];
 }
 
 // True when the pattern's keyword stands at `at`, in any case. Reads 24 bytes from `at`.
