@@ -115,10 +115,10 @@ inline uint64_t Load64(const unsigned char* bytes) {
   return value;
 }
 
-// Bits 0 to n-1, for n up to 64 and more; without a branch, as which case it is follows the text.
+// Bits 0 to n-1, for n up to 64 and more.
 inline uint64_t LowBits(size_t n) {
-  uint64_t full = 0 - static_cast<uint64_t>(n >= 64);
-  return ((uint64_t{1} << (n & 63)) - 1) | full;
+  uint64_t below = (uint64_t{1} << (n & 63)) - 1;
+  return n >= 64 ? ~uint64_t{0} : below;
 }
 
 inline uint32_t PrefixSlot(uint32_t prefix, uint32_t multiplier) { return (prefix * multiplier) >> (32 - kPrefixBits); }
