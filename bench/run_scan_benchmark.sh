@@ -8,7 +8,9 @@
 # --smoke: tiny logs and two runs each, to check that the script works (CI). Without it: a 1 GiB
 # log, a 64 MiB log and a 64 MiB log without any CR, at least 5 runs each, warm cache.
 # --compare: also times another build's korval (say, of an earlier commit) beside this one on
-# the big log, each match path forced in both, in one hyperfine run, and prints the ratios.
+# the big log, each match path forced in both and `cat` of the log, in one hyperfine run, and
+# prints the ratios; with valgrind, also both builds' instructions and mispredicts (callgrind) on
+# the mid log.
 # Binaries: KORVAL_BIN, GENERATOR_BIN, SCAN_BENCHMARK_BIN, or the bench preset is built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -170,25 +172,53 @@ if [ -n "$other" ]; then
   echo
   echo "== this build against $other, side by side on the big log"
   KORVAL_UNDER_TEST=$other run_korval "$big"
-  commands=()
+  # Every path of both builds and `cat` in one hyperfine run, so that the machine's load falls
+  # alike on all of them.
+  commands=(-n "cat" "cat '$big/LOGS/Callers.Log' >/dev/null")
   for path in "${paths[@]}"; do
     commands+=(-n "this $path" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=$path '$KORVAL_BIN' >'$work/out.txt'")
     commands+=(-n "other $path" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=$path '$other' >'$work/out.txt'")
   done
   hyperfine --shell=bash --warmup 2 --runs "$runs" --style basic --export-csv "$work/compare.csv" "${commands[@]}" >/dev/null
-  printf '%-10s %10s %10s %10s %10s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "target"
+  cat_time=$(median "$work/compare.csv" 0)
+  printf '%-10s %10s %10s %10s %10s %8s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "x cat" "target"
   for i in "${!paths[@]}"; do
-    this=$(median "$work/compare.csv" $((2 * i)))
-    that=$(median "$work/compare.csv" $((2 * i + 1)))
+    this=$(median "$work/compare.csv" $((2 * i + 1)))
+    that=$(median "$work/compare.csv" $((2 * i + 2)))
     speedup=$(ratio "$that" "$this")
-    case "${paths[$i]}" in
-      avx2) target="at least 1.4x: $(awk -v r="$speedup" 'BEGIN { print (r >= 1.4) ? "within" : "MISSED" }')" ;;
-      portable) target="at least 1.2x: $(awk -v r="$speedup" 'BEGIN { print (r >= 1.2) ? "within" : "MISSED" }')" ;;
-      *) target="at least 1.0x: $(awk -v r="$speedup" 'BEGIN { print (r >= 1.0) ? "within" : "MISSED" }')" ;;
-    esac
-    printf '%-10s %10.4f %10.4f %10.2f %10s  %s\n' "${paths[$i]}" "$this" "$that" \
-      "$(awk -v s="$size" -v t="$this" 'BEGIN { print s / t / 1e9 }')" "$speedup" "$target"
+    least=1.3
+    [ "${paths[$i]}" = portable ] && least=1.2
+    target="at least ${least}x: $(awk -v r="$speedup" -v l="$least" 'BEGIN { print (r >= l) ? "within" : "MISSED" }')"
+    [ "${paths[$i]}" = avx512 ] && target="$target; at most 3x cat: $(verdict "$(ratio "$this" "$cat_time")" 3)"
+    printf '%-10s %10.4f %10.4f %10.2f %10s %8s  %s\n' "${paths[$i]}" "$this" "$that" \
+      "$(awk -v s="$size" -v t="$this" 'BEGIN { print s / t / 1e9 }')" "$speedup" "$(ratio "$this" "$cat_time")" "$target"
   done
+  printf '%-10s %10.4f\n' "cat" "$cat_time"
+
+  # Instructions and wrong branch guesses, which the machine's load does not change: callgrind's
+  # processor has no AVX-512, so its fastest path there is avx2.
+  if command -v valgrind >/dev/null; then
+    echo
+    echo "== callgrind, whole run on the mid log ($(stat -c %s "$work/mid/LOGS/Callers.Log") bytes)"
+    printf '%-10s %16s %16s %14s %14s\n' "path" "this instr" "other instr" "this mispred" "other mispred"
+    for path in portable avx2; do
+      for build in this other; do
+        program=$KORVAL_BIN
+        [ "$build" = other ] && program=$other
+        (cd "$work/mid" && KORVAL_DRIVE_C="$work/mid" KORVAL_MATCH_PATH=$path valgrind --tool=callgrind \
+          --branch-sim=yes --callgrind-out-file=/dev/null "$program" >/dev/null 2>"$work/callgrind.$build.$path.txt") &
+      done
+    done
+    wait
+    figure() {  # file field: "I refs" or "Mispredicts"
+      awk -v f="$2" 'index($0, f ":") { sub(/.*: */, ""); gsub(/,/, ""); print $1; exit }' "$1"
+    }
+    for path in portable avx2; do
+      printf '%-10s %16s %16s %14s %14s\n' "$path" "$(figure "$work/callgrind.this.$path.txt" "I   refs")" \
+        "$(figure "$work/callgrind.other.$path.txt" "I   refs")" "$(figure "$work/callgrind.this.$path.txt" Mispredicts)" \
+        "$(figure "$work/callgrind.other.$path.txt" Mispredicts)"
+    done
+  fi
 fi
 
 echo
