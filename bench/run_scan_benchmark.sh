@@ -8,7 +8,7 @@
 # --smoke: tiny logs and two runs each, to check that the script works (CI). Without it: a 1 GiB
 # log, a 64 MiB log and a 64 MiB log without any CR, at least 5 runs each, warm cache.
 # --compare: also times another build's korval (say, of an earlier commit) beside this one on
-# the big log, each match path forced in both and `cat` of the log, in one hyperfine run, and
+# the big log, each match path forced in both and `cat` of the log, in interleaved rounds, and
 # prints the ratios; with valgrind, also both builds' instructions and mispredicts (callgrind) on
 # the mid log.
 # Binaries: KORVAL_BIN, GENERATOR_BIN, SCAN_BENCHMARK_BIN, or the bench preset is built.
@@ -172,19 +172,28 @@ if [ -n "$other" ]; then
   echo
   echo "== this build against $other, side by side on the big log"
   KORVAL_UNDER_TEST=$other run_korval "$big"
-  # Every path of both builds and `cat` in one hyperfine run, so that the machine's load falls
-  # alike on all of them.
+  # Every path of both builds and `cat`, interleaved: each round runs every command once, so that
+  # the load of a busy machine falls alike on all of them. The medians over the rounds.
   commands=(-n "cat" "cat '$big/LOGS/Callers.Log' >/dev/null")
   for path in "${paths[@]}"; do
     commands+=(-n "this $path" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=$path '$KORVAL_BIN' >'$work/out.txt'")
     commands+=(-n "other $path" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=$path '$other' >'$work/out.txt'")
   done
-  hyperfine --shell=bash --warmup 2 --runs "$runs" --style basic --export-csv "$work/compare.csv" "${commands[@]}" >/dev/null
-  cat_time=$(median "$work/compare.csv" 0)
+  hyperfine --shell=bash --warmup 1 --runs 2 --style basic "${commands[@]}" >/dev/null
+  : >"$work/rounds.csv"
+  for round in $(seq "$runs"); do
+    hyperfine --shell=bash --runs 1 --style basic --export-csv "$work/round.csv" "${commands[@]}" >/dev/null 2>&1
+    awk -F, -v r="$round" 'NR > 1 { print r "," NR - 2 "," $2 }' "$work/round.csv" >>"$work/rounds.csv"
+  done
+  compared() {  # command-index: median over the rounds, in seconds
+    awk -F, -v c="$1" '$2 == c { print $3 }' "$work/rounds.csv" | sort -g |
+      awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+  }
+  cat_time=$(compared 0)
   printf '%-10s %10s %10s %10s %10s %8s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "x cat" "target"
   for i in "${!paths[@]}"; do
-    this=$(median "$work/compare.csv" $((2 * i + 1)))
-    that=$(median "$work/compare.csv" $((2 * i + 2)))
+    this=$(compared $((2 * i + 1)))
+    that=$(compared $((2 * i + 2)))
     speedup=$(ratio "$that" "$this")
     least=1.3
     [ "${paths[$i]}" = portable ] && least=1.2

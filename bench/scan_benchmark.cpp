@@ -25,14 +25,7 @@ const std::string& MadeLog(bool cr_lf) {
   return log;
 }
 
-bool Runnable(benchmark::State& state, MatchPath path) {
-  if (MatchPathSupported(path)) return true;
-  state.SkipWithError("this processor cannot run the path");
-  return false;
-}
-
 void ScanText(benchmark::State& state, MatchPath path, bool cr_lf) {
-  if (!Runnable(state, path)) return;
   const std::string& log = MadeLog(cr_lf);
   for (auto _ : state) {
     KeywordTally tally = TallyLogText(log, path);
@@ -42,7 +35,6 @@ void ScanText(benchmark::State& state, MatchPath path, bool cr_lf) {
 }
 
 void TallyLines(benchmark::State& state, MatchPath path) {
-  if (!Runnable(state, path)) return;
   std::vector<char> text(MadeLog(true).begin(), MadeLog(true).end());
   size_t length = text.size();
   text.resize(length + kTextPadding);
@@ -61,6 +53,7 @@ void TallyLines(benchmark::State& state, MatchPath path) {
 
 int main(int argc, char** argv) {
   for (MatchPath path : kMatchPaths) {
+    if (!MatchPathSupported(path)) continue;
     std::string name(MatchPathName(path));
     benchmark::RegisterBenchmark(("ScanText/" + name).c_str(), ScanText, path, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("TallyLines/" + name).c_str(), TallyLines, path)->Unit(benchmark::kMillisecond);
