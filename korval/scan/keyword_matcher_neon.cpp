@@ -14,11 +14,32 @@ struct NeonFilter {
   uint8x16_t High[kFilterBytes];
 };
 
-// The low nibble is masked off by hand: a table look-up gives 0 for an index of 16 or more.
-inline uint8x16_t NeonBuckets(const NeonFilter& filter, int j, uint8x16_t bytes) {
-  uint8x16_t low = vqtbl1q_u8(filter.Low[j], vandq_u8(bytes, vdupq_n_u8(0x0f)));
-  uint8x16_t high = vqtbl1q_u8(filter.High[j], vshrq_n_u8(bytes, 4));
-  return vandq_u8(low, high);
+// One block of 16 bytes: the bytes, and per filter byte j the buckets whose byte j is the byte at
+// each position. A table look-up gives 0 for an index of 16 or more: the low nibble is masked off
+// by hand.
+struct NeonBlock {
+  uint8x16_t Bytes;
+  uint8x16_t Buckets[kFilterBytes];
+};
+
+inline NeonBlock MakeNeonBlock(const NeonFilter& filter, const unsigned char* at) {
+  NeonBlock block;
+  block.Bytes = vld1q_u8(at);
+  uint8x16_t low = vandq_u8(block.Bytes, vdupq_n_u8(0x0f));
+  uint8x16_t high = vshrq_n_u8(block.Bytes, 4);
+  for (int j = 0; j < kFilterBytes; ++j)
+    block.Buckets[j] = vandq_u8(vqtbl1q_u8(filter.Low[j], low), vqtbl1q_u8(filter.High[j], high));
+  return block;
+}
+
+// 0xff at the positions of `here` whose first four bytes pass the filter: byte j of a start lies j
+// on, in `next` for the last positions. Each block is looked up once rather than once per j.
+inline uint8x16_t NeonCandidates(const NeonBlock& here, const NeonBlock& next) {
+  uint8x16_t buckets = here.Buckets[0];
+  buckets = vandq_u8(buckets, vextq_u8(here.Buckets[1], next.Buckets[1], 1));
+  buckets = vandq_u8(buckets, vextq_u8(here.Buckets[2], next.Buckets[2], 2));
+  buckets = vandq_u8(buckets, vextq_u8(here.Buckets[3], next.Buckets[3], 3));
+  return vtstq_u8(buckets, buckets);
 }
 
 // Bit i of the result for lane i % 16 of register i / 16, each lane 0x00 or 0xff.
@@ -31,20 +52,16 @@ inline uint64_t NeonMask(uint8x16_t r0, uint8x16_t r1, uint8x16_t r2, uint8x16_t
   return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
 }
 
-// Of the 16 start positions from `at`: 0xff where the first four bytes pass the filter.
-inline uint8x16_t NeonQuarter(const NeonFilter& filter, const unsigned char* at) {
-  uint8x16_t buckets = NeonBuckets(filter, 0, vld1q_u8(at));
-  for (int j = 1; j < kFilterBytes; ++j) buckets = vandq_u8(buckets, NeonBuckets(filter, j, vld1q_u8(at + j)));
-  return vtstq_u8(buckets, buckets);
-}
-
 // Of the 64 start positions from `at`: those whose first four bytes pass the filter, and the CRs.
 inline void NeonStride(const NeonFilter& filter, const unsigned char* at, uint64_t& candidates, uint64_t& crs) {
   const uint8x16_t cr = vdupq_n_u8(static_cast<uint8_t>(kCr));
-  candidates = NeonMask(NeonQuarter(filter, at), NeonQuarter(filter, at + 16), NeonQuarter(filter, at + 32),
-                        NeonQuarter(filter, at + 48));
-  crs = NeonMask(vceqq_u8(vld1q_u8(at), cr), vceqq_u8(vld1q_u8(at + 16), cr), vceqq_u8(vld1q_u8(at + 32), cr),
-                 vceqq_u8(vld1q_u8(at + 48), cr));
+  const NeonBlock b0 = MakeNeonBlock(filter, at);
+  const NeonBlock b1 = MakeNeonBlock(filter, at + 16);
+  const NeonBlock b2 = MakeNeonBlock(filter, at + 32);
+  const NeonBlock b3 = MakeNeonBlock(filter, at + 48);
+  const NeonBlock b4 = MakeNeonBlock(filter, at + 64);
+  candidates = NeonMask(NeonCandidates(b0, b1), NeonCandidates(b1, b2), NeonCandidates(b2, b3), NeonCandidates(b3, b4));
+  crs = NeonMask(vceqq_u8(b0.Bytes, cr), vceqq_u8(b1.Bytes, cr), vceqq_u8(b2.Bytes, cr), vceqq_u8(b3.Bytes, cr));
 }
 
 }  // namespace
