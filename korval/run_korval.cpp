@@ -28,11 +28,11 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   ShowStartBanner(seams.Console);
   // Held to the end of the run: a second run on these directories waits here, before it reads the
   // log, and then does its whole work.
-  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  std::vector<LockedDirectory> locks;
   LockBulletinDirectories(seams.Console, seams.Files, state.Config, state.Node, locks);
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
-  WriteBulletins(seams.Console, seams.Files, state);
+  WriteBulletins(seams.Console, seams.Files, state, locks);
   RestoreCursor(seams.Console, state);
   EndRun(seams.Console);
 }
