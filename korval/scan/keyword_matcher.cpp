@@ -115,6 +115,17 @@ void AssignBuckets(MatcherTables& tables) {
       for (unsigned char either : BothCases(byte)) tables.Bytes[j][either] |= static_cast<uint8_t>(1u << best);
     }
   }
+  for (std::string_view keyword : kKeywordTable) {
+    size_t at = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), keyword.substr(0, kFilterBytes)) -
+                                    starts.begin());
+    auto bit = static_cast<uint8_t>(1u << buckets[at]);
+    if (keyword.size() == kFilterBytes) {
+      for (uint8_t& entry : tables.FifthBytes) entry |= bit;
+    } else {
+      for (unsigned char byte : BothCases(static_cast<unsigned char>(keyword[kFilterBytes])))
+        tables.FifthBytes[byte & 127] |= bit;
+    }
+  }
   std::vector<int> nibble_buckets = NibbleBuckets(starts, buckets);
   for (size_t i = 0; i < starts.size(); ++i) {
     auto bit = static_cast<uint8_t>(1u << nibble_buckets[i]);

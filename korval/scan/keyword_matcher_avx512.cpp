@@ -13,6 +13,8 @@ namespace {
 struct Avx512Filter {
   __m512i Low[kFilterBytes];
   __m512i High[kFilterBytes];
+  __m512i FifthLow;
+  __m512i FifthHigh;
   __m512i Cr;
 };
 
@@ -24,7 +26,8 @@ KORVAL_AVX512 inline void Avx512Stride(const Avx512Filter& filter, const unsigne
   __m512i b1 = _mm512_permutex2var_epi8(filter.Low[1], _mm512_loadu_si512(at + 1), filter.High[1]);
   __m512i b2 = _mm512_permutex2var_epi8(filter.Low[2], _mm512_loadu_si512(at + 2), filter.High[2]);
   __m512i b3 = _mm512_permutex2var_epi8(filter.Low[3], _mm512_loadu_si512(at + 3), filter.High[3]);
-  __m512i buckets = _mm512_and_si512(_mm512_ternarylogic_epi64(b0, b1, b2, 0x80), b3);
+  __m512i b4 = _mm512_permutex2var_epi8(filter.FifthLow, _mm512_loadu_si512(at + 4), filter.FifthHigh);
+  __m512i buckets = _mm512_ternarylogic_epi64(_mm512_ternarylogic_epi64(b0, b1, b2, 0x80), b3, b4, 0x80);
   candidates = _cvtmask64_u64(_mm512_test_epi8_mask(buckets, buckets));
   crs = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(first, filter.Cr));
 }
@@ -49,6 +52,8 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
     filter.Low[j] = _mm512_load_si512(tables.Bytes[j]);
     filter.High[j] = _mm512_load_si512(tables.Bytes[j] + 64);
   }
+  filter.FifthLow = _mm512_load_si512(tables.FifthBytes);
+  filter.FifthHigh = _mm512_load_si512(tables.FifthBytes + 64);
   filter.Cr = _mm512_set1_epi8(static_cast<char>(kCr));
   StrideTally stride;
   KeywordNotes notes;

@@ -86,6 +86,9 @@ struct MatcherTables {
   // that position has the index's value (7 bits), or its low and high nibble, in either case; the
   // nibble filter groups the beginnings into buckets of its own.
   alignas(64) uint8_t Bytes[kFilterBytes][128] = {};
+  // The same for the byte after the start, in the buckets of Bytes: the fifth byte of each keyword
+  // with that start, any byte for a keyword of four.
+  alignas(64) uint8_t FifthBytes[128] = {};
   alignas(32) uint8_t LowNibbles[kFilterBytes][32] = {};
   alignas(32) uint8_t HighNibbles[kFilterBytes][32] = {};
   // Per two bytes (as Load16 reads them, in any case): 2 when they are the second and third of a
