@@ -189,12 +189,18 @@ if [ -n "$other" ]; then
     awk -F, -v c="$1" '$2 == c { print $3 }' "$work/rounds.csv" | sort -g |
       awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
   }
+  paired() {  # this-index other-index: median over the rounds of other / this, the two run one after the other
+    awk -F, -v a="$1" -v b="$2" '$2 == a { this[$1] = $3 } $2 == b { that[$1] = $3 }
+      END { for (r in this) print that[r] / this[r] }' "$work/rounds.csv" | sort -g |
+      awk '{ t[NR] = $1 } END { printf "%.2f", (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+  }
   cat_time=$(compared 0)
+  echo "medians over $runs rounds; other/this is the median of each round's ratio"
   printf '%-10s %10s %10s %10s %10s %8s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "x cat" "target"
   for i in "${!paths[@]}"; do
     this=$(compared $((2 * i + 1)))
     that=$(compared $((2 * i + 2)))
-    speedup=$(ratio "$that" "$this")
+    speedup=$(paired $((2 * i + 1)) $((2 * i + 2)))
     least=1.3
     [ "${paths[$i]}" = portable ] && least=1.2
     target="at least ${least}x: $(awk -v r="$speedup" -v l="$least" 'BEGIN { print (r >= l) ? "within" : "MISSED" }')"
