@@ -10,8 +10,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 # qemu translates each program anew at its start: a first screen may take a moment longer.
 QEMU_TIMEOUT=${QEMU_TIMEOUT:-60}
 site=(-e "KORVAL_SITENAME=The Sample Board")
-# "" is the path the program picks itself; the names it does not know fall back to that one.
-match_paths=("" portable neon)
+# "" is the path the program picks itself (NEON, which every arm64 processor has), then each
+# path arm64 has, forced.
+match_paths=("" neon portable)
 
 # Two fresh copies of the sample BBS: NATIVE and ARM64 (their drive C:).
 two_boards() {
