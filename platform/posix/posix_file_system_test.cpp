@@ -43,7 +43,9 @@ std::string ReadAll(FileSystem& files, std::string_view path, size_t block = 64 
 class PosixFileSystemTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korval-fs-XXXXXX").string();
+    // Under /tmp whatever TMPDIR says: the tests that run a child as the user nobody need a top
+    // that user can reach.
+    std::string pattern = "/tmp/korval-fs-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     top_ = fs::canonical(pattern);
     start_ = fs::current_path();
