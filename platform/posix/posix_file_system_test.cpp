@@ -270,8 +270,10 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
   EXPECT_EQ(ReadRealFile(bulletin), "kept");
   EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
 
-  // Write permission for anyone lifts it.
-  fs::permissions(bulletin, fs::perms::others_write, fs::perm_options::add);
+  // A write permission the running user has lifts it: for root any one (here anyone's), for
+  // another user its own.
+  fs::permissions(bulletin, geteuid() == 0 ? fs::perms::others_write : fs::perms::owner_write,
+                  fs::perm_options::add);
   EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new"), kDosOk);
   EXPECT_EQ(ReadRealFile(bulletin), "new");
 }
@@ -315,6 +317,8 @@ TEST_F(PosixFileSystemTest, NewFileKeepsItsOwnersWriteBitWhateverTheUmask) {
     struct stat status {};
     ASSERT_EQ(stat((drive_c_ / "Bull" / "NEW.BBS").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, c.mode);
+    // Under umask 0777 the owner may write the file but not read it (only root reads it as it is).
+    fs::permissions(drive_c_ / "Bull" / "NEW.BBS", fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "NEW.BBS"), "run 1");
     fs::remove(drive_c_ / "Bull" / "NEW.BBS");
   }

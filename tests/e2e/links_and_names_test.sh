@@ -166,6 +166,8 @@ check "a hard link: the other name" previous "$(tr -d '\r' <"$BBS/SF/MODEM.OLD")
 copy_sample_bbs umask
 for run in 1 2; do
   code=0
+  # Made under umask 0222, the last run's report file is read-only: a new one each time.
+  rm -f "$E2E_DIR/umask.err"
   (umask 0222 && cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH='C:\SF' "$KORVAL" </dev/null >/dev/null \
     2>"$E2E_DIR/umask.err") || code=$?
   check "umask 0222, run $run: exit code" 0 "$code"
