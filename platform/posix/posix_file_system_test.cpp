@@ -272,8 +272,7 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
 
   // A write permission the running user has lifts it: for root any one (here anyone's), for
   // another user its own.
-  fs::permissions(bulletin, geteuid() == 0 ? fs::perms::others_write : fs::perms::owner_write,
-                  fs::perm_options::add);
+  fs::permissions(bulletin, geteuid() == 0 ? fs::perms::others_write : fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new"), kDosOk);
   EXPECT_EQ(ReadRealFile(bulletin), "new");
 }
