@@ -36,7 +36,7 @@ void ScanText(benchmark::State& state, MatchPath path, bool cr_lf) {
   if (!Runnable(state, path)) return;
   const std::string& log = MadeLog(cr_lf);
   for (auto _ : state) {
-    KeywordTally tally = ScanCallersLogText(log, path);
+    KeywordTally tally = TallyLogText(log, path);
     benchmark::DoNotOptimize(tally);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));

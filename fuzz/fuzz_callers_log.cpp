@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (MatchPath path : kMatchPaths) {
     if (!MatchPathSupported(path)) continue;
     for (size_t block : {block_size, size_t{63} + data[0] % 3, kCallersLogBlockSize}) {
-      KeywordTally tally = ScanCallersLogText(log, path, block);
+      KeywordTally tally = TallyLogText(log, path, block);
       if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
     }
   }

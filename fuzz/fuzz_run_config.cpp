@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t split = input.find('\n');
   KorvalFixture fixture;
   if (split != std::string::npos) {
-    fixture.Env.Arguments = {input.substr(0, split)};
+    fixture.Environment.Arguments = {input.substr(0, split)};
     input.erase(0, split + 1);
   }
-  fixture.Disk.Files["/bbs/KORVAL.CFG"] = input;
+  fixture.Files.Files["/bbs/KORVAL.CFG"] = input;
   RunState state;
   if (std::optional<int> stop = StopCode([&] { ReadRunConfig(fixture.Seams, state); })) {
     if (*stop != 0) __builtin_trap();  // every stop here is a tested one

@@ -21,5 +21,6 @@ int main(int argc, char** argv) {
   PosixKeyboard keyboard(STDIN_FILENO, console);
   PosixFileSystem files(DriveMapFromEnvironment(environment));
   files.FollowSignalsWith([&console] { console.FollowWhileWaiting(); });
-  return RunKorcolorProgram(console, keyboard, files, clock, environment);
+  KorcolorSeams seams{console, keyboard, files, clock, environment};
+  return RunKorcolorProgram(seams);
 }

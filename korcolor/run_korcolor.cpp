@@ -1,6 +1,7 @@
 #include "korcolor/run_korcolor.h"
 
 #include <memory>
+#include <new>
 
 #include "common/date_stamp.h"
 #include "common/site_name.h"
@@ -9,6 +10,7 @@
 #include "korcolor/select_colours.h"
 #include "korcolor/start_colour_file.h"
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
@@ -16,36 +18,38 @@
 
 namespace {
 
-void RunKorcolor(Console& console, Keyboard& keyboard, FileSystem& files, Clock& clock, Environment& environment) {
+void RunKorcolor(KorcolorSeams& seams) {
   ColourChoice choice;
   // Held for the whole session, and released only after the colour file is settled.
   std::unique_ptr<DirectoryHold> lock;
   // Cleared after the colour file is settled and before the lock goes.
-  UnfinishedMarks marks(files);
+  UnfinishedMarks marks(seams.Files);
   // Destroyed before the run ends, so a stop leaves no temporary file behind.
   ReplacementFile colour_file;
-  console.Clear();
-  choice.SiteName = ReadSiteName(environment);
-  LockColourDirectory(console, files, lock);
-  StartColourFile(console, files, choice, marks, colour_file);
-  BuildDateStamp(clock, '-', choice.Stamp);
-  DrawPreview(console, choice);
-  SelectColours(console, keyboard, choice, colour_file);
+  seams.Console.Clear();
+  choice.SiteName = ReadSiteName(seams.Environment);
+  LockColourDirectory(seams.Console, seams.Files, lock);
+  StartColourFile(seams.Console, seams.Files, choice, marks, colour_file);
+  BuildDateStamp(seams.Clock, '-', choice.Stamp);
+  DrawPreview(seams.Console, choice);
+  SelectColours(seams.Console, seams.Keyboard, choice, colour_file);
 }
 
 }  // namespace
 
-int RunKorcolorProgram(Console& console, Keyboard& keyboard, FileSystem& files, Clock& clock,
-                       Environment& environment) {
+int RunKorcolorProgram(KorcolorSeams& seams) {
   int exit_code = 0;
   try {
-    RunKorcolor(console, keyboard, files, clock, environment);
+    RunKorcolor(seams);
   } catch (const RunStop& stop) {
     exit_code = stop.ExitCode;
+  } catch (const std::bad_alloc&) {
+    seams.Console.ReportFailure(IoErrorReport(kDosNotEnoughMemory, "running", ""));
+    exit_code = kDosNotEnoughMemory;
   } catch (...) {
-    console.Finish();
+    seams.Console.Finish();
     throw;
   }
-  console.Finish();
+  seams.Console.Finish();
   return exit_code;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ class FileWatchingKeyboard : public Keyboard {
     bool temporary = false;
     for (const auto& [path, content] : Files.Files) temporary = temporary || IsTemporaryPath(path);
     TemporaryFileThere.push_back(temporary);
+    if (Next == OutOfMemoryAt) throw std::bad_alloc();
     if (Next == Keys.size()) return kKeyBreak;
     return Keys[Next++];
   }
@@ -39,6 +42,7 @@ class FileWatchingKeyboard : public Keyboard {
   MemoryFileSystem& Files;
   std::vector<int> Keys;
   size_t Next = 0;
+  size_t OutOfMemoryAt = SIZE_MAX;  // the read, counted from 0, that finds no memory left
   std::vector<std::string> ColourFileAtRead;
   std::vector<bool> TemporaryFileThere;
 };
@@ -52,7 +56,8 @@ struct KorcolorRun {
 
   int Run(std::vector<int> keys) {
     Keys.Keys = std::move(keys);
-    return RunKorcolorProgram(Console, Keys, Files, Clock, Environment);
+    KorcolorSeams seams{Console, Keys, Files, Clock, Environment};
+    return RunKorcolorProgram(seams);
   }
 
   // Every file of a temporary name.
@@ -283,6 +288,21 @@ TEST(RunKorcolorProgram, ASecondSessionRefusesAtOnce) {
   EXPECT_EQ(run.Files.Files.at(kColourPath), kPreviousFile);
   EXPECT_EQ(run.Files.Files.at("/~KVLIVE0.TMP"), "the first session's");
   EXPECT_EQ(run.Files.Files.size(), 2u);
+  EXPECT_EQ(run.Console.Finishes, 1);
+}
+
+TEST(RunKorcolorProgram, MemoryRunningOutEndsWithErrorEightAndKeepsThePreviousFile) {
+  KorcolorRun run;
+  run.Files.AddFile(kColourPath, kPreviousFile);
+  run.Keys.OutOfMemoryAt = 2;
+  EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), 8);
+  EXPECT_EQ(run.Keys.ColourFileAtRead.size(), 3u);
+  EXPECT_EQ(run.Console.Reports, std::vector<std::string>{"I/O error 8 (not enough memory) running"});
+  EXPECT_EQ(run.Files.Files.at(kColourPath), kPreviousFile);
+  EXPECT_TRUE(run.TemporaryFiles().empty());
+  EXPECT_TRUE(run.Files.Unfinished.empty());
+  EXPECT_TRUE(run.Files.Locked.empty());
+  EXPECT_EQ(run.Files.OpenFiles, 0);
   EXPECT_EQ(run.Console.Finishes, 1);
 }
 

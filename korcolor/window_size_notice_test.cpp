@@ -10,6 +10,7 @@
 #include "korcolor/select_colours.h"
 #include "platform/keyboard.h"
 #include "platform/memory/memory_console.h"
+#include "platform/pc_colours.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
@@ -26,19 +27,19 @@ struct Step {
 class ResizingKeyboard : public Keyboard {
  public:
   ResizingKeyboard(MemoryConsole& console, std::vector<Step> steps)
-      : Display(console), Steps(steps.begin(), steps.end()) {}
+      : Console(console), Steps(steps.begin(), steps.end()) {}
 
   int ReadKey() override {
-    Screens.push_back(Display.Model);
+    Screens.push_back(Console.Model);
     if (Steps.empty()) return kKeyBreak;
     const Step step = Steps.front();
     Steps.pop_front();
-    Display.WindowColumns = step.Columns;
-    Display.WindowRows = step.Rows;
+    Console.WindowColumns = step.Columns;
+    Console.WindowRows = step.Rows;
     return step.Key;
   }
 
-  MemoryConsole& Display;
+  MemoryConsole& Console;
   std::deque<Step> Steps;
   std::vector<Screen> Screens;  // the screen at each wait for a key
 };
@@ -79,7 +80,7 @@ TEST(FollowWindowSize, NoticeStandsWhileTheWindowIsSmallAndGoesOnceItFits) {
   for (const auto& s : small) {
     SCOPED_TRACE(s.notice);
     EXPECT_EQ(TrimmedRowText(resized[s.wait], 1), s.notice);
-    EXPECT_EQ(CellAt(resized[s.wait], 1, 1).Colour, 13);
+    EXPECT_EQ(CellAt(resized[s.wait], 1, 1).Colour, kLightMagenta);
     // Everything but the top row is the preview and the prompt as they were.
     for (int row = 2; row <= kScreenRows; ++row) EXPECT_EQ(RowText(resized[s.wait], row), RowText(undisturbed[1], row));
   }

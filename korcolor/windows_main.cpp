@@ -22,5 +22,6 @@ int main(int argc, char** argv) {
   WindowsKeyboard keyboard(GetStdHandle(STD_INPUT_HANDLE), console);
   WindowsEnvironment environment;
   WindowsFileSystem files(DriveMapFromEnvironment(environment));
-  return RunKorcolorProgram(console, keyboard, files, clock, environment);
+  KorcolorSeams seams{console, keyboard, files, clock, environment};
+  return RunKorcolorProgram(seams);
 }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/site_name.h"
-#include "korval/run_control.h"
+#include "korval/fatal_stop.h"
 #include "platform/dos_error.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
@@ -30,8 +30,8 @@ int ReadRecord(InputFile& file, std::string& record) {
 }
 
 void ChangeDirectoryOrStop(KorvalSeams& seams, const std::string& path) {
-  if (int error = seams.Disk.ChangeDirectory(path); error != kDosOk) {
-    StopOnIoError(seams.Display, error, "changing to directory", path);
+  if (int error = seams.Files.ChangeDirectory(path); error != kDosOk) {
+    StopOnIoError(seams.Console, error, "changing to directory", path);
   }
 }
 
@@ -44,27 +44,27 @@ NodeInfo NodeInfoFromRecord(std::string_view record) {
 
 void ReadNodeInfo(KorvalSeams& seams, RunState& state) {
   std::unique_ptr<InputFile> file;
-  if (int error = seams.Disk.OpenForReading(kNodeFileName, file); error != kDosOk) {
+  if (int error = seams.Files.OpenForReading(kNodeFileName, file); error != kDosOk) {
     FatalStop(seams, state, " \xfe Sorry... SFNODE.DAT Was Not Found", error);
   }
   std::string record;
   if (int error = ReadRecord(*file, record); error != kDosOk)
-    StopOnIoError(seams.Display, error, "reading", kNodeFileName);
-  if (int error = file->Close(); error != kDosOk) StopOnIoError(seams.Display, error, "closing", kNodeFileName);
+    StopOnIoError(seams.Console, error, "reading", kNodeFileName);
+  if (int error = file->Close(); error != kDosOk) StopOnIoError(seams.Console, error, "closing", kNodeFileName);
   state.Node = NodeInfoFromRecord(record);
-  state.SiteName = ReadSiteName(seams.Env);
+  state.SiteName = ReadSiteName(seams.Environment);
 }
 
 void VisitHostDirectory(KorvalSeams& seams, RunState& state) {
   // Held, not named: the way back cannot fail on what the start directory's path holds.
   std::unique_ptr<DirectoryHold> start;
-  if (int error = seams.Disk.HoldCurrentDirectory(start); error != kDosOk) {
-    StopOnIoError(seams.Display, error, "reading the current directory", "");
+  if (int error = seams.Files.HoldCurrentDirectory(start); error != kDosOk) {
+    StopOnIoError(seams.Console, error, "reading the current directory", "");
   }
-  std::string host = seams.Env.Variable("SFPATH").value_or("");
+  std::string host = seams.Environment.Variable("SFPATH").value_or("");
   if (!host.empty()) ChangeDirectoryOrStop(seams, host);
   ReadNodeInfo(seams, state);
-  if (int error = seams.Disk.ReturnToDirectory(*start); error != kDosOk) {
-    StopOnIoError(seams.Display, error, "changing back to the start directory", "");
+  if (int error = seams.Files.ReturnToDirectory(*start); error != kDosOk) {
+    StopOnIoError(seams.Console, error, "changing back to the start directory", "");
   }
 }

@@ -7,6 +7,7 @@
 
 #include "korval/testing/korval_fixture.h"
 #include "platform/memory/stop_code.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -48,14 +49,14 @@ TEST(VisitHostDirectory, ReadsTheNodeFileAndComesBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
-    fixture.Disk.Files.erase("/host/SFNODE.DAT");
-    fixture.Disk.AddFile(c.node_file, NodeRecord("LOGS\\", "BULL\\"));
-    fixture.Env.Variables = c.more_variables;
-    if (c.sfpath) fixture.Env.Variables.emplace_back(c.variable, *c.sfpath);
-    fixture.Disk.Drives = DriveMapFromEnvironment(fixture.Env);
+    fixture.Files.Files.erase("/host/SFNODE.DAT");
+    fixture.Files.AddFile(c.node_file, NodeRecord("LOGS\\", "BULL\\"));
+    fixture.Environment.Variables = c.more_variables;
+    if (c.sfpath) fixture.Environment.Variables.emplace_back(c.variable, *c.sfpath);
+    fixture.Files.Drives = DriveMapFromEnvironment(fixture.Environment);
     RunState state;
     EXPECT_FALSE(Visit(fixture, state).has_value());
-    EXPECT_EQ(fixture.Disk.Current, "/bbs");
+    EXPECT_EQ(fixture.Files.Current, "/bbs");
     EXPECT_EQ(state.Node.LogDirectory, "LOGS\\");
     EXPECT_EQ(state.Node.BulletinDirectory, "BULL\\");
   }
@@ -85,22 +86,22 @@ TEST(VisitHostDirectory, Failures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
-    fixture.Disk.Files.erase("/host/SFNODE.DAT");
+    fixture.Files.Files.erase("/host/SFNODE.DAT");
     if (c.node_content == "device") {
-      fixture.Disk.AddFile("/host/SFNODE.DAT", NodeRecord("", ""));
-      fixture.Disk.Devices.insert("/host/SFNODE.DAT");
+      fixture.Files.AddFile("/host/SFNODE.DAT", NodeRecord("", ""));
+      fixture.Files.Devices.insert("/host/SFNODE.DAT");
     } else if (!c.node_content.empty()) {
-      fixture.Disk.AddFile("/host/SFNODE.DAT", c.node_content == "x" ? NodeRecord("", "") : c.node_content);
+      fixture.Files.AddFile("/host/SFNODE.DAT", c.node_content == "x" ? NodeRecord("", "") : c.node_content);
     }
-    fixture.Env.Variables = {{"SFPATH", c.sfpath}};
+    fixture.Environment.Variables = {{"SFPATH", c.sfpath}};
     RunState state;
     state.CursorHidden = true;
     EXPECT_EQ(Visit(fixture, state), c.exit_code);
     EXPECT_EQ(fixture.Row(1), c.first_row);
-    EXPECT_EQ(fixture.Sound.Tones.size(), c.tone ? 1u : 0u);
+    EXPECT_EQ(fixture.Speaker.Tones.size(), c.tone ? 1u : 0u);
     if (c.tone) {
-      EXPECT_EQ(CellAt(fixture.Display.Model, 2, 1).Colour, 13);
-      EXPECT_EQ(fixture.Display.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
+      EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
+      EXPECT_EQ(fixture.Console.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
     }
   }
 }
@@ -121,7 +122,7 @@ TEST(ReadNodeInfo, SiteNameFromTheEnvironmentFittedToThirty) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
-    if (c.value) fixture.Env.Variables.emplace_back("KORVAL_SITENAME", *c.value);
+    if (c.value) fixture.Environment.Variables.emplace_back("KORVAL_SITENAME", *c.value);
     RunState state;
     EXPECT_FALSE(Visit(fixture, state).has_value());
     EXPECT_EQ(state.SiteName, c.expected);

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "korval/run_control.h"
+#include "korval/fatal_stop.h"
 #include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
 #include "platform/memory/stop_code.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::optional<int> ReadConfig(KorvalFixture& fixture, RunState& state) {
 }
 
 bool OpenedRunConfig(const KorvalFixture& fixture) {
-  for (const FileEvent& event : fixture.Disk.Events) {
+  for (const FileEvent& event : fixture.Files.Events) {
     if (event.Operation == FileOperation::kOpen && event.Path == "/bbs/KORVAL.CFG") return true;
   }
   return false;
@@ -70,42 +71,42 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
-    if (!c.config_present) fixture.Disk.Files.erase("/bbs/KORVAL.CFG");
-    fixture.Env.Arguments = c.arguments;
+    if (!c.config_present) fixture.Files.Files.erase("/bbs/KORVAL.CFG");
+    fixture.Environment.Arguments = c.arguments;
     RunState state;
     std::optional<int> stopped = ReadConfig(fixture, state);
 
     EXPECT_EQ(OpenedRunConfig(fixture), c.reads_config);
     EXPECT_EQ(state.Config.AppendMode, c.append_mode);
-    const Screen& screen = fixture.Display.Model;
+    const Screen& screen = fixture.Console.Model;
     switch (c.outcome) {
       case Outcome::kRuns:
         EXPECT_FALSE(stopped.has_value());
         EXPECT_EQ(state.Config.CombinedBulletin, c.combined);
-        EXPECT_TRUE(fixture.Sound.Tones.empty());
+        EXPECT_TRUE(fixture.Speaker.Tones.empty());
         break;
       case Outcome::kHelp:
         EXPECT_EQ(stopped, 0);
         EXPECT_EQ(fixture.Row(1), " KORVAL v2.6 - Command Line Help");
-        EXPECT_TRUE(fixture.Sound.Tones.empty());
+        EXPECT_TRUE(fixture.Speaker.Tones.empty());
         break;
       case Outcome::kParameterError:
         EXPECT_EQ(stopped, kExitParameterError);
         EXPECT_EQ(fixture.Row(1), kParameterErrorText);
-        EXPECT_EQ(CellAt(screen, 3, 1).Colour, 13);
+        EXPECT_EQ(CellAt(screen, 3, 1).Colour, kLightMagenta);
         EXPECT_EQ(fixture.Row(2), c.message);
-        EXPECT_EQ(CellAt(screen, 3, 2).Colour, 15);
+        EXPECT_EQ(CellAt(screen, 3, 2).Colour, kWhite);
         EXPECT_EQ(screen.Row, 3);
-        EXPECT_EQ(fixture.Sound.Tones, (std::vector<ToneCall>{{900, 350}}));
-        EXPECT_TRUE(fixture.Display.CursorLog.empty());
+        EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
+        EXPECT_TRUE(fixture.Console.CursorLog.empty());
         break;
       case Outcome::kConfigMissing:
         EXPECT_EQ(stopped, kDosFileNotFound);
         EXPECT_EQ(fixture.Row(1), kConfigMissingText);
-        EXPECT_EQ(CellAt(screen, 2, 1).Colour, 13);
-        EXPECT_EQ(screen.Colour, 7);
-        EXPECT_EQ(fixture.Sound.Tones, (std::vector<ToneCall>{{900, 350}}));
-        EXPECT_TRUE(fixture.Display.CursorLog.empty());
+        EXPECT_EQ(CellAt(screen, 2, 1).Colour, kLightMagenta);
+        EXPECT_EQ(screen.Colour, kLightGrey);
+        EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
+        EXPECT_TRUE(fixture.Console.CursorLog.empty());
         break;
     }
   }
@@ -132,7 +133,7 @@ TEST(ReadRunConfig, ConfigurationFileVariants) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
-    fixture.Disk.Files["/bbs/KORVAL.CFG"] = c.content;
+    fixture.Files.Files["/bbs/KORVAL.CFG"] = c.content;
     RunState state;
     EXPECT_FALSE(ReadConfig(fixture, state).has_value());
     const RunConfig& config = state.Config;
@@ -149,14 +150,15 @@ TEST(ReadRunConfig, ConfigThatCannotBeOpenedExitsWithTheOpensErrorNumber) {
     int exit_code;
   };
   const Case cases[] = {
-      {"missing", [](KorvalFixture& f) { f.Disk.Files.erase("/bbs/KORVAL.CFG"); }, kDosFileNotFound},
+      {"missing", [](KorvalFixture& f) { f.Files.Files.erase("/bbs/KORVAL.CFG"); }, kDosFileNotFound},
       {"path not found",
        [](KorvalFixture& f) {
-         f.Disk.FailOperationNumber = 1;
-         f.Disk.FailError = kDosPathNotFound;
+         f.Files.FailOperationNumber = 1;
+         f.Files.FailError = kDosPathNotFound;
        },
        kDosPathNotFound},
-      {"a device: access denied", [](KorvalFixture& f) { f.Disk.Devices.insert("/bbs/KORVAL.CFG"); }, kDosAccessDenied},
+      {"a device: access denied", [](KorvalFixture& f) { f.Files.Devices.insert("/bbs/KORVAL.CFG"); },
+       kDosAccessDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,25 +168,25 @@ TEST(ReadRunConfig, ConfigThatCannotBeOpenedExitsWithTheOpensErrorNumber) {
     EXPECT_EQ(ReadConfig(fixture, state), c.exit_code);
     // The screen and the tone are the same whatever the cause; only the exit code tells it.
     EXPECT_EQ(fixture.Row(1), kConfigMissingText);
-    EXPECT_EQ(CellAt(fixture.Display.Model, 2, 1).Colour, 13);
-    EXPECT_EQ(fixture.Sound.Tones, (std::vector<ToneCall>{{900, 350}}));
-    EXPECT_TRUE(fixture.Display.Reports.empty());
+    EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
+    EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
+    EXPECT_TRUE(fixture.Console.Reports.empty());
   }
 }
 
 TEST(ReadRunConfig, ReadFailureAfterOpenStopsWithTheErrorNumber) {
   KorvalFixture fixture;
-  fixture.Disk.FailOperationNumber = 2;  // the first read after the open
-  fixture.Disk.FailError = 162;
+  fixture.Files.FailOperationNumber = 2;  // the first read after the open
+  fixture.Files.FailError = 162;
   RunState state;
   EXPECT_EQ(ReadConfig(fixture, state), 162);
-  ASSERT_EQ(fixture.Display.Reports.size(), 1u);
-  EXPECT_EQ(fixture.Display.Reports[0], "I/O error 162 (hardware failure) reading KORVAL.CFG");
+  ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+  EXPECT_EQ(fixture.Console.Reports[0], "I/O error 162 (hardware failure) reading KORVAL.CFG");
 }
 
 TEST(ShowHelp, RowsAndColours) {
   KorvalFixture fixture;
-  fixture.Env.Arguments = {"/h"};
+  fixture.Environment.Arguments = {"/h"};
   RunState state;
   EXPECT_EQ(ReadConfig(fixture, state), 0);
   const std::vector<std::string> rows = {
@@ -209,15 +211,15 @@ TEST(ShowHelp, RowsAndColours) {
     SCOPED_TRACE(i + 1);
     EXPECT_EQ(fixture.Row(static_cast<int>(i + 1)), rows[i]);
   }
-  const Screen& screen = fixture.Display.Model;
+  const Screen& screen = fixture.Console.Model;
   EXPECT_EQ(CellAt(screen, 2, 1).Colour, 9);
   EXPECT_EQ(CellAt(screen, 2, 2).Colour, 14);
   EXPECT_EQ(CellAt(screen, 2, 4).Colour, 15);
   EXPECT_EQ(CellAt(screen, 36, 16).Colour, 15);
   EXPECT_EQ(screen.Row, 17);
   EXPECT_EQ(screen.Colour, 7);
-  EXPECT_EQ(fixture.Display.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
-  EXPECT_TRUE(fixture.Sound.Tones.empty());
+  EXPECT_EQ(fixture.Console.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
+  EXPECT_TRUE(fixture.Speaker.Tones.empty());
 }
 
 }  // namespace

@@ -7,32 +7,34 @@
 #include "common/date_stamp.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/write_bulletins.h"
+#include "korval/cursor.h"
+#include "korval/end_run.h"
 #include "korval/load_colour_scheme.h"
 #include "korval/read_node_info.h"
 #include "korval/read_run_config.h"
-#include "korval/run_control.h"
 #include "korval/scan/scan_callers_log.h"
+#include "korval/start_banner.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
 
 void RunKorval(KorvalSeams& seams, RunState& state) {
-  seams.Display.Clear();
+  seams.Console.Clear();
   ReadRunConfig(seams, state);
-  BuildDateStamp(seams.Time, '-', state.Date);
-  HideCursor(seams.Display, state);
+  BuildDateStamp(seams.Clock, '-', state.Date);
+  HideCursor(seams.Console, state);
   LoadColourScheme(seams, state);
   VisitHostDirectory(seams, state);
-  ShowStartBanner(seams.Display);
+  ShowStartBanner(seams.Console);
   // Held to the end of the run: a second run on these directories waits here, before it reads the
   // log, and then does its whole work.
   std::vector<std::unique_ptr<DirectoryHold>> locks;
-  LockBulletinDirectories(seams.Display, seams.Disk, state.Config, state.Node, locks);
-  ScanCallersLog(seams.Display, seams.Disk, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Env));
+  LockBulletinDirectories(seams.Console, seams.Files, state.Config, state.Node, locks);
+  ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
-  WriteBulletins(seams.Display, seams.Disk, state);
-  RestoreCursor(seams.Display, state);
-  EndRun(seams.Display);
+  WriteBulletins(seams.Console, seams.Files, state);
+  RestoreCursor(seams.Console, state);
+  EndRun(seams.Console);
 }
 
 namespace {
@@ -41,12 +43,12 @@ namespace {
 void LeaveConsole(KorvalSeams& seams, RunState& state) {
   if (state.CursorHidden) {
     try {
-      RestoreCursor(seams.Display, state);
+      RestoreCursor(seams.Console, state);
     } catch (const RunStop&) {
       // A second Ctrl-Break while the cursor comes back changes nothing: the run has ended.
     }
   }
-  seams.Display.Finish();
+  seams.Console.Finish();
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ int RunKorvalProgram(KorvalSeams& seams) {
   } catch (const RunStop& stop) {
     exit_code = stop.ExitCode;
   } catch (const std::bad_alloc&) {
-    seams.Display.ReportFailure(IoErrorReport(kDosNotEnoughMemory, "running", ""));
+    seams.Console.ReportFailure(IoErrorReport(kDosNotEnoughMemory, "running", ""));
     exit_code = kDosNotEnoughMemory;
   } catch (...) {
     // Caught here so that the files being written are removed on the way and the terminal is

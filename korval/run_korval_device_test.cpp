@@ -16,7 +16,7 @@ const char* const kBulletins[] = {"MODEM.BBS",   "MODEM.CLR",   "GENERAL.BBS", "
 
 void PutPreviousBulletins(KorvalFixture& fixture) {
   for (const char* name : kBulletins) {
-    fixture.Disk.AddFile(std::string("/bulletins/") + name, std::string("previous ") + name + "\r\n");
+    fixture.Files.AddFile(std::string("/bulletins/") + name, std::string("previous ") + name + "\r\n");
   }
 }
 
@@ -40,21 +40,21 @@ TEST(RunKorvalProgram, SettingsFileThatIsADeviceCountsAsMissing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
-    fixture.Disk.Devices.insert(c.path);
+    fixture.Files.Devices.insert(c.path);
     // A device that never gives its bytes: a read would wait and give up.
-    fixture.Disk.Files[c.path] = "";
-    fixture.Disk.WhileWaiting = [&fixture] { fixture.Display.PendingSignalExit = 143; };
+    fixture.Files.Files[c.path] = "";
+    fixture.Files.WhileWaiting = [&fixture] { fixture.Console.PendingSignalExit = 143; };
     EXPECT_EQ(fixture.Run(), kDosAccessDenied);
     EXPECT_EQ(fixture.Row(1), c.message);
-    EXPECT_EQ(fixture.Disk.OpenFiles, 0);
+    EXPECT_EQ(fixture.Files.OpenFiles, 0);
   }
 }
 
 TEST(RunKorvalProgram, LogFromADeviceIsReadAsItComes) {
   KorvalFixture fixture;
-  fixture.Disk.Files["/logs/Callers.Log"] = Log(3);
-  fixture.Disk.Devices.insert("/logs/Callers.Log");
-  fixture.Disk.ReadChunk = 40;
+  fixture.Files.Files["/logs/Callers.Log"] = Log(3);
+  fixture.Files.Devices.insert("/logs/Callers.Log");
+  fixture.Files.ReadChunk = 40;
   EXPECT_EQ(fixture.Run(), 0);
   EXPECT_EQ(fixture.Row(8), " \xfe There Were " + std::to_string(3 * 84) + " Calculations Made!");
 }
@@ -69,17 +69,17 @@ TEST(RunKorvalProgram, SignalWhileTheLogWaitsEndsTheRunWithItsCode) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
     PutPreviousBulletins(fixture);
-    fixture.Disk.Files["/logs/Callers.Log"] = Log(40);
-    fixture.Disk.Devices.insert("/logs/Callers.Log");
-    fixture.Disk.ReadChunk = 700;
+    fixture.Files.Files["/logs/Callers.Log"] = Log(40);
+    fixture.Files.Devices.insert("/logs/Callers.Log");
+    fixture.Files.ReadChunk = 700;
     int waits = 0;
     std::string progress_at_wait;
     long presents = 0;
-    fixture.Disk.WhileWaiting = [&] {
+    fixture.Files.WhileWaiting = [&] {
       ++waits;
       progress_at_wait = fixture.Row(7);
-      presents = fixture.Display.Presents;
-      fixture.Display.PendingSignalExit = c.exit_code;
+      presents = fixture.Console.Presents;
+      fixture.Console.PendingSignalExit = c.exit_code;
     };
     EXPECT_EQ(fixture.Run(), c.exit_code);
     EXPECT_EQ(waits, 1);
@@ -87,16 +87,16 @@ TEST(RunKorvalProgram, SignalWhileTheLogWaitsEndsTheRunWithItsCode) {
     // and not before each read of the bytes at hand.
     EXPECT_EQ(progress_at_wait, " \xfe Please Hold... Scanning Line Number: 40");
     EXPECT_EQ(presents, 1);
-    EXPECT_TRUE(fixture.Display.Reports.empty());
-    const bool break_shown = fixture.Row(fixture.Display.Model.Row - 1).ends_with("^C");
+    EXPECT_TRUE(fixture.Console.Reports.empty());
+    const bool break_shown = fixture.Row(fixture.Console.Model.Row - 1).ends_with("^C");
     EXPECT_EQ(break_shown, c.exit_code == kExitBreak);
     for (const char* name : kBulletins) {
-      EXPECT_EQ(fixture.Disk.Files.at(std::string("/bulletins/") + name), std::string("previous ") + name + "\r\n");
+      EXPECT_EQ(fixture.Files.Files.at(std::string("/bulletins/") + name), std::string("previous ") + name + "\r\n");
     }
-    EXPECT_EQ(fixture.Disk.OpenFiles, 0);
-    EXPECT_EQ(fixture.Display.Finishes, 1);
-    ASSERT_FALSE(fixture.Display.CursorLog.empty());
-    EXPECT_EQ(fixture.Display.CursorLog.back(), CursorShape::kLines6To7);
+    EXPECT_EQ(fixture.Files.OpenFiles, 0);
+    EXPECT_EQ(fixture.Console.Finishes, 1);
+    ASSERT_FALSE(fixture.Console.CursorLog.empty());
+    EXPECT_EQ(fixture.Console.CursorLog.back(), CursorShape::kLines6To7);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "korval/run_korval.h"
 #include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
+#include "platform/pc_colours.h"
 #include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
@@ -49,19 +50,19 @@ std::string CallersLog() {
 }
 
 void Arrange(KorvalFixture& fixture, const RunKind& kind) {
-  fixture.Disk.Files["/bbs/KORVAL.CFG"] = kind.run_config;
-  fixture.Env.Arguments = kind.arguments;
-  fixture.Disk.Files["/logs/Callers.Log"] = CallersLog();
+  fixture.Files.Files["/bbs/KORVAL.CFG"] = kind.run_config;
+  fixture.Environment.Arguments = kind.arguments;
+  fixture.Files.Files["/logs/Callers.Log"] = CallersLog();
   for (const char* name : {"MODEM", "GENERAL", "MESSAGE", "DOORS", "Bullet1"}) {
     for (const char* extension : {".BBS", ".CLR"}) {
-      fixture.Disk.AddFile(std::string("/bulletins/") + name + extension,
-                           std::string("previous ") + name + extension + "\r\n");
+      fixture.Files.AddFile(std::string("/bulletins/") + name + extension,
+                            std::string("previous ") + name + extension + "\r\n");
     }
   }
-  fixture.Disk.AddFile(kLeftover, "half a bulletin");
-  fixture.Disk.Unfinished.insert("/bulletins");  // and its mark
+  fixture.Files.AddFile(kLeftover, "half a bulletin");
+  fixture.Files.Unfinished.insert("/bulletins");  // and its mark
   // Small reads give every file several reads that can fail.
-  fixture.Disk.ReadChunk = 61;
+  fixture.Files.ReadChunk = 61;
 }
 
 bool IsTemporary(const std::string& path) { return IsTemporaryPath(path); }
@@ -99,11 +100,11 @@ Baseline RunWithoutFailure(const RunKind& kind) {
   Baseline baseline;
   KorvalFixture fixture;
   Arrange(fixture, kind);
-  baseline.Before = fixture.Disk.Files;
+  baseline.Before = fixture.Files.Files;
   EXPECT_EQ(fixture.Run(), 0);
-  EXPECT_TRUE(fixture.Disk.Unfinished.empty());
-  baseline.After = fixture.Disk.Files;
-  baseline.Events = fixture.Disk.Events;
+  EXPECT_TRUE(fixture.Files.Unfinished.empty());
+  baseline.After = fixture.Files.Files;
+  baseline.Events = fixture.Files.Events;
   for (size_t i = 0; i < baseline.Events.size(); ++i) {
     const FileEvent& event = baseline.Events[i];
     if (event.Operation == FileOperation::kErase) {
@@ -114,10 +115,10 @@ Baseline RunWithoutFailure(const RunKind& kind) {
     // The file as the rename left it: a run that fails at the next operation keeps it so.
     KorvalFixture stopped;
     Arrange(stopped, kind);
-    stopped.Disk.FailOperationNumber = static_cast<long>(i + 2);
-    stopped.Disk.FailError = kDosHardwareFailure;
+    stopped.Files.FailOperationNumber = static_cast<long>(i + 2);
+    stopped.Files.FailError = kDosHardwareFailure;
     stopped.Run();
-    baseline.Complete[event.Target] = stopped.Disk.Files.at(event.Target);
+    baseline.Complete[event.Target] = stopped.Files.Files.at(event.Target);
   }
   return baseline;
 }
@@ -152,14 +153,14 @@ void ExpectOldOrComplete(const KorvalFixture& fixture, const Baseline& baseline,
   std::set<std::string> paths;
   for (const auto& [path, content] : baseline.Before) paths.insert(path);
   for (const auto& [path, content] : baseline.Complete) paths.insert(path);
-  for (const auto& [path, content] : fixture.Disk.Files) paths.insert(path);
+  for (const auto& [path, content] : fixture.Files.Files) paths.insert(path);
   bool some_old = false;
   bool some_new = false;
   for (const std::string& path : paths) {
-    auto now = fixture.Disk.Files.find(path);
+    auto now = fixture.Files.Files.find(path);
     auto before = baseline.Before.find(path);
     auto complete = baseline.Complete.find(path);
-    const bool present = now != fixture.Disk.Files.end();
+    const bool present = now != fixture.Files.Files.end();
     if (IsTemporary(path)) {
       const bool may_stay = path == kLeftover && failing <= baseline.LeftoverErasure;
       EXPECT_TRUE(!present || (may_stay && now->second == before->second)) << "temporary file left: " << path;
@@ -170,7 +171,7 @@ void ExpectOldOrComplete(const KorvalFixture& fixture, const Baseline& baseline,
     const bool as_complete = present && complete != baseline.Complete.end() && now->second == complete->second;
     const bool erased = !present && baseline.Erased.count(path) != 0;
     EXPECT_TRUE(as_before || as_complete || erased)
-        << path << " holds " << Describe(fixture.Disk.Files, path) << "; before " << Describe(baseline.Before, path)
+        << path << " holds " << Describe(fixture.Files.Files, path) << "; before " << Describe(baseline.Before, path)
         << ", complete " << Describe(baseline.Complete, path);
     if (path.starts_with("/bulletins/") && before != baseline.Before.end()) {
       some_old = some_old || as_before;
@@ -180,6 +181,94 @@ void ExpectOldOrComplete(const KorvalFixture& fixture, const Baseline& baseline,
   if (some_old && some_new) ++mixed;
 }
 
+// What a run does when one file operation fails.
+enum class Outcome {
+  kGoesOn,        // the unfinished mark could not be read, set or cleared: it only spares a listing
+  kLeftoverKept,  // the killed run's leftover could not be erased: noted, and the run goes on
+  kFatalStop,     // a file whose absence is a tested failure could not be opened
+  kIoStop,        // every other failure: the I/O-error report
+};
+
+Outcome ExpectedOutcome(const FileEvent& failing) {
+  if (failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark) {
+    return Outcome::kGoesOn;
+  }
+  if (failing.Operation == FileOperation::kErase && failing.Path == kLeftover) return Outcome::kLeftoverKept;
+  if (!FatalStopMessage(failing).empty()) return Outcome::kFatalStop;
+  return Outcome::kIoStop;
+}
+
+void ExpectWholeRun(const KorvalFixture& fixture, const Baseline& baseline, int exit_code) {
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(fixture.Console.Reports.empty());
+  EXPECT_TRUE(fixture.Console.Notes.empty());
+  EXPECT_EQ(fixture.Files.Files, baseline.After);
+}
+
+void ExpectLeftoverNoted(const KorvalFixture& fixture, int exit_code, int error) {
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(fixture.Console.Reports.empty());
+  ASSERT_EQ(fixture.Console.Notes.size(), 1u);
+  EXPECT_EQ(fixture.Console.Notes[0], IoErrorReport(error, "erasing the leftover", kLeftover) + "; left as it is");
+  EXPECT_EQ(fixture.Files.Files.at(kLeftover), "half a bulletin");
+}
+
+// The settings file's failed open: its screen, and its error number for a scheduler.
+void ExpectFatalStop(const KorvalFixture& fixture, int exit_code, int error, const std::string& message) {
+  EXPECT_EQ(exit_code, error);
+  EXPECT_EQ(fixture.Row(1), message);
+  EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
+  EXPECT_EQ(fixture.Speaker.Tones.size(), 1u);
+  EXPECT_TRUE(fixture.Console.Reports.empty());
+}
+
+void ExpectIoStop(const KorvalFixture& fixture, int exit_code, int error) {
+  EXPECT_EQ(exit_code, error);
+  EXPECT_EQ(fixture.Console.Reports.size(), 1u);
+  const std::string report = fixture.Console.Reports.empty() ? "" : fixture.Console.Reports[0];
+  EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
+  EXPECT_TRUE(ScreenShowsRow(fixture, report)) << report;
+  EXPECT_TRUE(fixture.Speaker.Tones.empty());
+}
+
+// After a stop at operation `failing`, nothing runs but the removal of the run's own temporary
+// files and the clearing of its mark.
+void ExpectOnlyCleanUpAfter(const KorvalFixture& fixture, long failing) {
+  for (size_t i = static_cast<size_t>(failing); i < fixture.Files.Events.size(); ++i) {
+    const FileEvent& later = fixture.Files.Events[i];
+    EXPECT_TRUE((later.Operation == FileOperation::kErase && IsTemporary(later.Path)) ||
+                later.Operation == FileOperation::kMark)
+        << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
+  }
+}
+
+// A temporary file left behind keeps its directory marked, so the next run sweeps it; with none
+// left the mark is gone.
+void ExpectMarkedWhileATemporaryFileStays(const KorvalFixture& fixture) {
+  bool temporary_left = false;
+  for (const auto& [path, content] : fixture.Files.Files) temporary_left = temporary_left || IsTemporary(path);
+  EXPECT_EQ(fixture.Files.Unfinished.count("/bulletins") != 0, temporary_left);
+}
+
+// The combined file could not be made: the work files of that form are all still there.
+void ExpectWorkFilesKept(const KorvalFixture& fixture, const FileEvent& failing) {
+  if (failing.Operation != FileOperation::kCreate || !failing.Target.starts_with("/bulletins/Bullet1.")) return;
+  const std::string extension = failing.Target.substr(std::string("/bulletins/Bullet1").size(), 4);
+  for (int work = 1; work <= 4; ++work) {
+    EXPECT_EQ(fixture.Files.Files.count("/bulletins/Temp" + std::to_string(work) + extension), 1u) << work;
+  }
+}
+
+// On every way out: no file left open, the console finished, the cursor shape back.
+void ExpectConsoleAndFilesLeftClean(const KorvalFixture& fixture) {
+  EXPECT_EQ(fixture.Files.OpenFiles, 0);
+  EXPECT_EQ(fixture.Console.Finishes, 1);
+  const std::vector<CursorShape>& cursor = fixture.Console.CursorLog;
+  if (!cursor.empty()) {
+    EXPECT_EQ(cursor.back(), CursorShape::kLines6To7);
+  }
+}
+
 TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrCompleteFiles) {
   for (const RunKind& kind : kRunKinds) {
     SCOPED_TRACE(kind.name);
@@ -187,10 +276,7 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     const long operations = static_cast<long>(baseline.Events.size());
     ASSERT_GT(operations, 100);
     std::map<std::string, int> injected_by_kind;
-    int fatal_stops = 0;
-    int io_stops = 0;
-    int kept_leftovers = 0;
-    int mark_failures = 0;
+    std::map<Outcome, int> outcomes;
     int mixed = 0;
     for (long n = 1; n <= operations; ++n) {
       const FileEvent& failing = baseline.Events[static_cast<size_t>(n - 1)];
@@ -199,86 +285,34 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
       KorvalFixture fixture;
       Arrange(fixture, kind);
       const int error = InjectedError(n);
-      fixture.Disk.FailOperationNumber = n;
-      fixture.Disk.FailError = error;
+      fixture.Files.FailOperationNumber = n;
+      fixture.Files.FailError = error;
       const int exit_code = fixture.Run();
 
-      const std::string fatal_message = FatalStopMessage(failing);
-      const bool leftover_kept = failing.Operation == FileOperation::kErase && failing.Path == kLeftover;
-      const bool mark_failed =
-          failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark;
-      if (mark_failed) {
-        // The mark only spares the next run a listing: the run goes on and does its whole work.
-        ++mark_failures;
-        EXPECT_EQ(exit_code, 0);
-        EXPECT_TRUE(fixture.Display.Reports.empty());
-        EXPECT_TRUE(fixture.Display.Notes.empty());
-        EXPECT_EQ(fixture.Disk.Files, baseline.After);
-      } else if (leftover_kept) {
-        // A leftover that cannot be erased is noted and left; the run goes on.
-        ++kept_leftovers;
-        EXPECT_EQ(exit_code, 0);
-        EXPECT_TRUE(fixture.Display.Reports.empty());
-        ASSERT_EQ(fixture.Display.Notes.size(), 1u);
-        EXPECT_EQ(fixture.Display.Notes[0],
-                  IoErrorReport(error, "erasing the leftover", kLeftover) + "; left as it is");
-        EXPECT_EQ(fixture.Disk.Files.at(kLeftover), "half a bulletin");
-      } else if (!fatal_message.empty()) {
-        ++fatal_stops;
-        // The settings file's failed open: its screen, and its error number for a scheduler.
-        EXPECT_EQ(exit_code, error);
-        EXPECT_EQ(fixture.Row(1), fatal_message);
-        EXPECT_EQ(CellAt(fixture.Display.Model, 2, 1).Colour, 13);
-        EXPECT_EQ(fixture.Sound.Tones.size(), 1u);
-        EXPECT_TRUE(fixture.Display.Reports.empty());
-      } else {
-        ++io_stops;
-        EXPECT_EQ(exit_code, error);
-        EXPECT_EQ(fixture.Display.Reports.size(), 1u);
-        const std::string report = fixture.Display.Reports.empty() ? "" : fixture.Display.Reports[0];
-        EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
-        EXPECT_TRUE(ScreenShowsRow(fixture, report)) << report;
-        EXPECT_TRUE(fixture.Sound.Tones.empty());
+      const Outcome outcome = ExpectedOutcome(failing);
+      ++outcomes[outcome];
+      switch (outcome) {
+        case Outcome::kGoesOn: ExpectWholeRun(fixture, baseline, exit_code); break;
+        case Outcome::kLeftoverKept: ExpectLeftoverNoted(fixture, exit_code, error); break;
+        case Outcome::kFatalStop: ExpectFatalStop(fixture, exit_code, error, FatalStopMessage(failing)); break;
+        case Outcome::kIoStop: ExpectIoStop(fixture, exit_code, error); break;
       }
-      // Nothing runs after the failure but the removal of the run's own temporary file.
-      // and the clearing of its mark.
-      for (size_t i = leftover_kept || mark_failed ? fixture.Disk.Events.size() : static_cast<size_t>(n);
-           i < fixture.Disk.Events.size(); ++i) {
-        const FileEvent& later = fixture.Disk.Events[i];
-        EXPECT_TRUE((later.Operation == FileOperation::kErase && IsTemporary(later.Path)) ||
-                    later.Operation == FileOperation::kMark)
-            << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
-      }
-      // A temporary file left behind keeps its directory marked, so the next run sweeps it; with
-      // none left the mark is gone, unless setting or clearing it was what failed.
-      bool temporary_left = false;
-      for (const auto& [path, content] : fixture.Disk.Files) temporary_left = temporary_left || IsTemporary(path);
-      if (failing.Operation != FileOperation::kMark) {
-        EXPECT_EQ(fixture.Disk.Unfinished.count("/bulletins") != 0, temporary_left);
-      }
+      if (outcome == Outcome::kFatalStop || outcome == Outcome::kIoStop) ExpectOnlyCleanUpAfter(fixture, n);
+      // Unless setting or clearing the mark was what failed.
+      if (failing.Operation != FileOperation::kMark) ExpectMarkedWhileATemporaryFileStays(fixture);
       ExpectOldOrComplete(fixture, baseline, n, mixed);
-      if (failing.Operation == FileOperation::kCreate && failing.Target.starts_with("/bulletins/Bullet1.")) {
-        // The combined file could not be made: the work files of that form are all still there.
-        const std::string extension = failing.Target.substr(std::string("/bulletins/Bullet1").size(), 4);
-        for (int work = 1; work <= 4; ++work) {
-          EXPECT_EQ(fixture.Disk.Files.count("/bulletins/Temp" + std::to_string(work) + extension), 1u) << work;
-        }
-      }
-      EXPECT_EQ(fixture.Disk.OpenFiles, 0);
-      EXPECT_EQ(fixture.Display.Finishes, 1);
-      const std::vector<CursorShape>& cursor = fixture.Display.CursorLog;
-      if (!cursor.empty()) {
-        EXPECT_EQ(cursor.back(), CursorShape::kLines6To7);
-      }
+      ExpectWorkFilesKept(fixture, failing);
+      ExpectConsoleAndFilesLeftClean(fixture);
     }
     std::string by_kind;
     for (const auto& [operation, count] : injected_by_kind) by_kind += " " + operation + " " + std::to_string(count);
     std::printf(
         "%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d leftover kept, %d failed "
         "marks, %d left old and new bulletins side by side\n",
-        kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, kept_leftovers, mark_failures, mixed);
-    EXPECT_EQ(kept_leftovers, 1);
-    EXPECT_GE(mark_failures, 3);  // reading, setting and clearing
+        kind.name, operations, by_kind.c_str() + 1, outcomes[Outcome::kFatalStop], outcomes[Outcome::kIoStop],
+        outcomes[Outcome::kLeftoverKept], outcomes[Outcome::kGoesOn], mixed);
+    EXPECT_EQ(outcomes[Outcome::kLeftoverKept], 1);
+    EXPECT_GE(outcomes[Outcome::kGoesOn], 3);  // reading, setting and clearing
   }
 }
 
@@ -295,48 +329,50 @@ class ThrowingCommit : public Replacement {
 // The memory disk, but the first commit throws.
 class ThrowingCommitDisk : public FileSystem {
  public:
-  explicit ThrowingCommitDisk(MemoryFileSystem& disk) : Disk(disk) {}
-  int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) override { return Disk.HoldCurrentDirectory(start); }
-  int ReturnToDirectory(const DirectoryHold& start) override { return Disk.ReturnToDirectory(start); }
-  int ChangeDirectory(std::string_view path) override { return Disk.ChangeDirectory(path); }
+  explicit ThrowingCommitDisk(MemoryFileSystem& files) : Files(files) {}
+  int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) override { return Files.HoldCurrentDirectory(start); }
+  int ReturnToDirectory(const DirectoryHold& start) override { return Files.ReturnToDirectory(start); }
+  int ChangeDirectory(std::string_view path) override { return Files.ChangeDirectory(path); }
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
-    return Disk.OpenForReading(path, file);
+    return Files.OpenForReading(path, file);
   }
   int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
-    return Disk.OpenStreamForReading(path, file);
+    return Files.OpenStreamForReading(path, file);
   }
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override {
     std::unique_ptr<Replacement> inner;
-    int error = Disk.BeginReplacement(path, inner, remark);
+    int error = Files.BeginReplacement(path, inner, remark);
     if (error == kDosOk) file = std::make_unique<ThrowingCommit>(std::move(inner));
     return error;
   }
-  int Erase(std::string_view path) override { return Disk.Erase(path); }
+  int Erase(std::string_view path) override { return Files.Erase(path); }
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override {
-    return Disk.ListDirectory(directory, names);
+    return Files.ListDirectory(directory, names);
   }
   int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override {
-    return Disk.LockDirectory(directory, wait, lock);
+    return Files.LockDirectory(directory, wait, lock);
   }
   int MarkUnfinished(std::string_view directory, bool unfinished) override {
-    return Disk.MarkUnfinished(directory, unfinished);
+    return Files.MarkUnfinished(directory, unfinished);
   }
-  int MayHoldLeftovers(std::string_view directory, bool& may) override { return Disk.MayHoldLeftovers(directory, may); }
-  MemoryFileSystem& Disk;
+  int MayHoldLeftovers(std::string_view directory, bool& may) override {
+    return Files.MayHoldLeftovers(directory, may);
+  }
+  MemoryFileSystem& Files;
 };
 
 TEST(RunKorvalProgram, UnexpectedExceptionRemovesTheFileBeingWrittenAndFinishesTheConsole) {
   KorvalFixture fixture;
   Arrange(fixture, kRunKinds[0]);
-  ThrowingCommitDisk disk(fixture.Disk);
-  KorvalSeams seams{fixture.Display, fixture.Sound, disk, fixture.Time, fixture.Env};
+  ThrowingCommitDisk files(fixture.Files);
+  KorvalSeams seams{fixture.Console, fixture.Speaker, files, fixture.Clock, fixture.Environment};
   EXPECT_THROW(RunKorvalProgram(seams), std::runtime_error);
-  EXPECT_EQ(fixture.Disk.Files.at("/bulletins/MODEM.BBS"), "previous MODEM.BBS\r\n");
-  for (const auto& [path, content] : fixture.Disk.Files) EXPECT_FALSE(IsTemporary(path) && path != kLeftover) << path;
-  EXPECT_TRUE(fixture.Disk.Locked.empty());
-  EXPECT_EQ(fixture.Disk.OpenFiles, 0);
-  EXPECT_EQ(fixture.Display.Finishes, 1);
-  EXPECT_EQ(fixture.Display.CursorLog.back(), CursorShape::kLines6To7);
+  EXPECT_EQ(fixture.Files.Files.at("/bulletins/MODEM.BBS"), "previous MODEM.BBS\r\n");
+  for (const auto& [path, content] : fixture.Files.Files) EXPECT_FALSE(IsTemporary(path) && path != kLeftover) << path;
+  EXPECT_TRUE(fixture.Files.Locked.empty());
+  EXPECT_EQ(fixture.Files.OpenFiles, 0);
+  EXPECT_EQ(fixture.Console.Finishes, 1);
+  EXPECT_EQ(fixture.Console.CursorLog.back(), CursorShape::kLines6To7);
 }
 
 TEST(RunKorvalProgram, CtrlBreakAtEveryConsoleCallLeavesOldOrCompleteFiles) {
@@ -346,29 +382,24 @@ TEST(RunKorvalProgram, CtrlBreakAtEveryConsoleCallLeavesOldOrCompleteFiles) {
     KorvalFixture counted;
     Arrange(counted, kind);
     ASSERT_EQ(counted.Run(), 0);
-    const long calls = counted.Display.Calls;
+    const long calls = counted.Console.Calls;
     int mixed = 0;
     for (long n = 1; n <= calls; ++n) {
       SCOPED_TRACE("Ctrl-Break before console call " + std::to_string(n));
       KorvalFixture fixture;
       Arrange(fixture, kind);
-      fixture.Display.BreakBeforeCall = n;
+      fixture.Console.BreakBeforeCall = n;
       EXPECT_EQ(fixture.Run(), kExitBreak);
-      const Screen& screen = fixture.Display.Model;
+      const Screen& screen = fixture.Console.Model;
       EXPECT_EQ(screen.Column, 1);
       const std::string row = fixture.Row(screen.Row - 1);
       EXPECT_TRUE(row.ends_with("^C")) << row;
-      EXPECT_TRUE(fixture.Display.Reports.empty());
+      EXPECT_TRUE(fixture.Console.Reports.empty());
       // No operation failed: the killed run's file may stay only if the run never came to it.
-      ExpectOldOrComplete(fixture, baseline, fixture.Disk.Operations + 1, mixed);
+      ExpectOldOrComplete(fixture, baseline, fixture.Files.Operations + 1, mixed);
       // The mark goes with the last temporary file, and stays while the killed run's one does.
-      EXPECT_EQ(fixture.Disk.Unfinished.count("/bulletins"), fixture.Disk.Files.count(kLeftover));
-      EXPECT_EQ(fixture.Disk.OpenFiles, 0);
-      EXPECT_EQ(fixture.Display.Finishes, 1);
-      const std::vector<CursorShape>& cursor = fixture.Display.CursorLog;
-      if (!cursor.empty()) {
-        EXPECT_EQ(cursor.back(), CursorShape::kLines6To7);
-      }
+      EXPECT_EQ(fixture.Files.Unfinished.count("/bulletins"), fixture.Files.Files.count(kLeftover));
+      ExpectConsoleAndFilesLeftClean(fixture);
     }
     std::printf("%s: Ctrl-Break before each of %ld console calls; %d left old and new bulletins side by side\n",
                 kind.name, calls, mixed);

@@ -54,8 +54,8 @@ ExpectedScan CountTheLongWay(const std::string& log) {
   return expected;
 }
 
-bool HasTemporaryFile(const MemoryFileSystem& disk) {
-  return std::any_of(disk.Files.begin(), disk.Files.end(),
+bool HasTemporaryFile(const MemoryFileSystem& files) {
+  return std::any_of(files.Files.begin(), files.Files.end(),
                      [](const auto& file) { return IsTemporaryPath(file.first); });
 }
 
@@ -143,8 +143,8 @@ TEST(RunKorval, CallersLogOfAnyBytesIsCountedByTheDosLineRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
-    fixture.Disk.Files["/logs/Callers.Log"] = c.log;
-    fixture.Disk.ReadChunk = c.read_chunk;
+    fixture.Files.Files["/logs/Callers.Log"] = c.log;
+    fixture.Files.ReadChunk = c.read_chunk;
     RunState state;
     if (std::optional<int> stop = StopCode([&] { RunKorval(fixture.Seams, state); })) {
       ADD_FAILURE() << "the run stopped with " << *stop;
@@ -163,8 +163,8 @@ TEST(RunKorval, CallersLogOfAnyBytesIsCountedByTheDosLineRules) {
               expected.Lines > 0 ? label + std::to_string(expected.Lines) : label.substr(0, label.size() - 1));
     EXPECT_EQ(fixture.Row(8),
               " \xfe There Were " + std::to_string(expected.Lines * kKeywordCount) + " Calculations Made!");
-    EXPECT_EQ(fixture.Disk.Files.count("/bulletins/MODEM.BBS"), 1u);
-    EXPECT_FALSE(HasTemporaryFile(fixture.Disk));
+    EXPECT_EQ(fixture.Files.Files.count("/bulletins/MODEM.BBS"), 1u);
+    EXPECT_FALSE(HasTemporaryFile(fixture.Files));
   }
 }
 
@@ -184,43 +184,43 @@ TEST(RunKorvalProgram, HostileConfigurationAndNodeFiles) {
   const std::vector<Case> cases = {
       {"KORVAL.CFG lines of 100,000 characters keep their first 255",
        [&](KorvalFixture& f) {
-         f.Disk.Files["/bbs/KORVAL.CFG"] = "Y" + std::string(99999, 'y') + "\r\n" + long_name +
+         f.Files.Files["/bbs/KORVAL.CFG"] = "Y" + std::string(99999, 'y') + "\r\n" + long_name +
                                            std::string(100000 - 255, 'm') + "\r\nGENERAL\r\nMESSAGE\r\nDOORS" +
                                            std::string(99995, ' ') + "\r\n";
        },
        0, "", {std::string("DOORS") + std::string(250, ' ') + ".BBS", std::string("DOORS") + std::string(250, ' ') + ".CLR",
                "GENERAL.BBS", "GENERAL.CLR", "MESSAGE.BBS", "MESSAGE.CLR", long_name + ".BBS", long_name + ".CLR"}},
       {"a NUL in a configured name names no file",
-       [](KorvalFixture& f) { f.Disk.Files["/bbs/KORVAL.CFG"] = "Y\r\nMOD\0EM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"s; },
+       [](KorvalFixture& f) { f.Files.Files["/bbs/KORVAL.CFG"] = "Y\r\nMOD\0EM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"s; },
        3, "I/O error 3 (path not found) creating /bulletins/MOD\0EM.BBS"s, {}},
       {"STATCOL.CFG number of 2 to the 64th plus 1",
-       [](KorvalFixture& f) { f.Disk.Files["/bbs/STATCOL.CFG"] = "1\r\n18446744073709551617\r\n"; }, 106,
+       [](KorvalFixture& f) { f.Files.Files["/bbs/STATCOL.CFG"] = "1\r\n18446744073709551617\r\n"; }, 106,
        "I/O error 106 (invalid numeric format) reading STATCOL.CFG", {}},
       {"STATCOL.CFG number of 100,000 digits",
-       [](KorvalFixture& f) { f.Disk.Files["/bbs/STATCOL.CFG"] = std::string(100000, '7') + "\r\n"; }, 106,
+       [](KorvalFixture& f) { f.Files.Files["/bbs/STATCOL.CFG"] = std::string(100000, '7') + "\r\n"; }, 106,
        "I/O error 106 (invalid numeric format) reading STATCOL.CFG", {}},
       {"STATCOL.CFG word of 100,000 letters",
-       [](KorvalFixture& f) { f.Disk.Files["/bbs/STATCOL.CFG"] = "1\r\n2\r\n" + std::string(100000, 'z'); }, 106,
+       [](KorvalFixture& f) { f.Files.Files["/bbs/STATCOL.CFG"] = "1\r\n2\r\n" + std::string(100000, 'z'); }, 106,
        "I/O error 106 (invalid numeric format) reading STATCOL.CFG", {}},
       {"STATCOL.CFG of the largest 64-bit numbers",
        [](KorvalFixture& f) {
-         f.Disk.Files["/bbs/STATCOL.CFG"] = "9223372036854775807\r\n-9223372036854775808\r\n+15\r\n";
+         f.Files.Files["/bbs/STATCOL.CFG"] = "9223372036854775807\r\n-9223372036854775808\r\n+15\r\n";
        },
        0, "", usual},
       {"SFNODE.DAT of 511 bytes",
-       [](KorvalFixture& f) { f.Disk.Files["/host/SFNODE.DAT"].resize(511); }, 100,
+       [](KorvalFixture& f) { f.Files.Files["/host/SFNODE.DAT"].resize(511); }, 100,
        "I/O error 100 (read beyond end of file) reading SFNODE.DAT", {}},
       {"SFNODE.DAT of 512 bytes read in pieces",
-       [](KorvalFixture& f) { f.Disk.ReadChunk = 7; }, 0, "", usual},
+       [](KorvalFixture& f) { f.Files.ReadChunk = 7; }, 0, "", usual},
       {"SFNODE.DAT longer than a record",
-       [](KorvalFixture& f) { f.Disk.Files["/host/SFNODE.DAT"] += std::string(1000, '\xff'); }, 0, "", usual},
+       [](KorvalFixture& f) { f.Files.Files["/host/SFNODE.DAT"] += std::string(1000, '\xff'); }, 0, "", usual},
       {"SFNODE.DAT lengths of 255 run over the record's other texts",
        [](KorvalFixture& f) {
          std::string record(512, '/');
          // clang-format on
          record[18] = '\xff';
          record[47] = '\xff';
-         f.Disk.Files["/host/SFNODE.DAT"] = record;
+         f.Files.Files["/host/SFNODE.DAT"] = record;
        },
        3,
        "I/O error 3 (path not found) opening " + std::string(28, '/') + "\xff" + std::string(226, '/') + "Callers.Log",
@@ -230,7 +230,7 @@ TEST(RunKorvalProgram, HostileConfigurationAndNodeFiles) {
          std::string record(512, '\0');
          record[18] = '\xff';
          record[47] = '\xff';
-         f.Disk.Files["/host/SFNODE.DAT"] = record;
+         f.Files.Files["/host/SFNODE.DAT"] = record;
        },
        3,
        "I/O error 3 (path not found) opening " + std::string(28, '\0') + "\xff" + std::string(226, '\0') +
@@ -243,33 +243,33 @@ TEST(RunKorvalProgram, HostileConfigurationAndNodeFiles) {
     c.arrange(fixture);
     EXPECT_EQ(fixture.Run(), c.exit_code);
     if (c.report.empty()) {
-      EXPECT_TRUE(fixture.Display.Reports.empty());
+      EXPECT_TRUE(fixture.Console.Reports.empty());
     } else {
-      ASSERT_EQ(fixture.Display.Reports.size(), 1u);
-      EXPECT_EQ(fixture.Display.Reports[0], c.report);
+      ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+      EXPECT_EQ(fixture.Console.Reports[0], c.report);
     }
     std::vector<std::string> bulletins;
-    for (const auto& [path, content] : fixture.Disk.Files) {
+    for (const auto& [path, content] : fixture.Files.Files) {
       if (path.starts_with("/bulletins/")) bulletins.push_back(path.substr(11));
     }
     EXPECT_EQ(bulletins, c.bulletins);
-    EXPECT_FALSE(HasTemporaryFile(fixture.Disk));
-    EXPECT_EQ(fixture.Display.Finishes, 1);
+    EXPECT_FALSE(HasTemporaryFile(fixture.Files));
+    EXPECT_EQ(fixture.Console.Finishes, 1);
   }
 }
 
 TEST(RunKorvalProgram, ControlCharactersInTheSiteNameReachNoBulletinAsControls) {
   KorvalFixture fixture;
   // clang-format off
-  fixture.Env.Variables.push_back({"KORVAL_SITENAME", "A\x1b[31mB\x07" "C\tD\x7f" "E\xc3\xa9"});
+  fixture.Environment.Variables.push_back({"KORVAL_SITENAME", "A\x1b[31mB\x07" "C\tD\x7f" "E\xc3\xa9"});
   // clang-format on
   ASSERT_EQ(fixture.Run(), 0);
   // Each control character became "?"; "é" is its code page 437 byte.
   const std::string shown = FitSiteName("A?[31mB?C?D?E\x82");
   for (const char* name : {"MODEM", "GENERAL", "MESSAGE", "DOORS"}) {
     SCOPED_TRACE(name);
-    const std::string& plain = fixture.Disk.Files.at(std::string("/bulletins/") + name + ".BBS");
-    const std::string& ansi = fixture.Disk.Files.at(std::string("/bulletins/") + name + ".CLR");
+    const std::string& plain = fixture.Files.Files.at(std::string("/bulletins/") + name + ".BBS");
+    const std::string& ansi = fixture.Files.Files.at(std::string("/bulletins/") + name + ".CLR");
     EXPECT_NE(plain.find("BBS STATISTICS FOR:  " + shown), std::string::npos);
     EXPECT_NE(ansi.find(shown), std::string::npos);
     EXPECT_EQ(plain.find('\x1b'), std::string::npos);

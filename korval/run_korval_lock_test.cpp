@@ -14,12 +14,12 @@ TEST(RunKorvalProgram, HoldsTheBulletinDirectoryFromBeforeTheLogToTheEnd) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "append run" : "normal run");
     KorvalFixture fixture;
-    if (append) fixture.Env.Arguments = {"/A", "ALL"};
-    fixture.Disk.AddFile("/logs/Callers.Log", "Caller Ann Lee, 14400 BPS, node 1\r\n");
+    if (append) fixture.Environment.Arguments = {"/A", "ALL"};
+    fixture.Files.AddFile("/logs/Callers.Log", "Caller Ann Lee, 14400 BPS, node 1\r\n");
     ASSERT_EQ(fixture.Run(), 0);
     long lock = 0, log = 0, sweep = 0, marked = 0, first_bulletin = 0, last_rename = 0, cleared = 0;
-    for (size_t i = 0; i < fixture.Disk.Events.size(); ++i) {
-      const FileEvent& event = fixture.Disk.Events[i];
+    for (size_t i = 0; i < fixture.Files.Events.size(); ++i) {
+      const FileEvent& event = fixture.Files.Events[i];
       const long number = static_cast<long>(i + 1);
       if (event.Operation == FileOperation::kLock && lock == 0) lock = number;
       if (event.Operation == FileOperation::kOpen && event.Path == "/logs/Callers.Log") log = number;
@@ -39,21 +39,21 @@ TEST(RunKorvalProgram, HoldsTheBulletinDirectoryFromBeforeTheLogToTheEnd) {
     EXPECT_LT(sweep, marked);
     EXPECT_LT(marked, first_bulletin);
     EXPECT_LT(last_rename, cleared);
-    EXPECT_TRUE(fixture.Disk.Unfinished.empty());
-    EXPECT_TRUE(fixture.Disk.Locked.empty());
+    EXPECT_TRUE(fixture.Files.Unfinished.empty());
+    EXPECT_TRUE(fixture.Files.Locked.empty());
   }
 }
 
 TEST(RunKorvalProgram, ABulletinDirectoryHeldElsewhereStopsTheRunBeforeTheLog) {
   KorvalFixture fixture;
-  fixture.Disk.Locked.insert("/bulletins");
-  const auto files_before = fixture.Disk.Files;
+  fixture.Files.Locked.insert("/bulletins");
+  const auto files_before = fixture.Files.Files;
   EXPECT_NE(fixture.Run(), 0);
-  EXPECT_EQ(fixture.Disk.Files, files_before);
-  for (const FileEvent& event : fixture.Disk.Events) {
+  EXPECT_EQ(fixture.Files.Files, files_before);
+  for (const FileEvent& event : fixture.Files.Events) {
     EXPECT_FALSE(event.Operation == FileOperation::kOpen && event.Path == "/logs/Callers.Log");
   }
-  EXPECT_EQ(fixture.Disk.Locked, std::set<std::string>{"/bulletins"});
+  EXPECT_EQ(fixture.Files.Locked, std::set<std::string>{"/bulletins"});
 }
 
 }  // namespace

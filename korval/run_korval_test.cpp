@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korval/testing/korval_fixture.h"
@@ -13,7 +16,7 @@ const std::string kRule(45, '\xcd');
 
 TEST(RunKorval, ValidFilesShowBannerAndScanAndEndOnRow12) {
   KorvalFixture fixture;
-  fixture.Disk.Files["/logs/Callers.Log"] = "Caller one\r\nnode 1 executed door a\r\nANSI\r\n";
+  fixture.Files.Files["/logs/Callers.Log"] = "Caller one\r\nnode 1 executed door a\r\nANSI\r\n";
   EXPECT_EQ(fixture.Run(), 0);
 
   const std::vector<std::string> banner = {
@@ -29,7 +32,7 @@ TEST(RunKorval, ValidFilesShowBannerAndScanAndEndOnRow12) {
     EXPECT_EQ(fixture.Row(static_cast<int>(i + 1)), banner[i]);
     EXPECT_EQ(fixture.Row(static_cast<int>(i + 1)).size(), 47u);
   }
-  const Screen& screen = fixture.Display.Model;
+  const Screen& screen = fixture.Console.Model;
   EXPECT_EQ(CellAt(screen, 1, 2).Colour, 14);
   EXPECT_EQ(CellAt(screen, 3, 2).Colour, 9);
   EXPECT_EQ(CellAt(screen, 47, 2).Colour, 14);
@@ -46,13 +49,13 @@ TEST(RunKorval, ValidFilesShowBannerAndScanAndEndOnRow12) {
   EXPECT_EQ(screen.Column, 1);
   EXPECT_EQ(screen.Row, 12);
   EXPECT_EQ(screen.Colour, 15);
-  EXPECT_EQ(fixture.Display.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, CursorShape::kLines6To7}));
-  EXPECT_EQ(fixture.Display.Finishes, 1);
-  EXPECT_TRUE(fixture.Sound.Tones.empty());
-  EXPECT_EQ(fixture.Disk.Current, "/bbs");
+  EXPECT_EQ(fixture.Console.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, CursorShape::kLines6To7}));
+  EXPECT_EQ(fixture.Console.Finishes, 1);
+  EXPECT_TRUE(fixture.Speaker.Tones.empty());
+  EXPECT_EQ(fixture.Files.Current, "/bbs");
 
   std::vector<std::string> bulletins;
-  for (const auto& [path, content] : fixture.Disk.Files) {
+  for (const auto& [path, content] : fixture.Files.Files) {
     if (path.starts_with("/bulletins/")) bulletins.push_back(path);
   }
   EXPECT_EQ(bulletins,
@@ -63,25 +66,25 @@ TEST(RunKorval, ValidFilesShowBannerAndScanAndEndOnRow12) {
 
 TEST(RunKorval, AppendRunLeavesOnlyTheCombinedBulletin) {
   KorvalFixture fixture;
-  fixture.Disk.Files.erase("/bbs/KORVAL.CFG");
-  fixture.Env.Arguments = {"/A", "Bullet1"};
+  fixture.Files.Files.erase("/bbs/KORVAL.CFG");
+  fixture.Environment.Arguments = {"/A", "Bullet1"};
   EXPECT_EQ(fixture.Run(), 0);
   std::vector<std::string> bulletins;
-  for (const auto& [path, content] : fixture.Disk.Files) {
+  for (const auto& [path, content] : fixture.Files.Files) {
     if (path.starts_with("/bulletins/")) bulletins.push_back(path);
   }
   EXPECT_EQ(bulletins, (std::vector<std::string>{"/bulletins/Bullet1.BBS", "/bulletins/Bullet1.CLR"}));
-  EXPECT_EQ(fixture.Display.Model.Row, 12);
+  EXPECT_EQ(fixture.Console.Model.Row, 12);
 }
 
 TEST(RunKorval, BulletinFailureReportStandsOnItsOwnLine) {
   KorvalFixture fixture;
-  fixture.Disk.Files.erase("/bulletins");
-  fixture.Disk.Directories.erase("/bulletins");
+  fixture.Files.Files.erase("/bulletins");
+  fixture.Files.Directories.erase("/bulletins");
   EXPECT_EQ(fixture.Run(), 3);
   EXPECT_EQ(fixture.Row(9), " \xfe Creating ASCII Bulletin..... (DONE!)");
   EXPECT_EQ(fixture.Row(10), "I/O error 3 (path not found) creating /bulletins/MODEM.BBS");
-  EXPECT_EQ(fixture.Display.CursorLog.back(), CursorShape::kLines6To7);
+  EXPECT_EQ(fixture.Console.CursorLog.back(), CursorShape::kLines6To7);
 }
 
 TEST(RunKorval, CursorShapeFollowsTheStartupVideoMode) {
@@ -93,9 +96,9 @@ TEST(RunKorval, CursorShapeFollowsTheStartupVideoMode) {
                  Case{2, CursorShape::kLines12To13}, Case{0x54, CursorShape::kLines12To13}}) {
     SCOPED_TRACE(c.video_mode);
     KorvalFixture fixture;
-    fixture.Display.VideoMode = c.video_mode;
+    fixture.Console.VideoMode = c.video_mode;
     EXPECT_EQ(fixture.Run(), 0);
-    EXPECT_EQ(fixture.Display.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, c.restored}));
+    EXPECT_EQ(fixture.Console.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, c.restored}));
   }
 }
 
@@ -128,60 +131,79 @@ TEST(RunKorval, StopsBeforeTheBanner) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KorvalFixture fixture;
-    fixture.Disk.AddFile("/host/STATCOL.CFG", "15\r\n");
-    if (*c.erase) fixture.Disk.Files.erase(c.erase);
-    fixture.Env.Variables = {{"SFPATH", c.sfpath}};
+    fixture.Files.AddFile("/host/STATCOL.CFG", "15\r\n");
+    if (*c.erase) fixture.Files.Files.erase(c.erase);
+    fixture.Environment.Variables = {{"SFPATH", c.sfpath}};
     EXPECT_EQ(fixture.Run(), c.exit_code);
     if (*c.first_row) {
       EXPECT_EQ(fixture.Row(1), c.first_row);
     }
-    EXPECT_EQ(fixture.Sound.Tones.size(), c.tone ? 1u : 0u);
-    EXPECT_EQ(fixture.Display.CursorLog, c.cursor);
-    EXPECT_EQ(fixture.Display.Finishes, 1);
+    EXPECT_EQ(fixture.Speaker.Tones.size(), c.tone ? 1u : 0u);
+    EXPECT_EQ(fixture.Console.CursorLog, c.cursor);
+    EXPECT_EQ(fixture.Console.Finishes, 1);
     if (c.tone) {
-      EXPECT_EQ(fixture.Display.Model.Colour, 7);
+      EXPECT_EQ(fixture.Console.Model.Colour, 7);
     }
   }
 }
 
 TEST(RunKorval, MissingCallersLogReportsAfterTheBanner) {
   KorvalFixture fixture;
-  fixture.Disk.Files.erase("/logs/Callers.Log");
+  fixture.Files.Files.erase("/logs/Callers.Log");
   EXPECT_EQ(fixture.Run(), 2);
-  ASSERT_EQ(fixture.Display.Reports.size(), 1u);
-  EXPECT_EQ(fixture.Display.Reports[0], "I/O error 2 (file not found) opening /logs/Callers.Log");
+  ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+  EXPECT_EQ(fixture.Console.Reports[0], "I/O error 2 (file not found) opening /logs/Callers.Log");
   EXPECT_EQ(fixture.Row(1), "\xd5" + kRule + "\xb8");
 }
 
 TEST(RunKorval, ColourFileWithAWordThatIsNoNumberStopsWith106) {
   KorvalFixture fixture;
-  fixture.Disk.Files["/bbs/STATCOL.CFG"] = "1\r\n2.5\r\n";
+  fixture.Files.Files["/bbs/STATCOL.CFG"] = "1\r\n2.5\r\n";
   EXPECT_EQ(fixture.Run(), 106);
-  ASSERT_EQ(fixture.Display.Reports.size(), 1u);
-  EXPECT_EQ(fixture.Display.Reports[0], "I/O error 106 (invalid numeric format) reading STATCOL.CFG");
-  EXPECT_EQ(fixture.Display.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, CursorShape::kLines6To7}));
+  ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+  EXPECT_EQ(fixture.Console.Reports[0], "I/O error 106 (invalid numeric format) reading STATCOL.CFG");
+  EXPECT_EQ(fixture.Console.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, CursorShape::kLines6To7}));
+}
+
+// SFPATH is first asked for after the cursor is hidden.
+class EnvironmentWithoutMemory : public MemoryEnvironment {
+ public:
+  std::optional<std::string> Variable(std::string_view name) override {
+    if (name == "SFPATH") throw std::bad_alloc();
+    return MemoryEnvironment::Variable(name);
+  }
+};
+
+TEST(RunKorvalProgram, MemoryRunningOutEndsWithErrorEightAndTheCursorBack) {
+  KorvalFixture fixture;
+  EnvironmentWithoutMemory environment;
+  KorvalSeams seams{fixture.Console, fixture.Speaker, fixture.Files, fixture.Clock, environment};
+  EXPECT_EQ(RunKorvalProgram(seams), 8);
+  EXPECT_EQ(fixture.Console.Reports, std::vector<std::string>{"I/O error 8 (not enough memory) running"});
+  EXPECT_EQ(fixture.Console.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, CursorShape::kLines6To7}));
+  EXPECT_EQ(fixture.Console.Finishes, 1);
 }
 
 TEST(RunKorval, CtrlBreakWritesCaretCAndEndsWith255) {
   KorvalFixture fixture;
-  fixture.Disk.Files["/logs/Callers.Log"] = "CALLER\r\n";
-  fixture.Display.BreakBeforeCall = 12;  // while the banner is drawn
+  fixture.Files.Files["/logs/Callers.Log"] = "CALLER\r\n";
+  fixture.Console.BreakBeforeCall = 12;  // while the banner is drawn
   EXPECT_EQ(fixture.Run(), 255);
-  const Screen& screen = fixture.Display.Model;
+  const Screen& screen = fixture.Console.Model;
   std::string row = fixture.Row(screen.Row - 1);
   EXPECT_EQ(row.substr(row.size() - 2), "^C");
   EXPECT_EQ(screen.Column, 1);
-  EXPECT_EQ(fixture.Display.CursorLog.back(), CursorShape::kLines6To7);
-  EXPECT_EQ(fixture.Display.Finishes, 1);
+  EXPECT_EQ(fixture.Console.CursorLog.back(), CursorShape::kLines6To7);
+  EXPECT_EQ(fixture.Console.Finishes, 1);
 }
 
 TEST(RunKorval, HelpNeedsNoFiles) {
   KorvalFixture fixture;
-  fixture.Disk.Files.clear();
-  fixture.Env.Arguments = {"/h"};
+  fixture.Files.Files.clear();
+  fixture.Environment.Arguments = {"/h"};
   EXPECT_EQ(fixture.Run(), 0);
   EXPECT_EQ(fixture.Row(1), " KORVAL v2.6 - Command Line Help");
-  EXPECT_EQ(fixture.Display.Finishes, 1);
+  EXPECT_EQ(fixture.Console.Finishes, 1);
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ struct RunState {
 
 // The platform seams a KORVAL run uses.
 struct KorvalSeams {
-  Console& Display;
-  Speaker& Sound;
-  FileSystem& Disk;
-  Clock& Time;
-  Environment& Env;
+  ::Console& Console;
+  ::Speaker& Speaker;
+  FileSystem& Files;
+  ::Clock& Clock;
+  ::Environment& Environment;
 };

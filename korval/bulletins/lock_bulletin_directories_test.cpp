@@ -11,9 +11,9 @@
 
 namespace {
 
-std::vector<std::string> LockEvents(const MemoryFileSystem& disk) {
+std::vector<std::string> LockEvents(const MemoryFileSystem& files) {
   std::vector<std::string> locked;
-  for (const FileEvent& event : disk.Events) {
+  for (const FileEvent& event : files.Events) {
     if (event.Operation == FileOperation::kLock) locked.push_back(event.Path);
   }
   return locked;
@@ -22,16 +22,16 @@ std::vector<std::string> LockEvents(const MemoryFileSystem& disk) {
 TEST(LockBulletinDirectories, LocksEachDirectoryOfTheRunOnceUntilTheLocksGo) {
   BulletinDisk d;
   d.State = FixtureAppendRunState("..\\ALL");
-  d.Disk.AddDirectory("/c/KORVAL");
+  d.Files.AddDirectory("/c/KORVAL");
   std::vector<std::unique_ptr<DirectoryHold>> locks;
-  EXPECT_EQ(StopCode([&] { LockBulletinDirectories(d.Display, d.Disk, d.State.Config, d.State.Node, locks); }),
+  EXPECT_EQ(StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); }),
             kNoStop);
   // The work files' directory, then the combined file's one above it.
-  EXPECT_EQ(LockEvents(d.Disk), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS"}));
-  EXPECT_EQ(d.Disk.Locked, (std::set<std::string>{"/c/BBS/BULL", "/c/BBS"}));
-  EXPECT_EQ(d.Display.Presents, 0);
+  EXPECT_EQ(LockEvents(d.Files), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS"}));
+  EXPECT_EQ(d.Files.Locked, (std::set<std::string>{"/c/BBS/BULL", "/c/BBS"}));
+  EXPECT_EQ(d.Console.Presents, 0);
   locks.clear();
-  EXPECT_TRUE(d.Disk.Locked.empty());
+  EXPECT_TRUE(d.Files.Locked.empty());
 }
 
 TEST(LockBulletinDirectories, ADirectoryOfNoUseIsLeftToTheFirstBulletin) {
@@ -45,10 +45,10 @@ TEST(LockBulletinDirectories, ADirectoryOfNoUseIsLeftToTheFirstBulletin) {
     BulletinDisk d;
     d.State.Node.BulletinDirectory = c.bulletin_directory;
     std::vector<std::unique_ptr<DirectoryHold>> locks;
-    EXPECT_EQ(StopCode([&] { LockBulletinDirectories(d.Display, d.Disk, d.State.Config, d.State.Node, locks); }),
+    EXPECT_EQ(StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); }),
               kNoStop);
     EXPECT_TRUE(locks.empty());
-    EXPECT_TRUE(d.Display.Reports.empty());
+    EXPECT_TRUE(d.Console.Reports.empty());
   }
 }
 
@@ -56,16 +56,16 @@ TEST(LockBulletinDirectories, ADirectoryOfNoUseIsLeftToTheFirstBulletin) {
 // and the run stops with nothing written.
 TEST(LockBulletinDirectories, ADirectoryHeldElsewhereIsWaitedFor) {
   BulletinDisk d;
-  d.Disk.Locked.insert("/c/BBS/BULL");
+  d.Files.Locked.insert("/c/BBS/BULL");
   std::vector<std::unique_ptr<DirectoryHold>> locks;
   const std::optional<int> stop =
-      StopCode([&] { LockBulletinDirectories(d.Display, d.Disk, d.State.Config, d.State.Node, locks); });
+      StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); });
   EXPECT_TRUE(stop.has_value());
   // The screen goes out before the wait, and again as the stop acts on the signal.
-  EXPECT_EQ(d.Display.Presents, 2);
-  EXPECT_EQ(LockEvents(d.Disk), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS/BULL"}));
+  EXPECT_EQ(d.Console.Presents, 2);
+  EXPECT_EQ(LockEvents(d.Files), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS/BULL"}));
   EXPECT_TRUE(locks.empty());
-  EXPECT_EQ(d.Disk.Locked, std::set<std::string>{"/c/BBS/BULL"});
+  EXPECT_EQ(d.Files.Locked, std::set<std::string>{"/c/BBS/BULL"});
   EXPECT_TRUE(d.Bulletins().empty());
 }
 
@@ -74,25 +74,25 @@ TEST(LockBulletinDirectories, ADirectoryHeldElsewhereIsWaitedFor) {
 TEST(LockBulletinDirectories, ARunWaitsHoldingNoDirectory) {
   BulletinDisk d;
   d.State = FixtureAppendRunState("..\\ALL");
-  d.Disk.AddDirectory("/c/KORVAL");
-  d.Disk.Locked.insert("/c/BBS");
+  d.Files.AddDirectory("/c/KORVAL");
+  d.Files.Locked.insert("/c/BBS");
   std::vector<std::unique_ptr<DirectoryHold>> locks;
   const std::optional<int> stop =
-      StopCode([&] { LockBulletinDirectories(d.Display, d.Disk, d.State.Config, d.State.Node, locks); });
+      StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); });
   EXPECT_TRUE(stop.has_value());
-  EXPECT_EQ(LockEvents(d.Disk), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS", "/c/BBS"}));
+  EXPECT_EQ(LockEvents(d.Files), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS", "/c/BBS"}));
   EXPECT_TRUE(locks.empty());
-  EXPECT_EQ(d.Disk.Locked, std::set<std::string>{"/c/BBS"});
+  EXPECT_EQ(d.Files.Locked, std::set<std::string>{"/c/BBS"});
 }
 
 TEST(LockBulletinDirectories, AFailingLockStopsTheRun) {
   BulletinDisk d;
-  d.Disk.FailOperationNumber = 1;
-  d.Disk.FailError = kDosHardwareFailure;
+  d.Files.FailOperationNumber = 1;
+  d.Files.FailError = kDosHardwareFailure;
   std::vector<std::unique_ptr<DirectoryHold>> locks;
-  EXPECT_EQ(StopCode([&] { LockBulletinDirectories(d.Display, d.Disk, d.State.Config, d.State.Node, locks); }),
+  EXPECT_EQ(StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); }),
             kDosHardwareFailure);
-  EXPECT_EQ(d.Display.Reports, std::vector<std::string>{"I/O error 162 (hardware failure) locking " +
+  EXPECT_EQ(d.Console.Reports, std::vector<std::string>{"I/O error 162 (hardware failure) locking " +
                                                         std::string(kFixtureBulletinDirectory)});
 }
 

@@ -22,7 +22,7 @@ void PutWorkFiles(BulletinDisk& d, const WorkFiles& plain, const WorkFiles& ansi
 }
 
 std::optional<int> Merge(BulletinDisk& d) {
-  return StopCode([&] { MergeCombinedBulletin(d.Display, d.Disk, d.State.Config, d.State.Node); });
+  return StopCode([&] { MergeCombinedBulletin(d.Console, d.Files, d.State.Config, d.State.Node); });
 }
 
 TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {
@@ -56,7 +56,7 @@ TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {
     EXPECT_EQ(d.BulletinNames(), "COMBINED.BBS COMBINED.CLR ");
     ExpectSameBytes(d.Content("COMBINED.BBS"), "first\r\n" + c.copied + "third\r\nfourth\r\n", "plain");
     ExpectSameBytes(d.Content("COMBINED.CLR"), "FIRST\r\nSECOND\r\n" + c.copied + "FOURTH\r\n", "ansi");
-    EXPECT_EQ(d.Disk.OpenFiles, 0);
+    EXPECT_EQ(d.Files.OpenFiles, 0);
   }
 }
 
@@ -102,9 +102,9 @@ TEST(MergeCombinedBulletin, MissingWorkFileStopsWithThePreviousCombinedFileKept)
   EXPECT_FALSE(d.HasTemporaryFile());
   // The work files copied before the stop are gone; the rest stay.
   EXPECT_EQ(d.BulletinNames(), "BULLET1.BBS Temp4.BBS ");
-  ASSERT_EQ(d.Display.Reports.size(), 1u);
-  EXPECT_EQ(d.Display.Reports[0], "I/O error 2 (file not found) opening C:\\BBS\\BULL\\Temp3.BBS");
-  EXPECT_EQ(d.Disk.OpenFiles, 0);
+  ASSERT_EQ(d.Console.Reports.size(), 1u);
+  EXPECT_EQ(d.Console.Reports[0], "I/O error 2 (file not found) opening C:\\BBS\\BULL\\Temp3.BBS");
+  EXPECT_EQ(d.Files.OpenFiles, 0);
 }
 
 TEST(MergeCombinedBulletin, CombinedFileThatCannotBeCreatedStopsBeforeAnyCopy) {
@@ -114,8 +114,8 @@ TEST(MergeCombinedBulletin, CombinedFileThatCannotBeCreatedStopsBeforeAnyCopy) {
   EXPECT_EQ(Merge(d), kDosPathNotFound);
   EXPECT_EQ(d.Bulletins().size(), 8u) << "all eight work files stay";
   EXPECT_FALSE(d.HasTemporaryFile());
-  ASSERT_EQ(d.Display.Reports.size(), 1u);
-  EXPECT_EQ(d.Display.Reports[0], "I/O error 3 (path not found) creating C:\\BBS\\BULL\\NOWHERE\\BULLET1.BBS");
+  ASSERT_EQ(d.Console.Reports.size(), 1u);
+  EXPECT_EQ(d.Console.Reports[0], "I/O error 3 (path not found) creating C:\\BBS\\BULL\\NOWHERE\\BULLET1.BBS");
 }
 
 TEST(MergeCombinedBulletin, FailuresWhileCopyingLeaveNoTemporaryFile) {
@@ -145,12 +145,12 @@ TEST(MergeCombinedBulletin, FailuresWhileCopyingLeaveNoTemporaryFile) {
     };
     BulletinDisk dry;
     prepare(dry);
-    const long before = dry.Disk.Operations;
+    const long before = dry.Files.Operations;
     ASSERT_EQ(Merge(dry), kNoStop);
     long number = 0;
     int seen = 0;
-    for (size_t i = static_cast<size_t>(before); i < dry.Disk.Events.size(); ++i) {
-      if (dry.Disk.Events[i].Operation == c.operation && ++seen == c.which) {
+    for (size_t i = static_cast<size_t>(before); i < dry.Files.Events.size(); ++i) {
+      if (dry.Files.Events[i].Operation == c.operation && ++seen == c.which) {
         number = static_cast<long>(i) + 1;
         break;
       }
@@ -159,14 +159,14 @@ TEST(MergeCombinedBulletin, FailuresWhileCopyingLeaveNoTemporaryFile) {
 
     BulletinDisk d;
     prepare(d);
-    d.Disk.FailOperationNumber = number;
-    d.Disk.FailError = c.error;
+    d.Files.FailOperationNumber = number;
+    d.Files.FailError = c.error;
     EXPECT_EQ(Merge(d), c.error);
     EXPECT_FALSE(d.HasTemporaryFile());
     EXPECT_EQ(d.Content("BULLET1.CLR"), "old ansi");
-    EXPECT_EQ(d.Disk.OpenFiles, 0);
-    ASSERT_EQ(d.Display.Reports.size(), 1u);
-    EXPECT_EQ(d.Display.Reports[0], c.report);
+    EXPECT_EQ(d.Files.OpenFiles, 0);
+    ASSERT_EQ(d.Console.Reports.size(), 1u);
+    EXPECT_EQ(d.Console.Reports[0], c.report);
   }
 }
 

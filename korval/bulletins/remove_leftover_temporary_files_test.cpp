@@ -18,17 +18,17 @@ namespace {
 // The sweep with the marks it sets cleared at the end, as when the run's bulletins are done.
 std::optional<int> Remove(BulletinDisk& d) {
   return StopCode([&] {
-    UnfinishedMarks marks(d.Disk);
-    RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node, marks);
+    UnfinishedMarks marks(d.Files);
+    RemoveLeftoverTemporaryFiles(d.Console, d.Files, d.State.Config, d.State.Node, marks);
   });
 }
 
 // Every directory marked, as a run killed there leaves them.
-void MarkAsKilled(BulletinDisk& d) { d.Disk.Unfinished = d.Disk.Directories; }
+void MarkAsKilled(BulletinDisk& d) { d.Files.Unfinished = d.Files.Directories; }
 
 long Count(const BulletinDisk& d, FileOperation operation) {
   long count = 0;
-  for (const FileEvent& event : d.Disk.Events) count += event.Operation == operation;
+  for (const FileEvent& event : d.Files.Events) count += event.Operation == operation;
   return count;
 }
 
@@ -57,8 +57,8 @@ TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyFilesOfTheTemporaryPattern) {
   ASSERT_EQ(Remove(d), kNoStop);
   for (const std::string& name : leftovers) EXPECT_FALSE(d.Has(name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(d.Has(name)) << name;
-  EXPECT_EQ(d.Display.Reports.size(), 0u);
-  EXPECT_TRUE(d.Display.Notes.empty());
+  EXPECT_EQ(d.Console.Reports.size(), 0u);
+  EXPECT_TRUE(d.Console.Notes.empty());
 }
 
 TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
@@ -92,13 +92,13 @@ TEST(RemoveLeftoverTemporaryFiles, LooksInEveryDirectoryABulletinLandsIn) {
         append.Node.BulletinDirectory = c.bulletin_directory;
         return append;
       }();
-    d.Disk.AddDirectory("/c/BBS/BULL/SUB");
-    for (const std::string& path : c.cleaned) d.Disk.AddFile(path, "half");
-    d.Disk.AddFile("/c/OTHER/~KV00000.TMP", "not a directory of this run");
+    d.Files.AddDirectory("/c/BBS/BULL/SUB");
+    for (const std::string& path : c.cleaned) d.Files.AddFile(path, "half");
+    d.Files.AddFile("/c/OTHER/~KV00000.TMP", "not a directory of this run");
     MarkAsKilled(d);
     ASSERT_EQ(Remove(d), kNoStop);
-    for (const std::string& path : c.cleaned) EXPECT_EQ(d.Disk.Files.count(path), 0u) << path;
-    EXPECT_EQ(d.Disk.Files.count("/c/OTHER/~KV00000.TMP"), 1u);
+    for (const std::string& path : c.cleaned) EXPECT_EQ(d.Files.Files.count(path), 0u) << path;
+    EXPECT_EQ(d.Files.Files.count("/c/OTHER/~KV00000.TMP"), 1u);
   }
 }
 
@@ -128,24 +128,24 @@ TEST(RemoveLeftoverTemporaryFiles, Failures) {
     d.Put("~KV00000.TMP", "half");
     d.Put("~KV00001.TMP", "half");
     MarkAsKilled(d);
-    if (c.read_only_leftover) d.Disk.ReadOnly.insert(BulletinDisk::PathOf("~KV00000.TMP"));
+    if (c.read_only_leftover) d.Files.ReadOnly.insert(BulletinDisk::PathOf("~KV00000.TMP"));
     if (c.fail_listing) {
-      d.Disk.FailOperationNumber = 2;  // after reading the mark
-      d.Disk.FailError = kDosHardwareFailure;
+      d.Files.FailOperationNumber = 2;  // after reading the mark
+      d.Files.FailError = kDosHardwareFailure;
     }
     EXPECT_EQ(Remove(d), c.exit_code);
     if (*c.report) {
-      ASSERT_EQ(d.Display.Reports.size(), 1u);
-      EXPECT_EQ(d.Display.Reports[0], c.report);
+      ASSERT_EQ(d.Console.Reports.size(), 1u);
+      EXPECT_EQ(d.Console.Reports[0], c.report);
     } else {
-      EXPECT_TRUE(d.Display.Reports.empty());
+      EXPECT_TRUE(d.Console.Reports.empty());
     }
     if (*c.note) {
-      EXPECT_EQ(d.Display.Notes, std::vector<std::string>{c.note});
+      EXPECT_EQ(d.Console.Notes, std::vector<std::string>{c.note});
       // The sweep goes on past it.
       EXPECT_FALSE(d.Has("~KV00001.TMP"));
     } else {
-      EXPECT_TRUE(d.Display.Notes.empty());
+      EXPECT_TRUE(d.Console.Notes.empty());
     }
   }
 }
@@ -170,10 +170,10 @@ TEST(RemoveLeftoverTemporaryFiles, ListsOnlyADirectoryWhoseMarkIsThereOrCannotBe
     BulletinDisk d;
     d.Put("~KV00000.TMP", "half");
     if (c.marked) MarkAsKilled(d);
-    d.Disk.MarksUnsupported = c.marks_unsupported;
+    d.Files.MarksUnsupported = c.marks_unsupported;
     if (c.fail_reading_mark != 0) {
-      d.Disk.FailOperationNumber = c.fail_reading_mark;
-      d.Disk.FailError = kDosHardwareFailure;
+      d.Files.FailOperationNumber = c.fail_reading_mark;
+      d.Files.FailError = kDosHardwareFailure;
     }
     ASSERT_EQ(Remove(d), kNoStop);
     EXPECT_EQ(d.Has("~KV00000.TMP"), !c.swept);
@@ -181,8 +181,8 @@ TEST(RemoveLeftoverTemporaryFiles, ListsOnlyADirectoryWhoseMarkIsThereOrCannotBe
     EXPECT_EQ(Count(d, FileOperation::kReadMark), 1);
     // The run marks the directory before its first temporary file; done, it clears the mark.
     EXPECT_EQ(Count(d, FileOperation::kMark), c.marks_set_and_cleared);
-    EXPECT_EQ(d.Disk.Unfinished.count(kFixtureBulletinFolder), 0u);
-    EXPECT_TRUE(d.Display.Notes.empty());
+    EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), 0u);
+    EXPECT_TRUE(d.Console.Notes.empty());
   }
 }
 
@@ -191,31 +191,31 @@ TEST(RemoveLeftoverTemporaryFiles, ARunKilledLeavesItsMarkAndTheNextRunSweepsAnd
   std::map<std::string, std::string> files_when_killed;
   std::set<std::string> marks_when_killed;
   {
-    UnfinishedMarks marks(d.Disk);
-    RemoveLeftoverTemporaryFiles(d.Display, d.Disk, d.State.Config, d.State.Node, marks);
+    UnfinishedMarks marks(d.Files);
+    RemoveLeftoverTemporaryFiles(d.Console, d.Files, d.State.Config, d.State.Node, marks);
     ReplacementFile bulletin;
-    ASSERT_EQ(BeginReplacement(d.Disk, std::string(kFixtureBulletinDirectory) + "MODEM.BBS", bulletin), kDosOk);
-    files_when_killed = d.Disk.Files;
-    marks_when_killed = d.Disk.Unfinished;
+    ASSERT_EQ(BeginReplacement(d.Files, std::string(kFixtureBulletinDirectory) + "MODEM.BBS", bulletin), kDosOk);
+    files_when_killed = d.Files.Files;
+    marks_when_killed = d.Files.Unfinished;
   }
   // Ended in order, the run takes its temporary file and its mark away ...
   EXPECT_FALSE(d.HasTemporaryFile());
-  EXPECT_TRUE(d.Disk.Unfinished.empty());
+  EXPECT_TRUE(d.Files.Unfinished.empty());
   // ... killed with the file made, it leaves both.
   EXPECT_EQ(marks_when_killed, std::set<std::string>{kFixtureBulletinFolder});
-  d.Disk.Files = files_when_killed;
-  d.Disk.Unfinished = marks_when_killed;
+  d.Files.Files = files_when_killed;
+  d.Files.Unfinished = marks_when_killed;
   std::string leftover;
-  for (const auto& [path, content] : d.Disk.Files) {
+  for (const auto& [path, content] : d.Files.Files) {
     if (IsTemporaryPath(path)) leftover = path;
   }
   ASSERT_FALSE(leftover.empty());
-  ASSERT_FALSE(d.Disk.Unfinished.empty());
+  ASSERT_FALSE(d.Files.Unfinished.empty());
   ASSERT_EQ(Remove(d), kNoStop);
-  EXPECT_EQ(d.Disk.Files.count(leftover), 0u);
-  EXPECT_TRUE(d.Disk.Unfinished.empty());
+  EXPECT_EQ(d.Files.Files.count(leftover), 0u);
+  EXPECT_TRUE(d.Files.Unfinished.empty());
   // And the run after that has nothing to look through.
-  d.Disk.Events.clear();
+  d.Files.Events.clear();
   ASSERT_EQ(Remove(d), kNoStop);
   EXPECT_EQ(Count(d, FileOperation::kList), 0);
 }

@@ -11,12 +11,12 @@
 namespace {
 
 std::optional<int> Remove(BulletinDisk& d) {
-  return StopCode([&] { RemovePlaceholderBulletins(d.Display, d.Disk, d.State.Config, d.State.Node); });
+  return StopCode([&] { RemovePlaceholderBulletins(d.Console, d.Files, d.State.Config, d.State.Node); });
 }
 
 int Erasures(const BulletinDisk& d) {
   int count = 0;
-  for (const FileEvent& event : d.Disk.Events) count += event.Operation == FileOperation::kErase;
+  for (const FileEvent& event : d.Files.Events) count += event.Operation == FileOperation::kErase;
   return count;
 }
 
@@ -58,8 +58,8 @@ TEST(RemovePlaceholderBulletins, EraseThatFailsStopsTheRun) {
   d.Put("NONE.CLR", "placeholder");
   EXPECT_EQ(Remove(d), kDosFileNotFound);
   EXPECT_TRUE(d.Has("NONE.CLR")) << "nothing runs after the failing erase";
-  ASSERT_EQ(d.Display.Reports.size(), 1u);
-  EXPECT_EQ(d.Display.Reports[0], "I/O error 2 (file not found) erasing C:\\BBS\\BULL\\NONE.BBS");
+  ASSERT_EQ(d.Console.Reports.size(), 1u);
+  EXPECT_EQ(d.Console.Reports[0], "I/O error 2 (file not found) erasing C:\\BBS\\BULL\\NONE.BBS");
 }
 
 }  // namespace

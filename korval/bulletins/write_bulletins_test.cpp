@@ -63,7 +63,7 @@ std::string Erased(std::string text, const std::string& sequence) {
 
 TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   BulletinDisk d;
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
 
   EXPECT_EQ(d.BulletinNames(),
             "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
@@ -76,7 +76,7 @@ TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   }
   // Each file is written in full and then takes its name, in the order of the run.
   std::vector<std::string> created;
-  for (const FileEvent& event : d.Disk.Events) {
+  for (const FileEvent& event : d.Files.Events) {
     if (event.Operation == FileOperation::kCreate) created.push_back(event.Target);
     if (event.Operation == FileOperation::kCreate) {
       EXPECT_TRUE(IsTemporaryPath(event.Path)) << event.Path;
@@ -86,13 +86,13 @@ TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   for (size_t i = 0; i < created.size(); ++i) {
     EXPECT_EQ(created[i], BulletinDisk::PathOf(kNormalFiles[i]));
   }
-  EXPECT_EQ(d.Disk.OpenFiles, 0);
+  EXPECT_EQ(d.Files.OpenFiles, 0);
 }
 
 TEST(WriteBulletins, ShowsTheTwoNoticesInTheirColours) {
   BulletinDisk d;
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
-  const Screen& screen = d.Display.Model;
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+  const Screen& screen = d.Console.Model;
   EXPECT_EQ(TrimmedRowText(screen, 9), " \xfe Creating ASCII Bulletin..... (DONE!)");
   EXPECT_EQ(TrimmedRowText(screen, 10), " \xfe Creating ANSI Bulletin...... (DONE!)");
   for (int column = 2; column <= 39; ++column) {
@@ -108,7 +108,7 @@ TEST(WriteBulletins, ExistingFilesAreReplacedNeverAppendedTo) {
   BulletinDisk d;
   d.Put("MODEM.BBS", "an old modem bulletin\r\n");
   d.Put("general.clr", "an old general bulletin in lower case\r\n");
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
   ExpectSameBytes(d.Content("MODEM.BBS"), ReadGoldenFile("normal/MODEM.BBS"), "MODEM.BBS");
   // The file whose name differs only in case is the one replaced; it keeps its name, so that
   // whoever reads it under that name finds the new one.
@@ -137,13 +137,13 @@ TEST(WriteBulletins, AppendRunLeavesOnlyTheCombinedGoldenFiles) {
     d.State.Config.ModemBulletin = "MODEM";
     d.State.Config.GeneralBulletin = "NONE";
     d.Put("NONE.BBS", "kept");
-    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
 
     EXPECT_EQ(d.BulletinNames(), NamesOf({c.kept + ".BBS", c.kept + ".CLR", "NONE.BBS"}));
     ExpectGolden(d.Content(c.kept + ".BBS"), "append/COMBINED.BBS");
     ExpectGolden(d.Content(c.kept + ".CLR"), "append/COMBINED.CLR");
     EXPECT_EQ(d.Content("NONE.BBS"), "kept");
-    EXPECT_EQ(d.Disk.OpenFiles, 0);
+    EXPECT_EQ(d.Files.OpenFiles, 0);
   }
 }
 
@@ -179,9 +179,9 @@ TEST(WriteBulletins, PlaceholderNamesLeaveNoFilesBehind) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
     d.NameBulletins(c.modem, c.general, c.message, c.door);
-    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
     EXPECT_EQ(d.BulletinNames(), c.files);
-    EXPECT_TRUE(d.Display.Reports.empty());
+    EXPECT_TRUE(d.Console.Reports.empty());
   }
 }
 
@@ -190,7 +190,7 @@ TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
   d.State.Stats.Counts[12] = 12345;   // "CALLER", the first figure of the modem bulletin
   d.State.Stats.DoorTotal = 1234567;  // the first figure of the door bulletin
   d.State.Stats.Counts[84] = -1000;   // "IMPROPER", the last figure of that row
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
   const std::string v = "\xb3";
   for (const char* extension : {".BBS", ".CLR"}) {
     SCOPED_TRACE(extension);
@@ -228,7 +228,7 @@ TEST(WriteBulletins, NoDoorChosenWritesABlankForTheBusiestDoor) {
   stats.BusiestDoor = '\0';
   PickBusiestDoor(stats);
   ASSERT_EQ(stats.BusiestDoor, '\0');
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
   for (const char* extension : {".BBS", ".CLR"}) {
     SCOPED_TRACE(extension);
     const std::string& content = d.Content(std::string("DOORS") + extension);
@@ -248,7 +248,7 @@ TEST(WriteBulletins, EmptyColourRoleWritesNothingAtItsSwitches) {
     const std::string sequence = d.State.Colours.Sequences[static_cast<size_t>(role)];
     d.State.Colours.Numbers[static_cast<size_t>(role)] = 0;
     d.State.Colours.Sequences[static_cast<size_t>(role)].clear();
-    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kNoStop);
+    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
     for (const char* name : kNormalFiles) {
       SCOPED_TRACE(name);
       const std::string golden = ReadGoldenFile(std::string("normal/") + name);
@@ -274,33 +274,33 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
   };
 
   BulletinDisk dry;
-  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), kNoStop);
-  ASSERT_EQ(static_cast<long>(dry.Disk.Events.size()), dry.Disk.Operations) << "one logged event per operation";
+  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Console, dry.Files, dry.State); }), kNoStop);
+  ASSERT_EQ(static_cast<long>(dry.Files.Events.size()), dry.Files.Operations) << "one logged event per operation";
 
   for (size_t file = 0; file < std::size(kNormalFiles); ++file) {
     const std::string name = kNormalFiles[file];
     const std::string target = BulletinDisk::PathOf(name);
     size_t created = 0;
-    while (created < dry.Disk.Events.size() && !(dry.Disk.Events[created].Operation == FileOperation::kCreate &&
-                                                 dry.Disk.Events[created].Target == target)) {
+    while (created < dry.Files.Events.size() && !(dry.Files.Events[created].Operation == FileOperation::kCreate &&
+                                                  dry.Files.Events[created].Target == target)) {
       ++created;
     }
-    ASSERT_LT(created, dry.Disk.Events.size()) << name;
+    ASSERT_LT(created, dry.Files.Events.size()) << name;
     for (const Step& step : steps) {
       SCOPED_TRACE(name + " " + step.name);
       size_t at = created;
-      while (at < dry.Disk.Events.size() && dry.Disk.Events[at].Operation != step.operation) ++at;
-      ASSERT_LT(at, dry.Disk.Events.size());
+      while (at < dry.Files.Events.size() && dry.Files.Events[at].Operation != step.operation) ++at;
+      ASSERT_LT(at, dry.Files.Events.size());
 
       BulletinDisk d;
       for (const char* old : kNormalFiles) d.Put(old, std::string("old ") + old);
-      d.Disk.FailOperationNumber = static_cast<long>(at) + 1;
-      d.Disk.FailError = step.error;
-      EXPECT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), step.error);
+      d.Files.FailOperationNumber = static_cast<long>(at) + 1;
+      d.Files.FailError = step.error;
+      EXPECT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), step.error);
 
       EXPECT_EQ(d.Content(name), "old " + name) << "the previous file stays";
       EXPECT_FALSE(d.HasTemporaryFile());
-      EXPECT_EQ(d.Disk.OpenFiles, 0);
+      EXPECT_EQ(d.Files.OpenFiles, 0);
       for (size_t other = 0; other < std::size(kNormalFiles); ++other) {
         const std::string other_name = kNormalFiles[other];
         if (other < file) {
@@ -313,13 +313,13 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
       const std::string report = "I/O error " + std::to_string(step.error) + " (" +
                                  std::string(DosErrorName(step.error)) + ") " + step.report + " " +
                                  kFixtureBulletinDirectory + name;
-      ASSERT_EQ(d.Display.Reports.size(), 1u);
-      EXPECT_EQ(d.Display.Reports[0], report);
+      ASSERT_EQ(d.Console.Reports.size(), 1u);
+      EXPECT_EQ(d.Console.Reports[0], report);
 
       // The ANSI notice comes only once the general plain file is complete.
       const bool ansi_notice_due = file >= 3;
-      EXPECT_EQ(TrimmedRowText(d.Display.Model, 9).rfind(" \xfe Creating ASCII Bulletin..... (DONE!)", 0), 0u);
-      EXPECT_EQ(TrimmedRowText(d.Display.Model, 10).find("Creating ANSI Bulletin") != std::string::npos,
+      EXPECT_EQ(TrimmedRowText(d.Console.Model, 9).rfind(" \xfe Creating ASCII Bulletin..... (DONE!)", 0), 0u);
+      EXPECT_EQ(TrimmedRowText(d.Console.Model, 10).find("Creating ANSI Bulletin") != std::string::npos,
                 ansi_notice_due);
     }
   }
@@ -328,28 +328,28 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
 TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
   BulletinDisk dry;
   dry.State = FixtureAppendRunState("BULLET1");
-  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Display, dry.Disk, dry.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Console, dry.Files, dry.State); }), kNoStop);
   // The opening of the third plain work file for the merge, made to fail as a missing file.
   size_t at = 0;
-  while (at < dry.Disk.Events.size() && !(dry.Disk.Events[at].Operation == FileOperation::kOpen &&
-                                          dry.Disk.Events[at].Path == BulletinDisk::PathOf("Temp3.BBS"))) {
+  while (at < dry.Files.Events.size() && !(dry.Files.Events[at].Operation == FileOperation::kOpen &&
+                                           dry.Files.Events[at].Path == BulletinDisk::PathOf("Temp3.BBS"))) {
     ++at;
   }
-  ASSERT_LT(at, dry.Disk.Events.size());
+  ASSERT_LT(at, dry.Files.Events.size());
 
   BulletinDisk d;
   d.State = FixtureAppendRunState("BULLET1");
   d.Put("BULLET1.BBS", "old plain");
   d.Put("BULLET1.CLR", "old ansi");
-  d.Disk.FailOperationNumber = static_cast<long>(at) + 1;
-  d.Disk.FailError = kDosFileNotFound;
-  EXPECT_EQ(StopCode([&] { WriteBulletins(d.Display, d.Disk, d.State); }), kDosFileNotFound);
+  d.Files.FailOperationNumber = static_cast<long>(at) + 1;
+  d.Files.FailError = kDosFileNotFound;
+  EXPECT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kDosFileNotFound);
   EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
   EXPECT_EQ(d.Content("BULLET1.CLR"), "old ansi");
   EXPECT_FALSE(d.HasTemporaryFile());
   EXPECT_EQ(d.BulletinNames(), "BULLET1.BBS BULLET1.CLR Temp1.CLR Temp2.CLR Temp3.BBS Temp3.CLR Temp4.BBS Temp4.CLR ");
-  ASSERT_EQ(d.Display.Reports.size(), 1u);
-  EXPECT_EQ(d.Display.Reports[0], "I/O error 2 (file not found) opening C:\\BBS\\BULL\\Temp3.BBS");
+  ASSERT_EQ(d.Console.Reports.size(), 1u);
+  EXPECT_EQ(d.Console.Reports[0], "I/O error 2 (file not found) opening C:\\BBS\\BULL\\Temp3.BBS");
 }
 
 TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
@@ -371,10 +371,10 @@ TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
     }
     return NamesOf(names);
   };
-  MemoryConsole display;
-  DiskFileSystem disk(drives);
+  MemoryConsole console;
+  DiskFileSystem files(drives);
   RunState state = FixtureRunState();
-  WriteBulletins(display, disk, state);
+  WriteBulletins(console, files, state);
   EXPECT_EQ(listing(), "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
   for (const char* name : kNormalFiles) {
     ExpectSameBytes(read(name), ReadGoldenFile(std::string("normal/") + name), name);
@@ -382,12 +382,12 @@ TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
 
   for (const char* name : kNormalFiles) fs::remove(fs::path(root) / "BBS" / "BULL" / name);
   state = FixtureAppendRunState("temp1");
-  WriteBulletins(display, disk, state);
+  WriteBulletins(console, files, state);
   // The combined file is begun while the work file of that name stands: it takes that file's name.
   EXPECT_EQ(listing(), "Temp1.BBS Temp1.CLR ");
   ExpectSameBytes(read("Temp1.BBS"), ReadGoldenFile("append/COMBINED.BBS"), "plain");
   ExpectSameBytes(read("Temp1.CLR"), ReadGoldenFile("append/COMBINED.CLR"), "ansi");
-  EXPECT_TRUE(display.Reports.empty());
+  EXPECT_TRUE(console.Reports.empty());
   fs::remove_all(root);
 }
 

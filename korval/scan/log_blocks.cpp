@@ -11,71 +11,71 @@ constexpr size_t kMostKept = kSearchedColumns - 1;
 
 }  // namespace
 
-CallersLogScan StartCallersLogScan(MatchPath path, size_t block_size) {
-  CallersLogScan scan;
-  scan.Path = path;
-  scan.BlockSize = std::max<size_t>(block_size, 1);
-  scan.Buffer.resize(kMostKept + scan.BlockSize + kTextPadding);
-  return scan;
+LogBlocks StartLogBlocks(MatchPath path, size_t block_size) {
+  LogBlocks blocks;
+  blocks.Path = path;
+  blocks.BlockSize = std::max<size_t>(block_size, 1);
+  blocks.Buffer.resize(kMostKept + blocks.BlockSize + kTextPadding);
+  return blocks;
 }
 
-char* BlockSpace(CallersLogScan& scan) { return scan.Buffer.data() + scan.Kept; }
+char* BlockSpace(LogBlocks& blocks) { return blocks.Buffer.data() + blocks.Kept; }
 
-size_t BlockCapacity(const CallersLogScan& scan) { return scan.BlockSize; }
+size_t BlockCapacity(const LogBlocks& blocks) { return blocks.BlockSize; }
 
-void TakeBlock(CallersLogScan& scan, size_t got) {
-  if (scan.Ended || got == 0) return;
-  char* text = scan.Buffer.data();
-  size_t taken = UpperCaseToEnd(scan.Path, text + scan.Kept, got);
-  scan.Ended = taken < got;
-  size_t length = scan.Kept + taken;
-  scan.Kept = 0;
+void TakeBlock(LogBlocks& blocks, size_t got) {
+  if (blocks.Ended || got == 0) return;
+  char* text = blocks.Buffer.data();
+  size_t taken = UpperCaseToEnd(blocks.Path, text + blocks.Kept, got);
+  blocks.Ended = taken < got;
+  size_t length = blocks.Kept + taken;
+  blocks.Kept = 0;
   size_t start = 0;
-  if (scan.AfterCr && length > 0) {
-    scan.AfterCr = false;
+  if (blocks.AfterCr && length > 0) {
+    blocks.AfterCr = false;
     if (text[0] == kLf) start = 1;
   }
-  if (scan.PassingOver) {
+  if (blocks.PassingOver) {
     const void* cr = std::memchr(text + start, kCr, length - start);
     if (cr == nullptr) return;
-    scan.PassingOver = false;
+    blocks.PassingOver = false;
     start = static_cast<size_t>(static_cast<const char*>(cr) - text) + 1;
     if (start == length) {
-      scan.AfterCr = true;
+      blocks.AfterCr = true;
       return;
     }
     if (text[start] == kLf) ++start;
   }
-  start += TallyCompleteLines(scan.Path, text + start, length - start, scan.Tally);
+  start += TallyCompleteLines(blocks.Path, text + start, length - start, blocks.Tally);
 
   // What is left is one line: ended by a CR as the last byte, or not ended yet.
   std::string_view rest(text + start, length - start);
   if (rest.empty()) return;
   if (size_t cr = rest.find(kCr); cr != std::string_view::npos) {
-    TallyLine(scan.Path, rest.substr(0, cr), scan.Tally);
-    scan.AfterCr = true;
+    TallyLine(blocks.Path, rest.substr(0, cr), blocks.Tally);
+    blocks.AfterCr = true;
   } else if (rest.size() > kMostKept) {
-    TallyLine(scan.Path, rest, scan.Tally);
-    scan.PassingOver = true;
+    TallyLine(blocks.Path, rest, blocks.Tally);
+    blocks.PassingOver = true;
   } else {
     std::memmove(text, rest.data(), rest.size());
-    scan.Kept = rest.size();
+    blocks.Kept = rest.size();
   }
 }
 
-void EndCallersLogScan(CallersLogScan& scan) {
-  if (scan.Kept > 0) TallyLine(scan.Path, std::string_view(scan.Buffer.data(), scan.Kept), scan.Tally);
-  scan.Kept = 0;
-  scan.Ended = true;
+void EndLogBlocks(LogBlocks& blocks) {
+  if (blocks.Kept > 0) TallyLine(blocks.Path, std::string_view(blocks.Buffer.data(), blocks.Kept), blocks.Tally);
+  blocks.Kept = 0;
+  blocks.Ended = true;
 }
 
-KeywordTally ScanCallersLogText(std::string_view log, MatchPath path, size_t block_size) {
-  CallersLogScan scan = StartCallersLogScan(path, block_size);
-  for (size_t at = 0; at < log.size() && !scan.Ended; at += block_size) {
+KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size) {
+  LogBlocks blocks = StartLogBlocks(path, block_size);
+  for (size_t at = 0; at < log.size() && !blocks.Ended; at += block_size) {
     size_t got = std::min(block_size, log.size() - at);
-    std::memcpy(BlockSpace(scan), log.data() + at, got);
-    TakeBlock(scan, got);
+    std::memcpy(BlockSpace(blocks), log.data() + at, got);
+    TakeBlock(blocks, got);
   }
-  EndCallersLogScan(scan);
-  return scan.Tally;
+  EndLogBlocks(blocks);
+  return blocks.Tally;
 }

@@ -59,7 +59,7 @@ void ExpectSameTally(const KeywordTally& found, const KeywordTally& expected) {
                   << (k > 0 ? expected.Counts[static_cast<size_t>(k)] : 0);
 }
 
-TEST(ScanCallersLogText, LinesAndCountsAtEveryBlockSize) {
+TEST(TallyLogText, LinesAndCountsAtEveryBlockSize) {
   struct Case {
     const char* name;
     std::string log;
@@ -99,7 +99,7 @@ TEST(ScanCallersLogText, LinesAndCountsAtEveryBlockSize) {
       for (auto [k, count] : c.counts) ASSERT_EQ(expected.Counts[static_cast<size_t>(k)], count) << c.name;
       for (size_t block = 1; block <= c.log.size() + 1; ++block) {
         SCOPED_TRACE(std::string(MatchPathName(path)) + ", " + c.name + ", block " + std::to_string(block));
-        ExpectSameTally(ScanCallersLogText(c.log, path, block), expected);
+        ExpectSameTally(TallyLogText(c.log, path, block), expected);
       }
     }
   }
@@ -131,7 +131,7 @@ std::string RandomLog(std::mt19937_64& random, size_t lines) {
   return log;
 }
 
-TEST(ScanCallersLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
+TEST(TallyLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
   std::mt19937_64 random(26);
   for (int round = 0; round < 7; ++round) {
     std::string log = RandomLog(random, 3000);
@@ -154,18 +154,18 @@ TEST(ScanCallersLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
                            size_t{127}, size_t{128}, size_t{129}, size_t{1000}, size_t{65536}, log.size()}) {
         SCOPED_TRACE(std::string(MatchPathName(path)) + ", round " + std::to_string(round) + ", block " +
                      std::to_string(block));
-        ExpectSameTally(ScanCallersLogText(log, path, block), expected);
+        ExpectSameTally(TallyLogText(log, path, block), expected);
       }
     }
   }
 }
 
-TEST(ScanCallersLogText, LogWithoutCrIsOneLine) {
+TEST(TallyLogText, LogWithoutCrIsOneLine) {
   std::string log;
   while (log.size() < 1000000) log += "Executed door a, NODE 1 caller\n";
   for (MatchPath path : SupportedPaths()) {
     SCOPED_TRACE(MatchPathName(path));
-    KeywordTally tally = ScanCallersLogText(log, path, 4096);
+    KeywordTally tally = TallyLogText(log, path, 4096);
     EXPECT_EQ(tally.Lines, 1);
     EXPECT_EQ(tally.Counts[60], 1);
     EXPECT_EQ(tally.Counts[17], 1);
@@ -177,19 +177,19 @@ TEST(TakeBlock, KeepsNoMoreThanTheSearchedPartOfALine) {
   const std::string log = "CALLER" + std::string(500, 'y') + "\r\nANSI\r\n";
   for (size_t block_size = 1; block_size <= 100; ++block_size) {
     SCOPED_TRACE(block_size);
-    CallersLogScan scan = StartCallersLogScan(FastestMatchPath(), block_size);
-    size_t buffer_size = scan.Buffer.size();
+    LogBlocks blocks = StartLogBlocks(FastestMatchPath(), block_size);
+    size_t buffer_size = blocks.Buffer.size();
     for (size_t at = 0; at < log.size(); at += block_size) {
       std::string block = log.substr(at, block_size);
-      std::copy(block.begin(), block.end(), BlockSpace(scan));
-      TakeBlock(scan, block.size());
-      ASSERT_LT(scan.Kept, static_cast<size_t>(kSearchedColumns));
+      std::copy(block.begin(), block.end(), BlockSpace(blocks));
+      TakeBlock(blocks, block.size());
+      ASSERT_LT(blocks.Kept, static_cast<size_t>(kSearchedColumns));
     }
-    EndCallersLogScan(scan);
-    EXPECT_EQ(scan.Buffer.size(), buffer_size);
-    EXPECT_EQ(scan.Tally.Lines, 2);
-    EXPECT_EQ(scan.Tally.Counts[12], 1);
-    EXPECT_EQ(scan.Tally.Counts[14], 1);
+    EndLogBlocks(blocks);
+    EXPECT_EQ(blocks.Buffer.size(), buffer_size);
+    EXPECT_EQ(blocks.Tally.Lines, 2);
+    EXPECT_EQ(blocks.Tally.Counts[12], 1);
+    EXPECT_EQ(blocks.Tally.Counts[14], 1);
   }
 }
 

@@ -76,29 +76,29 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   console.SetColour(kWhite);
   table.LineCount = 0;
 
-  CallersLogScan scan = StartCallersLogScan(match_path);
+  LogBlocks blocks = StartLogBlocks(match_path);
   ProgressFigure figure;
-  while (!scan.Ended) {
+  while (!blocks.Ended) {
     size_t got = 0;
-    if (int error = log->Read(BlockSpace(scan), BlockCapacity(scan), got); error != kDosOk) {
+    if (int error = log->Read(BlockSpace(blocks), BlockCapacity(blocks), got); error != kDosOk) {
       StopOnIoError(console, error, "reading", path);
     }
     if (got == 0) break;
-    TakeBlock(scan, got);
-    if (scan.Tally.Lines == figure.Shown && scan.PassingOver) {
+    TakeBlock(blocks, got);
+    if (blocks.Tally.Lines == figure.Shown && blocks.PassingOver) {
       TurnMark(console, figure);
     } else {
-      ShowLineNumber(console, scan.Tally.Lines, figure);
+      ShowLineNumber(console, blocks.Tally.Lines, figure);
     }
   }
-  EndCallersLogScan(scan);
+  EndLogBlocks(blocks);
   EraseMark(console, figure);
-  ShowLineNumber(console, scan.Tally.Lines, figure);
+  ShowLineNumber(console, blocks.Tally.Lines, figure);
   if (int error = log->Close(); error != kDosOk) StopOnIoError(console, error, "closing", path);
 
-  table.LineCount = scan.Tally.Lines;
+  table.LineCount = blocks.Tally.Lines;
   for (int k = 1; k <= kKeywordCount; ++k)
-    table.Counts[static_cast<size_t>(k)] += scan.Tally.Counts[static_cast<size_t>(k)];
+    table.Counts[static_cast<size_t>(k)] += blocks.Tally.Counts[static_cast<size_t>(k)];
   FinishStatTable(config, table);
 
   console.MoveTo(2, kSearchesRow);

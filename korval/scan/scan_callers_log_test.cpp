@@ -13,6 +13,7 @@
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/stop_code.h"
+#include "platform/pc_colours.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -20,24 +21,24 @@ namespace {
 const std::string kLabel = "\xfe Please Hold... Scanning Line Number: ";
 
 struct ScanFixture {
-  MemoryConsole Display;
-  MemoryFileSystem Disk;
+  MemoryConsole Console;
+  MemoryFileSystem Files;
   RunConfig Config;
   NodeInfo Node{"/logs/", "/bulletins/"};
   StatTable Table;
 
   explicit ScanFixture(std::string log = "") {
-    Disk.AddFile("/logs/Callers.Log", std::move(log));
-    Disk.AddDirectory("/bbs");
-    Disk.Current = "/bbs";
+    Files.AddFile("/logs/Callers.Log", std::move(log));
+    Files.AddDirectory("/bbs");
+    Files.Current = "/bbs";
   }
 
   // The exit code of the stop, or kNoStop when the scan ran to its end.
   std::optional<int> Scan() {
-    return StopCode([&] { ScanCallersLog(Display, Disk, Config, Node, Table); });
+    return StopCode([&] { ScanCallersLog(Console, Files, Config, Node, Table); });
   }
 
-  std::string Row(int row) const { return TrimmedRowText(Display.Model, row); }
+  std::string Row(int row) const { return TrimmedRowText(Console.Model, row); }
 };
 
 std::string Lines(const std::string& line, int count) {
@@ -52,14 +53,14 @@ TEST(ScanCallersLog, ThreeLinesShowRowsSevenAndEight) {
 
   EXPECT_EQ(fixture.Row(7), " " + kLabel + "3");
   EXPECT_EQ(fixture.Row(8), " \xfe There Were 252 Calculations Made!");
-  const Screen& screen = fixture.Display.Model;
-  for (int column = 2; column <= 40; ++column) EXPECT_EQ(CellAt(screen, column, 7).Colour, 11) << column;
+  const Screen& screen = fixture.Console.Model;
+  for (int column = 2; column <= 40; ++column) EXPECT_EQ(CellAt(screen, column, 7).Colour, kLightCyan) << column;
   EXPECT_EQ(CellAt(screen, 40, 7).Byte, ' ');
-  EXPECT_EQ(CellAt(screen, 41, 7).Colour, 15);
-  for (int column = 2; column <= 36; ++column) EXPECT_EQ(CellAt(screen, column, 8).Colour, 13) << column;
+  EXPECT_EQ(CellAt(screen, 41, 7).Colour, kWhite);
+  for (int column = 2; column <= 36; ++column) EXPECT_EQ(CellAt(screen, column, 8).Colour, kLightMagenta) << column;
   EXPECT_EQ(screen.Column, 1);
   EXPECT_EQ(screen.Row, 9);
-  EXPECT_EQ(screen.Colour, 13);
+  EXPECT_EQ(screen.Colour, kLightMagenta);
 
   EXPECT_EQ(fixture.Table.LineCount, 3);
   EXPECT_EQ(fixture.Table.Counts[2], 1);   // 2400 BPS
@@ -68,7 +69,7 @@ TEST(ScanCallersLog, ThreeLinesShowRowsSevenAndEight) {
   EXPECT_EQ(fixture.Table.Counts[17], 1);  // NODE 1
   EXPECT_EQ(fixture.Table.Counts[60], 1);  // EXECUTED DOOR A
   EXPECT_EQ(fixture.Table.DoorTotal, 1);
-  EXPECT_EQ(fixture.Disk.OpenFiles, 0);
+  EXPECT_EQ(fixture.Files.OpenFiles, 0);
 }
 
 TEST(ScanCallersLog, LogsWithoutLinesShowNoNumberAndNoSearches) {
@@ -83,7 +84,7 @@ TEST(ScanCallersLog, LogsWithoutLinesShowNoNumberAndNoSearches) {
     SCOPED_TRACE(c.name);
     ScanFixture fixture(c.log);
     ASSERT_EQ(fixture.Scan(), kNoStop);
-    EXPECT_EQ(RowText(fixture.Display.Model, 7).substr(0, 41), " " + kLabel + " ");
+    EXPECT_EQ(RowText(fixture.Console.Model, 7).substr(0, 41), " " + kLabel + " ");
     EXPECT_EQ(fixture.Row(8), " \xfe There Were 0 Calculations Made!");
     EXPECT_EQ(fixture.Table.LineCount, 0);
     for (int k = 1; k <= kKeywordCount; ++k) EXPECT_EQ(fixture.Table.Counts[static_cast<size_t>(k)], 0) << k;
@@ -100,7 +101,7 @@ TEST(ScanCallersLog, ReadsInSmallPiecesCountTheSame) {
   for (size_t chunk : {1u, 2u, 13u, 78u, 79u, 80u, 81u, 1000u}) {
     SCOPED_TRACE(chunk);
     ScanFixture pieces(log);
-    pieces.Disk.ReadChunk = chunk;
+    pieces.Files.ReadChunk = chunk;
     ASSERT_EQ(pieces.Scan(), kNoStop);
     EXPECT_EQ(pieces.Table.LineCount, 51);
     EXPECT_EQ(pieces.Table.Counts, whole.Table.Counts);
@@ -119,7 +120,7 @@ TEST(ScanCallersLog, NumberIsWrittenPerBlockNotPerLine) {
   ASSERT_EQ(one.Scan(), kNoStop);
   ScanFixture many(Lines("CALLER", 5000));
   ASSERT_EQ(many.Scan(), kNoStop);
-  EXPECT_EQ(many.Display.Calls, one.Display.Calls);
+  EXPECT_EQ(many.Console.Calls, one.Console.Calls);
   EXPECT_EQ(many.Row(7), " " + kLabel + "5000");
 }
 
@@ -138,19 +139,19 @@ TEST(ScanCallersLog, FrameIsPresentedOnlyBeforeTheLogWaits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScanFixture fixture(Lines("CALLER", 30));
-    fixture.Disk.ReadChunk = 16;
-    if (c.device) fixture.Disk.Devices.insert("/logs/Callers.Log");
+    fixture.Files.ReadChunk = 16;
+    if (c.device) fixture.Files.Devices.insert("/logs/Callers.Log");
     long presents_at_wait = -1;
     std::string progress_at_wait;
     if (c.waits) {
-      fixture.Disk.WhileWaiting = [&] {
-        presents_at_wait = fixture.Display.Presents;
+      fixture.Files.WhileWaiting = [&] {
+        presents_at_wait = fixture.Console.Presents;
         progress_at_wait = fixture.Row(7);
-        fixture.Display.PendingSignalExit = 143;
+        fixture.Console.PendingSignalExit = 143;
       };
     }
     EXPECT_EQ(fixture.Scan(), c.waits ? std::optional<int>(143) : kNoStop);
-    EXPECT_EQ(fixture.Display.Presents, c.presents);
+    EXPECT_EQ(fixture.Console.Presents, c.presents);
     if (c.waits) {
       EXPECT_EQ(presents_at_wait, 1) << "the frame goes out before the wait";
       EXPECT_EQ(progress_at_wait, " " + kLabel + "30");
@@ -162,13 +163,13 @@ TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
   // clang-format off
   ScanFixture fixture("CALLER\r\nANSI\x1a" "CALLER\r\n" + std::string(600000, 'x'));
   // clang-format on
-  fixture.Disk.ReadChunk = 4096;
+  fixture.Files.ReadChunk = 4096;
   ASSERT_EQ(fixture.Scan(), kNoStop);
   EXPECT_EQ(fixture.Table.LineCount, 2);
   EXPECT_EQ(fixture.Table.Counts[12], 1);
   EXPECT_EQ(fixture.Table.Counts[14], 1);
   long reads = 0;
-  for (const FileEvent& event : fixture.Disk.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
+  for (const FileEvent& event : fixture.Files.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
   EXPECT_EQ(reads, 1);
 }
 
@@ -203,16 +204,16 @@ TEST(ScanCallersLog, LogPathIsTheDirectoryTextFollowedByTheName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScanFixture fixture;
-    fixture.Disk.Files.clear();
-    fixture.Disk.AddFile(c.file, "CALLER\r\n");
+    fixture.Files.Files.clear();
+    fixture.Files.AddFile(c.file, "CALLER\r\n");
     fixture.Node.LogDirectory = c.log_directory;
     ASSERT_EQ(fixture.Scan(), c.exit_code);
     if (c.exit_code == kNoStop) {
       EXPECT_EQ(fixture.Table.Counts[12], 1);
-      EXPECT_TRUE(fixture.Display.Reports.empty());
+      EXPECT_TRUE(fixture.Console.Reports.empty());
     } else {
-      ASSERT_EQ(fixture.Display.Reports.size(), 1u);
-      EXPECT_EQ(fixture.Display.Reports[0], IoErrorReport(*c.exit_code, "opening", c.report));
+      ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+      EXPECT_EQ(fixture.Console.Reports[0], IoErrorReport(*c.exit_code, "opening", c.report));
       EXPECT_EQ(fixture.Row(7), "");  // no label before the log is open
       EXPECT_EQ(fixture.Row(8), "");
     }
@@ -222,9 +223,9 @@ TEST(ScanCallersLog, LogPathIsTheDirectoryTextFollowedByTheName) {
 TEST(ScanCallersLog, ReadAndCloseFailuresStopWithTheirError) {
   const std::string log = Lines("CALLER", 10);
   ScanFixture clean(log);
-  clean.Disk.ReadChunk = 20;
+  clean.Files.ReadChunk = 20;
   ASSERT_EQ(clean.Scan(), kNoStop);
-  const long last = clean.Disk.Operations;  // the close
+  const long last = clean.Files.Operations;  // the close
 
   struct Case {
     const char* name;
@@ -235,14 +236,14 @@ TEST(ScanCallersLog, ReadAndCloseFailuresStopWithTheirError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScanFixture fixture(log);
-    fixture.Disk.ReadChunk = 20;
-    fixture.Disk.FailOperationNumber = c.operation;
-    fixture.Disk.FailError = kDosHardwareFailure;
+    fixture.Files.ReadChunk = 20;
+    fixture.Files.FailOperationNumber = c.operation;
+    fixture.Files.FailError = kDosHardwareFailure;
     ASSERT_EQ(fixture.Scan(), kDosHardwareFailure);
-    ASSERT_EQ(fixture.Display.Reports.size(), 1u);
-    EXPECT_EQ(fixture.Display.Reports[0], IoErrorReport(kDosHardwareFailure, c.verb, "/logs/Callers.Log"));
+    ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+    EXPECT_EQ(fixture.Console.Reports[0], IoErrorReport(kDosHardwareFailure, c.verb, "/logs/Callers.Log"));
     EXPECT_EQ(fixture.Row(8).find("Calculations"), std::string::npos);
-    EXPECT_EQ(fixture.Disk.OpenFiles, 0);
+    EXPECT_EQ(fixture.Files.OpenFiles, 0);
   }
 }
 

@@ -32,9 +32,9 @@ std::string BytesAround(const std::string& bytes, size_t offset) {
 }  // namespace
 
 BulletinDisk::BulletinDisk() {
-  Disk.AddDirectory(kFixtureBulletinFolder);
-  Disk.AddDirectory("/c/KORVAL");
-  Disk.Current = "/c/KORVAL";
+  Files.AddDirectory(kFixtureBulletinFolder);
+  Files.AddDirectory("/c/KORVAL");
+  Files.Current = "/c/KORVAL";
 }
 
 void BulletinDisk::NameBulletins(const std::string& modem, const std::string& general, const std::string& message,
@@ -47,16 +47,18 @@ void BulletinDisk::NameBulletins(const std::string& modem, const std::string& ge
 
 std::string BulletinDisk::PathOf(const std::string& name) { return std::string(kFixtureBulletinFolder) + "/" + name; }
 
-void BulletinDisk::Put(const std::string& name, std::string content) { Disk.AddFile(PathOf(name), std::move(content)); }
+void BulletinDisk::Put(const std::string& name, std::string content) {
+  Files.AddFile(PathOf(name), std::move(content));
+}
 
-bool BulletinDisk::Has(const std::string& name) const { return Disk.Files.count(PathOf(name)) != 0; }
+bool BulletinDisk::Has(const std::string& name) const { return Files.Files.count(PathOf(name)) != 0; }
 
-const std::string& BulletinDisk::Content(const std::string& name) const { return Disk.Files.at(PathOf(name)); }
+const std::string& BulletinDisk::Content(const std::string& name) const { return Files.Files.at(PathOf(name)); }
 
 std::map<std::string, std::string> BulletinDisk::Bulletins() const {
   std::map<std::string, std::string> found;
   const std::string prefix = std::string(kFixtureBulletinFolder) + "/";
-  for (const auto& [path, content] : Disk.Files) {
+  for (const auto& [path, content] : Files.Files) {
     if (path.rfind(prefix, 0) != 0) continue;
     std::string name = path.substr(prefix.size());
     if (name.find('/') == std::string::npos) found[name] = content;
@@ -71,7 +73,7 @@ std::string BulletinDisk::BulletinNames() const {
 }
 
 bool BulletinDisk::HasTemporaryFile() const {
-  for (const auto& [path, content] : Disk.Files) {
+  for (const auto& [path, content] : Files.Files) {
     if (IsTemporaryPath(path)) return true;
   }
   return false;

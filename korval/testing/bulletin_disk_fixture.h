@@ -12,8 +12,8 @@
 #include "platform/memory/stop_code.h"
 
 struct BulletinDisk {
-  MemoryConsole Display;
-  MemoryFileSystem Disk{FixtureDrives()};
+  MemoryConsole Console;
+  MemoryFileSystem Files{FixtureDrives()};
   RunState State = FixtureRunState();
 
   BulletinDisk();

@@ -13,15 +13,15 @@ std::string NodeRecord(std::string_view log_directory, std::string_view bulletin
 }
 
 KorvalFixture::KorvalFixture() {
-  Disk.AddFile("/bbs/KORVAL.CFG", "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n");
-  Disk.AddFile("/bbs/STATCOL.CFG", "1\r\n14\r\n9\r\n15\r\n11\r\n13\r\n7\r\n12\r\n");
-  Disk.AddFile("/host/SFNODE.DAT", NodeRecord("/logs/", "/bulletins/"));
-  Disk.AddFile("/logs/Callers.Log", "");
-  Disk.AddDirectory("/bulletins");
-  Disk.Current = "/bbs";
-  Env.Variables = {{"SFPATH", "/host"}};
+  Files.AddFile("/bbs/KORVAL.CFG", "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n");
+  Files.AddFile("/bbs/STATCOL.CFG", "1\r\n14\r\n9\r\n15\r\n11\r\n13\r\n7\r\n12\r\n");
+  Files.AddFile("/host/SFNODE.DAT", NodeRecord("/logs/", "/bulletins/"));
+  Files.AddFile("/logs/Callers.Log", "");
+  Files.AddDirectory("/bulletins");
+  Files.Current = "/bbs";
+  Environment.Variables = {{"SFPATH", "/host"}};
 }
 
 int KorvalFixture::Run() { return RunKorvalProgram(Seams); }
 
-std::string KorvalFixture::Row(int row) const { return TrimmedRowText(Display.Model, row); }
+std::string KorvalFixture::Row(int row) const { return TrimmedRowText(Console.Model, row); }

@@ -18,12 +18,12 @@
 std::string NodeRecord(std::string_view log_directory, std::string_view bulletin_directory);
 
 struct KorvalFixture {
-  MemoryConsole Display;
-  MemorySpeaker Sound;
-  MemoryFileSystem Disk;
-  MemoryClock Time;
-  MemoryEnvironment Env;
-  KorvalSeams Seams{Display, Sound, Disk, Time, Env};
+  MemoryConsole Console;
+  MemorySpeaker Speaker;
+  MemoryFileSystem Files;
+  MemoryClock Clock;
+  MemoryEnvironment Environment;
+  KorvalSeams Seams{Console, Speaker, Files, Clock, Environment};
 
   KorvalFixture();
 

@@ -21,7 +21,7 @@ void SetAttributes(int fd, const termios& settings) {
 
 }  // namespace
 
-PosixKeyboard::PosixKeyboard(int input_fd, PosixConsole& console) : InputFd(input_fd), Display(console) {
+PosixKeyboard::PosixKeyboard(int input_fd, PosixConsole& console) : InputFd(input_fd), Console(console) {
   termios started{};
   if (isatty(InputFd) != 1 || tcgetattr(InputFd, &started) != 0) return;
   // A process in the background of its terminal leaves the settings alone.
@@ -33,7 +33,7 @@ PosixKeyboard::PosixKeyboard(int input_fd, PosixConsole& console) : InputFd(inpu
   keys.c_cc[VMIN] = 1;
   keys.c_cc[VTIME] = 0;
   SetAttributes(InputFd, keys);
-  Display.AddRestoreStep([fd = InputFd, started] { SetAttributes(fd, started); },
+  Console.AddRestoreStep([fd = InputFd, started] { SetAttributes(fd, started); },
                          [fd = InputFd, keys] { SetAttributes(fd, keys); });
 }
 
@@ -51,7 +51,7 @@ int PosixKeyboard::ReadKey() {
       return key.Key;
     }
     if (Ended) return kKeyBreak;
-    Display.Present();
+    Console.Present();
     if (ReadMore(-1) == Input::kInterrupted) return KeyAfterSignal();
   }
 }
@@ -68,13 +68,13 @@ PosixKeyboard::Input PosixKeyboard::ReadMore(int timeout_milliseconds) {
       pthread_sigmask(SIG_SETMASK, &previous, nullptr);
       if (pending != SIGTSTP) return Input::kInterrupted;
       // A suspended wait goes on once the run is continued; the screen is drawn again by then.
-      Display.Suspend();
+      Console.Suspend();
       continue;
     }
     if (ResizePending()) {
       pthread_sigmask(SIG_SETMASK, &previous, nullptr);
       // The window shows the whole frame at its new size; the caller may want to say more.
-      Display.FollowResize();
+      Console.FollowResize();
       return Input::kInterrupted;
     }
     pollfd input{InputFd, POLLIN, 0};

@@ -33,7 +33,7 @@ class PosixKeyboard : public Keyboard {
   int KeyAfterSignal();
 
   int InputFd;
-  PosixConsole& Display;
+  PosixConsole& Console;
   std::string Pending;  // bytes read and not yet taken as keys
   bool Ended = false;
 };

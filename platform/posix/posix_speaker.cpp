@@ -6,8 +6,8 @@
 #include "platform/posix/signal_flags.h"
 
 void PosixSpeaker::Tone(int /*hertz*/, int milliseconds) {
-  if (!Output.DrawsOnTerminal()) return;
-  Output.RingBell();
+  if (!Console.DrawsOnTerminal()) return;
+  Console.RingBell();
   if (milliseconds <= 0) return;
   timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
   while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {

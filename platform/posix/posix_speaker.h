@@ -9,9 +9,9 @@
 // next console call acts on it.
 class PosixSpeaker : public Speaker {
  public:
-  explicit PosixSpeaker(PosixConsole& console) : Output(console) {}
+  explicit PosixSpeaker(PosixConsole& console) : Console(console) {}
   void Tone(int hertz, int milliseconds) override;
 
  private:
-  PosixConsole& Output;
+  PosixConsole& Console;
 };

@@ -32,7 +32,7 @@ bool WriteAllTo(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
-WindowsConsole::WindowsConsole(HANDLE output, Clock& clock) : Output(output), Time(clock) {
+WindowsConsole::WindowsConsole(HANDLE output, ::Clock& clock) : Output(output), Clock(clock) {
   DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO buffer{};
   Drawing = output != INVALID_HANDLE_VALUE && output != nullptr && GetConsoleMode(output, &mode) &&
@@ -65,7 +65,7 @@ void WindowsConsole::ActOnEvent() {
 
 void WindowsConsole::NoteChange() {
   if (!Drawing || Finished) return;
-  if (FrameDueAfterChange(Pacing, Time.MonotonicMilliseconds())) SendFrame();
+  if (FrameDueAfterChange(Pacing, Clock.MonotonicMilliseconds())) SendFrame();
 }
 
 void WindowsConsole::TakeWindow() {

@@ -24,7 +24,7 @@
 // ReportFailure, StartupVideoMode and Finish never throw.
 class WindowsConsole : public Console {
  public:
-  WindowsConsole(HANDLE output, Clock& clock);
+  WindowsConsole(HANDLE output, ::Clock& clock);
   // Finishes the console if that has not been done.
   ~WindowsConsole() override;
   WindowsConsole(const WindowsConsole&) = delete;
@@ -65,7 +65,7 @@ class WindowsConsole : public Console {
   void WriteOut(std::string_view bytes);
 
   HANDLE Output;
-  Clock& Time;
+  ::Clock& Clock;
   bool Drawing = false;
   CONSOLE_CURSOR_INFO StartedCursor{};
   SMALL_RECT Window{};  // the visible part of the screen buffer at the last frame

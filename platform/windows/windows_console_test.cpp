@@ -90,11 +90,11 @@ class ConsoleBuffer : public testing::Test {
   HANDLE Buffer = nullptr;
   SHORT Left = 0;
   SHORT Top = 0;
-  MemoryClock Time;
+  MemoryClock Clock;
 };
 
 TEST_F(ConsoleBuffer, DrawsGlyphsAndColoursAsCellsWithTheCursorPlacedAndShaped) {
-  WindowsConsole console(Buffer, Time);
+  WindowsConsole console(Buffer, Clock);
   EXPECT_TRUE(console.DrawsOnConsole());
   console.Clear();
   console.SetCursorShape(CursorShape::kHidden);
@@ -118,15 +118,15 @@ TEST_F(ConsoleBuffer, DrawsGlyphsAndColoursAsCellsWithTheCursorPlacedAndShaped) 
 }
 
 TEST_F(ConsoleBuffer, FramesArePacedAndOnlyChangedRowsAreDrawnAgain) {
-  Time.Step = 1;
-  WindowsConsole console(Buffer, Time);
+  Clock.Step = 1;
+  WindowsConsole console(Buffer, Clock);
   console.Clear();
   console.MoveTo(1, 3);
   console.Write("three");
   console.MoveTo(1, 5);
   console.Write("five");
   EXPECT_EQ(RowText(3), L"") << "a frame went out before its time";
-  Time.Milliseconds += kFrameMilliseconds;
+  Clock.Milliseconds += kFrameMilliseconds;
   console.Write("!");
   EXPECT_EQ(RowText(3), L"three");
   EXPECT_EQ(RowText(5), L"five!");
@@ -142,7 +142,7 @@ TEST_F(ConsoleBuffer, FramesArePacedAndOnlyChangedRowsAreDrawnAgain) {
 }
 
 TEST_F(ConsoleBuffer, AResizedWindowGetsTheWholeScreenAgain) {
-  WindowsConsole console(Buffer, Time);
+  WindowsConsole console(Buffer, Clock);
   console.Clear();
   for (int row = 1; row <= 25; ++row) {
     console.MoveTo(1, row);
@@ -170,7 +170,7 @@ TEST_F(ConsoleBuffer, AResizedWindowGetsTheWholeScreenAgain) {
 }
 
 TEST_F(ConsoleBuffer, WindowSizeIsTheVisibleWindowsAndTheCursorEndsBelowTheDrawing) {
-  WindowsConsole console(Buffer, Time);
+  WindowsConsole console(Buffer, Clock);
   int columns = 0;
   int rows = 0;
   console.WindowSize(columns, rows);
@@ -194,7 +194,7 @@ TEST_F(ConsoleBuffer, WindowSizeIsTheVisibleWindowsAndTheCursorEndsBelowTheDrawi
 }
 
 TEST_F(ConsoleBuffer, CtrlCWritesItsMarkAndStopsTheRun) {
-  WindowsConsole console(Buffer, Time);
+  WindowsConsole console(Buffer, Clock);
   console.Clear();
   console.Write("Scanning");
   NoteConsoleEvent(CTRL_C_EVENT);

@@ -47,9 +47,9 @@ int KeyFromRecord(const KEY_EVENT_RECORD& record) {
   return code < 0 ? '?' : code;
 }
 
-WindowsKeyboard::WindowsKeyboard(HANDLE input, WindowsConsole& console) : Input(input), Display(console) {
+WindowsKeyboard::WindowsKeyboard(HANDLE input, WindowsConsole& console) : Input(input), Console(console) {
   DWORD mode = 0;
-  Console = input != INVALID_HANDLE_VALUE && input != nullptr && GetConsoleMode(input, &mode);
+  InputIsConsole = input != INVALID_HANDLE_VALUE && input != nullptr && GetConsoleMode(input, &mode);
 }
 
 int WindowsKeyboard::ReadKey() {
@@ -57,7 +57,7 @@ int WindowsKeyboard::ReadKey() {
     --Repeats;
     return RepeatedKey;
   }
-  return Console ? ReadConsoleKey() : ReadByteKey();
+  return InputIsConsole ? ReadConsoleKey() : ReadByteKey();
 }
 
 int WindowsKeyboard::KeyAfterEvent() {
@@ -71,7 +71,7 @@ int WindowsKeyboard::KeyAfterEvent() {
 
 int WindowsKeyboard::ReadConsoleKey() {
   if (Ended) return kKeyBreak;
-  Display.Present();
+  Console.Present();
   const HANDLE waits[] = {Input, ConsoleEventWakeup()};
   for (;;) {
     if (const int key = KeyAfterEvent(); key != 0) return key;
@@ -83,7 +83,7 @@ int WindowsKeyboard::ReadConsoleKey() {
     if (!ReadConsoleInputW(Input, &record, 1, &got)) break;
     if (got != 0 && record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
       // The window shows the whole screen at its new size; the caller may want to say more.
-      Display.Redraw();
+      Console.Redraw();
       return kKeyNoCharacter;
     }
     if (got == 0 || record.EventType != KEY_EVENT) continue;
@@ -111,7 +111,7 @@ int WindowsKeyboard::ReadByteKey() {
       return kKeyBreak;
     }
     if (const int key = KeyAfterEvent(); key != 0) return key;
-    Display.Present();
+    Console.Present();
     char buffer[256];
     DWORD got = 0;
     if (ReadFile(Input, buffer, sizeof buffer, &got, nullptr) && got > 0) {

@@ -39,8 +39,8 @@ class WindowsKeyboard : public Keyboard {
   int KeyAfterEvent();
 
   HANDLE Input;
-  WindowsConsole& Display;
-  bool Console = false;
+  WindowsConsole& Console;
+  bool InputIsConsole = false;  // console input records, not bytes from a pipe or a file
   int RepeatedKey = 0;
   int Repeats = 0;      // presses of RepeatedKey still to give
   std::string Pending;  // bytes read and not yet taken as keys

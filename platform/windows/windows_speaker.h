@@ -8,9 +8,9 @@
 // makes no sound.
 class WindowsSpeaker : public Speaker {
  public:
-  explicit WindowsSpeaker(WindowsConsole& console) : Output(console) {}
+  explicit WindowsSpeaker(WindowsConsole& console) : Console(console) {}
   void Tone(int hertz, int milliseconds) override;
 
  private:
-  WindowsConsole& Output;
+  WindowsConsole& Console;
 };

@@ -1,0 +1,28 @@
+#include "korval/fatal_stop.h"
+
+#include "korval/cursor.h"
+#include "platform/console.h"
+#include "platform/pc_colours.h"
+#include "platform/run_stop.h"
+#include "platform/speaker.h"
+
+void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message, int dos_error) {
+  seams.Console.SetColour(kLightMagenta);
+  seams.Console.Write(message);
+  seams.Console.LineBreak();
+  seams.Speaker.Tone(kWarningHertz, kWarningMilliseconds);
+  seams.Console.SetColour(kLightGrey);
+  if (state.CursorHidden) RestoreCursor(seams.Console, state);
+  throw RunStop{dos_error};
+}
+
+void ParameterError(KorvalSeams& seams, std::string_view message) {
+  seams.Console.SetColour(kLightMagenta);
+  seams.Console.Write("  \xfe Paramater Error, Halting The Program!");
+  seams.Console.LineBreak();
+  seams.Console.SetColour(kWhite);
+  seams.Console.Write(message);
+  seams.Console.LineBreak();
+  seams.Speaker.Tone(kWarningHertz, kWarningMilliseconds);
+  throw RunStop{kExitParameterError};
+}
