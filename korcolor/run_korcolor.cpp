@@ -4,7 +4,9 @@
 #include <new>
 
 #include "common/date_stamp.h"
+#include "common/replacement_file.h"
 #include "common/site_name.h"
+#include "common/unfinished_marks.h"
 #include "korcolor/colour_choice.h"
 #include "korcolor/draw_preview.h"
 #include "korcolor/select_colours.h"
@@ -12,24 +14,22 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
-#include "platform/unfinished_marks.h"
 
 namespace {
 
 void RunKorcolor(KorcolorSeams& seams) {
   ColourChoice choice;
   // Held for the whole session, and released only after the colour file is settled.
-  std::unique_ptr<DirectoryHold> lock;
+  std::unique_ptr<DirectoryLock> lock;
   // Cleared after the colour file is settled and before the lock goes.
-  UnfinishedMarks marks(seams.Files);
+  UnfinishedMarks marks;
   // Destroyed before the run ends, so a stop leaves no temporary file behind.
   ReplacementFile colour_file;
   seams.Console.Clear();
   choice.SiteName = ReadSiteName(seams.Environment);
   LockColourDirectory(seams.Console, seams.Files, lock);
-  StartColourFile(seams.Console, seams.Files, choice, marks, colour_file);
+  StartColourFile(seams.Console, seams.Files, *lock, choice, marks, colour_file);
   BuildDateStamp(seams.Clock, '-', choice.Stamp);
   DrawPreview(seams.Console, choice);
   SelectColours(seams.Console, seams.Keyboard, choice, colour_file);

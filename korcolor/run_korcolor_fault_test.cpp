@@ -13,8 +13,8 @@
 #include "platform/memory/memory_environment.h"
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/memory_keyboard.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
+#include "platform/temporary_name.h"
 
 // Every file operation of a complete colour set-up made to fail in turn: the session stops with
 // that error, STATCOL.CFG keeps its previous content or gets the complete new one, and no

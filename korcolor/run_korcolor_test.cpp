@@ -15,8 +15,8 @@
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_environment.h"
 #include "platform/memory/memory_file_system.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
+#include "platform/temporary_name.h"
 
 namespace {
 

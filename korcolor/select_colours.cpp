@@ -1,5 +1,6 @@
 #include "korcolor/select_colours.h"
 
+#include "common/replacement_file.h"
 #include "korcolor/draw_preview.h"
 #include "korcolor/window_size_notice.h"
 #include "platform/ascii.h"
@@ -7,7 +8,6 @@
 #include "platform/dos_error.h"
 #include "platform/keyboard.h"
 #include "platform/pc_colours.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -38,9 +38,9 @@ void SaveColourFile(Console& console, const ColourChoice& choice, ReplacementFil
   if (int error = WriteReplacement(colour_file, ColourFileText(choice)); error != kDosOk) {
     StopOnIoError(console, error, "writing", kColourFileName);
   }
-  std::string operation;
-  if (int error = CommitReplacement(colour_file, operation); error != kDosOk) {
-    StopOnIoError(console, error, operation, kColourFileName);
+  CommitStep step{};
+  if (int error = CommitReplacement(colour_file, step); error != kDosOk) {
+    StopOnIoError(console, error, CommitStepText(step), kColourFileName);
   }
 }
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/replacement_file.h"
 #include "korcolor/draw_preview.h"
 #include "platform/keyboard.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/stop_code.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 namespace {

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "common/leftover_sweep.h"
+#include "common/replacement_file.h"
+#include "common/unfinished_marks.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
-#include "platform/leftover_sweep.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
-#include "platform/unfinished_marks.h"
 
-void LockColourDirectory(Console& console, FileSystem& files, std::unique_ptr<DirectoryHold>& lock) {
+void LockColourDirectory(Console& console, FileSystem& files, std::unique_ptr<DirectoryLock>& lock) {
   const int error = files.LockDirectory("", false, lock);
   if (error == kDosSharingViolation) {
     console.ReportFailure(IoErrorReport(error, "locking", ".") +
@@ -21,11 +21,11 @@ void LockColourDirectory(Console& console, FileSystem& files, std::unique_ptr<Di
   if (error != kDosOk) StopOnIoError(console, error, "locking", ".");
 }
 
-void StartColourFile(Console& console, FileSystem& files, ColourChoice& choice, UnfinishedMarks& marks,
-                     ReplacementFile& colour_file) {
+void StartColourFile(Console& console, FileSystem& files, DirectoryLock& lock, ColourChoice& choice,
+                     UnfinishedMarks& marks, ReplacementFile& colour_file) {
   // A session or run that was killed could not remove its temporary file, nor its mark; under the
   // lock no live one is here.
-  if (int error = SweepLeftovers(console, files, "", marks); error != kDosOk)
+  if (int error = SweepLeftovers(console, files, "", lock, marks); error != kDosOk)
     StopOnIoError(console, error, "listing", ".");
   std::vector<std::string> names;
   // DOS refuses to create a file over a directory of that name; the rename at the end would

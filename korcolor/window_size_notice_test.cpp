@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/replacement_file.h"
 #include "korcolor/draw_preview.h"
 #include "korcolor/select_colours.h"
 #include "platform/keyboard.h"
 #include "platform/memory/memory_console.h"
 #include "platform/pc_colours.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 namespace {

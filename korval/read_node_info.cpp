@@ -57,7 +57,7 @@ void ReadNodeInfo(KorvalSeams& seams, RunState& state) {
 
 void VisitHostDirectory(KorvalSeams& seams, RunState& state) {
   // Held, not named: the way back cannot fail on what the start directory's path holds.
-  std::unique_ptr<DirectoryHold> start;
+  std::unique_ptr<SavedDirectory> start;
   if (int error = seams.Files.HoldCurrentDirectory(start); error != kDosOk) {
     StopOnIoError(seams.Console, error, "reading the current directory", "");
   }

@@ -14,6 +14,7 @@
 #include "korval/read_run_config.h"
 #include "korval/scan/scan_callers_log.h"
 #include "korval/start_banner.h"
+#include "korval/web/write_web_files.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
@@ -28,11 +29,12 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   ShowStartBanner(seams.Console);
   // Held to the end of the run: a second run on these directories waits here, before it reads the
   // log, and then does its whole work.
-  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  std::vector<LockedDirectory> locks;
   LockBulletinDirectories(seams.Console, seams.Files, state.Config, state.Node, locks);
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
-  WriteBulletins(seams.Console, seams.Files, state);
+  WriteBulletins(seams.Console, seams.Files, state, locks);
+  WriteWebFiles(seams.Console, seams.Files, state, locks);
   RestoreCursor(seams.Console, state);
   EndRun(seams.Console);
 }

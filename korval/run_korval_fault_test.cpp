@@ -12,8 +12,8 @@
 #include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
 #include "platform/pc_colours.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
+#include "platform/temporary_name.h"
 
 // Every file operation of a complete run made to fail in turn: the run must stop with that error
 // (or with the fatal stop where a missing file is a tested failure), and leave every bulletin
@@ -33,6 +33,10 @@ const RunKind kRunKinds[] = {
     {"normal run", {}, "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
     {"append run", {"/A", "Bullet1"}, "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
     {"normal run with a placeholder", {}, "N\r\nMODEM\r\nGENERAL\r\nNONE\r\nDOORS\r\n"},
+    {"normal run, web page in a new directory", {"--web", "/www"}, "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
+    {"append run, web page beside the bulletins",
+     {"/A", "Bullet1", "--web", "/bulletins/"},
+     "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
 };
 
 // A number no operation gives by itself, different for neighbouring operations.
@@ -76,6 +80,7 @@ const char* OperationName(FileOperation operation) {
     case FileOperation::kClose: return "close";
     case FileOperation::kRename: return "rename";
     case FileOperation::kErase: return "erase";
+    case FileOperation::kMakeDirectory: return "make directory";
     case FileOperation::kChangeDirectory: return "change directory";
     case FileOperation::kList: return "list";
     case FileOperation::kCurrentDirectory: return "current directory";
@@ -321,17 +326,22 @@ class ThrowingCommit : public Replacement {
  public:
   explicit ThrowingCommit(std::unique_ptr<Replacement> inner) : Inner(std::move(inner)) {}
   int Write(std::string_view bytes) override { return Inner->Write(bytes); }
-  int Commit(std::string&) override { throw std::runtime_error("unexpected"); }
   void Abandon() override { Inner->Abandon(); }
   std::unique_ptr<Replacement> Inner;
+
+ protected:
+  int FinishWriting() override { throw std::runtime_error("unexpected"); }
+  int PutInPlace() override { return kDosInvalidHandle; }  // never reached
 };
 
 // The memory disk, but the first commit throws.
 class ThrowingCommitDisk : public FileSystem {
  public:
   explicit ThrowingCommitDisk(MemoryFileSystem& files) : Files(files) {}
-  int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) override { return Files.HoldCurrentDirectory(start); }
-  int ReturnToDirectory(const DirectoryHold& start) override { return Files.ReturnToDirectory(start); }
+  int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) override {
+    return Files.HoldCurrentDirectory(start);
+  }
+  int ReturnToDirectory(const SavedDirectory& start) override { return Files.ReturnToDirectory(start); }
   int ChangeDirectory(std::string_view path) override { return Files.ChangeDirectory(path); }
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
     return Files.OpenForReading(path, file);
@@ -346,17 +356,12 @@ class ThrowingCommitDisk : public FileSystem {
     return error;
   }
   int Erase(std::string_view path) override { return Files.Erase(path); }
+  int MakeDirectory(std::string_view path) override { return Files.MakeDirectory(path); }
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override {
     return Files.ListDirectory(directory, names);
   }
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override {
+  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override {
     return Files.LockDirectory(directory, wait, lock);
-  }
-  int MarkUnfinished(std::string_view directory, bool unfinished) override {
-    return Files.MarkUnfinished(directory, unfinished);
-  }
-  int MayHoldLeftovers(std::string_view directory, bool& may) override {
-    return Files.MayHoldLeftovers(directory, may);
   }
   MemoryFileSystem& Files;
 };

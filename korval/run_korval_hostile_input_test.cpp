@@ -13,7 +13,7 @@
 #include "korval/testing/korval_fixture.h"
 #include "platform/ascii.h"
 #include "platform/memory/stop_code.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 
 // Whole runs on input no host would write: every byte value in the callers log, endless lines,
 // files of nothing but line ends, overlong configuration lines and numbers, short and odd node

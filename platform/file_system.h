@@ -7,9 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_error.h"
+
 // Paths given to the file system are DOS paths (see platform/dos_path.h): a backslash or a slash
 // separates directories, a leading "C:" names the directory mapped to that drive, and names are
-// matched ignoring ASCII case. Every call returns a DOS error number, 0 on success.
+// matched ignoring ASCII case. Every call returns a DOS error number (platform/dos_error.h), kDosOk
+// on success.
 
 // A file open for reading.
 class InputFile {
@@ -18,72 +21,113 @@ class InputFile {
   // Reads up to `capacity` bytes; `got` is 0 only at the end of the file. A stream (see
   // OpenStreamForReading) may wait for its bytes; the wait gives up with kDosInterrupted when a
   // signal asks the run to end.
-  virtual int Read(char* buffer, size_t capacity, size_t& got) = 0;
-  virtual int Close() = 0;
+  [[nodiscard]] virtual int Read(char* buffer, size_t capacity, size_t& got) = 0;
+  [[nodiscard]] virtual int Close() = 0;
   // `call` runs inside a Read just before it would wait (a device with no bytes yet, a disk still
   // to be read), never when the bytes are at hand; whatever it throws ends that Read.
   virtual void CallBeforeWaiting(std::function<void()> call) = 0;
 };
 
-// A file being written in full under a temporary name of its own (see platform/replacement_file.h)
+// A file being written in full under a temporary name of its own (see platform/temporary_name.h)
 // in the directory of the file it replaces, then put in that file's place in one step, so a reader
 // sees the old file or the new one, never a part. Writes may be buffered. Destroyed before Commit,
 // it abandons.
+enum class CommitStep {
+  kClosing,   // flushing the temporary file to the disk and closing it
+  kReplacing  // putting it in the replaced file's place
+};
+
+// The step as a failure report names it: "closing" or "replacing".
+constexpr std::string_view CommitStepText(CommitStep step) {
+  return step == CommitStep::kClosing ? "closing" : "replacing";
+}
+
 class Replacement {
  public:
   virtual ~Replacement() = default;
-  virtual int Write(std::string_view bytes) = 0;
+  [[nodiscard]] virtual int Write(std::string_view bytes) = 0;
   // Flushes the temporary file to the disk, gives it the replaced file's owner, group and
   // permissions, and renames it over that file, which keeps its name as spelled on the disk.
-  // On a failure `failed_operation` is "closing" or "replacing", the temporary file is gone and
-  // the replaced file is as it was.
-  virtual int Commit(std::string& failed_operation) = 0;
+  // On a failure `failed` is the step that failed, the temporary file is gone and the replaced
+  // file is as it was; kDosInvalidHandle once the replacement is settled.
+  [[nodiscard]] int Commit(CommitStep& failed) {
+    failed = CommitStep::kClosing;
+    int error = FinishWriting();
+    if (error == kDosOk) {
+      failed = CommitStep::kReplacing;
+      error = PutInPlace();
+    }
+    if (error != kDosOk) Abandon();
+    return error;
+  }
   // Erases the temporary file; the file it was to replace stays as it was.
   virtual void Abandon() = 0;
+
+ protected:
+  // The forms' two steps of Commit: flush, sync, take over the replaced file's access and close;
+  // then rename over the replaced file, after which the replacement is settled.
+  [[nodiscard]] virtual int FinishWriting() = 0;
+  [[nodiscard]] virtual int PutInPlace() = 0;
 };
 
-// A directory held by this run until the object is destroyed.
-class DirectoryHold {
+// The current directory as this run found it, for FileSystem::ReturnToDirectory.
+class SavedDirectory {
  public:
-  virtual ~DirectoryHold() = default;
+  virtual ~SavedDirectory() = default;
 };
+
+// A directory held by this run against every other run of either program that locks it, until the
+// object is destroyed; no file is added. What may be done only under the lock is done through it.
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
+  // Marks the directory as one where this run has temporary files (`unfinished`), or clears the
+  // mark (no mark is no failure); no file is added. A run that is killed leaves its mark, which
+  // tells the next run to look for its leftovers.
+  [[nodiscard]] virtual int MarkUnfinished(bool unfinished) = 0;
+  // `may` is false only when the directory is known to carry no mark; a mark that cannot be read
+  // (a file system without marks, any failure, whose error is returned) leaves it true.
+  [[nodiscard]] virtual int MayHoldLeftovers(bool& may) = 0;
+};
+
+// At most this many links are followed for one name; more is taken for a loop (kDosPathNotFound).
+constexpr int kMostLinksFollowed = 16;
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Remembers the current directory so that ReturnToDirectory comes back to it whatever its
   // name holds.
-  virtual int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) = 0;
-  virtual int ReturnToDirectory(const DirectoryHold& start) = 0;
-  // Makes the directory current (error 3 when it is missing or a file). A path of only "X:" makes
-  // drive X current: its root, or the current directory if that already lies on drive X.
-  virtual int ChangeDirectory(std::string_view path) = 0;
+  [[nodiscard]] virtual int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) = 0;
+  [[nodiscard]] virtual int ReturnToDirectory(const SavedDirectory& start) = 0;
+  // Makes the directory current (kDosPathNotFound when it is missing or a file). A path of only
+  // "X:" makes drive X current: its root, or the current directory if that already lies on drive X.
+  [[nodiscard]] virtual int ChangeDirectory(std::string_view path) = 0;
   // Opens a file for reading. Only a plain file counts: a device (a pipe, a terminal, /dev/zero)
-  // is refused with error 5, as is a directory, and the opening never waits.
-  virtual int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
+  // is refused with kDosAccessDenied, as is a directory, and the opening never waits.
+  [[nodiscard]] virtual int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
   // Opens a file or a device (a pipe, a terminal, a line that delivers a log as it grows) whose
   // bytes may come slowly or never end. Neither the opening nor a read waits past a signal that
   // asks the run to end: it gives up with kDosInterrupted.
-  virtual int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
+  [[nodiscard]] virtual int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
   // Starts writing the file at `path` (an existing one matched ignoring case, else a new one named
   // as spelled). A name that is a link is followed to the file it names, but only when no other
-  // user could have placed or changed the link or a directory on its way: otherwise error 5, the
-  // link kept. A loop of links is error 3. `remark` is filled with a line for the person running
-  // the program: why a link was refused, or, on success, that the file has other names that keep
-  // the old content; "" when there is nothing to say.
-  virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) = 0;
-  virtual int Erase(std::string_view path) = 0;
+  // user could have placed or changed the link or a directory on its way: otherwise
+  // kDosAccessDenied, the link kept. A loop of links is kDosPathNotFound. `remark` is filled with a
+  // line for the person running the program: why a link was refused, or, on success, that the file
+  // has other names that keep the old content; "" when there is nothing to say.
+  [[nodiscard]] virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file,
+                                             std::string& remark) = 0;
+  [[nodiscard]] virtual int Erase(std::string_view path) = 0;
+  // Makes one directory, as DOS's MkDir: kDosAccessDenied when anything of that name exists (a
+  // directory too), kDosPathNotFound when the directory above it is missing. A name that is a link
+  // is never followed.
+  [[nodiscard]] virtual int MakeDirectory(std::string_view path) = 0;
   // The names of the entries of a directory ("" for the current one), in no particular order.
-  virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;
-  // Keeps every other run of either program that locks the same directory out until `lock` is
-  // destroyed; no file is added. With `wait`, waits for the run holding it (kDosInterrupted when a
-  // signal ends the wait); without, a directory held elsewhere is error 32 at once.
-  virtual int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) = 0;
-  // Marks the directory as one where this run has temporary files (`unfinished`), or clears the
-  // mark (no mark is no failure); no file is added. Call it while holding the directory's lock. A
-  // run that is killed leaves its mark, which tells the next run to look for its leftovers.
-  virtual int MarkUnfinished(std::string_view directory, bool unfinished) = 0;
-  // `may` is false only when the directory is known to carry no mark; a mark that cannot be read
-  // (a file system without marks, any failure, whose error is returned) leaves it true.
-  virtual int MayHoldLeftovers(std::string_view directory, bool& may) = 0;
+  [[nodiscard]] virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;
+  // Locks the directory against every other run of either program that locks it (DirectoryLock).
+  // With `wait`, waits for the run holding it (kDosInterrupted when a signal ends the wait);
+  // without, a directory held elsewhere is kDosSharingViolation at once.
+  [[nodiscard]] virtual int LockDirectory(std::string_view directory, bool wait,
+                                          std::unique_ptr<DirectoryLock>& lock) = 0;
 };

@@ -2,12 +2,12 @@
 
 #include <array>
 
+#include "common/replacement_file.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 const std::string& ConfiguredName(const RunConfig& config, Bulletin bulletin) {
@@ -52,8 +52,8 @@ void WriteBulletinFile(Console& console, FileSystem& files, const std::string& p
       StopOnIoError(console, error, "writing", path);
     }
   }
-  std::string operation;
-  if (int error = CommitReplacement(replacement, operation); error != kDosOk) {
-    StopOnIoError(console, error, operation, path);
+  CommitStep step{};
+  if (int error = CommitReplacement(replacement, step); error != kDosOk) {
+    StopOnIoError(console, error, CommitStepText(step), path);
   }
 }

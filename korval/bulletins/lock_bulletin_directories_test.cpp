@@ -23,7 +23,7 @@ TEST(LockBulletinDirectories, LocksEachDirectoryOfTheRunOnceUntilTheLocksGo) {
   BulletinDisk d;
   d.State = FixtureAppendRunState("..\\ALL");
   d.Files.AddDirectory("/c/KORVAL");
-  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  std::vector<LockedDirectory> locks;
   EXPECT_EQ(StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); }),
             kNoStop);
   // The work files' directory, then the combined file's one above it.
@@ -44,7 +44,7 @@ TEST(LockBulletinDirectories, ADirectoryOfNoUseIsLeftToTheFirstBulletin) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
     d.State.Node.BulletinDirectory = c.bulletin_directory;
-    std::vector<std::unique_ptr<DirectoryHold>> locks;
+    std::vector<LockedDirectory> locks;
     EXPECT_EQ(StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); }),
               kNoStop);
     EXPECT_TRUE(locks.empty());
@@ -57,7 +57,7 @@ TEST(LockBulletinDirectories, ADirectoryOfNoUseIsLeftToTheFirstBulletin) {
 TEST(LockBulletinDirectories, ADirectoryHeldElsewhereIsWaitedFor) {
   BulletinDisk d;
   d.Files.Locked.insert("/c/BBS/BULL");
-  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  std::vector<LockedDirectory> locks;
   const std::optional<int> stop =
       StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); });
   EXPECT_TRUE(stop.has_value());
@@ -76,7 +76,7 @@ TEST(LockBulletinDirectories, ARunWaitsHoldingNoDirectory) {
   d.State = FixtureAppendRunState("..\\ALL");
   d.Files.AddDirectory("/c/KORVAL");
   d.Files.Locked.insert("/c/BBS");
-  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  std::vector<LockedDirectory> locks;
   const std::optional<int> stop =
       StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); });
   EXPECT_TRUE(stop.has_value());
@@ -89,7 +89,7 @@ TEST(LockBulletinDirectories, AFailingLockStopsTheRun) {
   BulletinDisk d;
   d.Files.FailOperationNumber = 1;
   d.Files.FailError = kDosHardwareFailure;
-  std::vector<std::unique_ptr<DirectoryHold>> locks;
+  std::vector<LockedDirectory> locks;
   EXPECT_EQ(StopCode([&] { LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks); }),
             kDosHardwareFailure);
   EXPECT_EQ(d.Console.Reports, std::vector<std::string>{"I/O error 162 (hardware failure) locking " +

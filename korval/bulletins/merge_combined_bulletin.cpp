@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "common/replacement_file.h"
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
@@ -10,7 +11,6 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_text_reader.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -59,9 +59,9 @@ void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, 
       StopOnIoError(console, error, "erasing", work_path);
     }
   }
-  std::string operation;
-  if (int error = CommitReplacement(combined, operation); error != kDosOk) {
-    StopOnIoError(console, error, operation, combined_path);
+  CommitStep step{};
+  if (int error = CommitReplacement(combined, step); error != kDosOk) {
+    StopOnIoError(console, error, CommitStepText(step), combined_path);
   }
 }
 

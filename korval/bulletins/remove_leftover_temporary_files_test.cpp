@@ -8,18 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "common/replacement_file.h"
+#include "common/unfinished_marks.h"
+#include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
-#include "platform/unfinished_marks.h"
+#include "platform/temporary_name.h"
 
 namespace {
 
-// The sweep with the marks it sets cleared at the end, as when the run's bulletins are done.
+// The sweep under the run's locks, with the marks it sets cleared at the end, as when the run's
+// bulletins are done.
 std::optional<int> Remove(BulletinDisk& d) {
   return StopCode([&] {
-    UnfinishedMarks marks(d.Files);
-    RemoveLeftoverTemporaryFiles(d.Console, d.Files, d.State.Config, d.State.Node, marks);
+    std::vector<LockedDirectory> locks;
+    LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks);
+    UnfinishedMarks marks;
+    RemoveLeftoverTemporaryFiles(d.Console, d.Files, locks, marks);
   });
 }
 
@@ -130,7 +135,7 @@ TEST(RemoveLeftoverTemporaryFiles, Failures) {
     MarkAsKilled(d);
     if (c.read_only_leftover) d.Files.ReadOnly.insert(BulletinDisk::PathOf("~KV00000.TMP"));
     if (c.fail_listing) {
-      d.Files.FailOperationNumber = 2;  // after reading the mark
+      d.Files.FailOperationNumber = 3;  // after the lock and reading the mark
       d.Files.FailError = kDosHardwareFailure;
     }
     EXPECT_EQ(Remove(d), c.exit_code);
@@ -155,7 +160,7 @@ TEST(RemoveLeftoverTemporaryFiles, ListsOnlyADirectoryWhoseMarkIsThereOrCannotBe
     const char* name;
     bool marked;
     bool marks_unsupported;
-    long fail_reading_mark;  // the operation number of reading the mark, to fail it; 0 for none
+    long fail_reading_mark;  // the operation number of reading the mark (after the lock), to fail it; 0 for none
     bool swept;
     long marks_set_and_cleared;
   };
@@ -163,7 +168,7 @@ TEST(RemoveLeftoverTemporaryFiles, ListsOnlyADirectoryWhoseMarkIsThereOrCannotBe
       {"no mark: a finished run left nothing, the directory is not read", false, false, 0, false, 2},
       {"the mark of a run cut short: swept", true, false, 0, true, 2},
       {"marks unsupported: swept as on every run, nothing marked", false, true, 0, true, 1},
-      {"the mark cannot be read: swept", false, false, 1, true, 2},
+      {"the mark cannot be read: swept", false, false, 2, true, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,8 +196,10 @@ TEST(RemoveLeftoverTemporaryFiles, ARunKilledLeavesItsMarkAndTheNextRunSweepsAnd
   std::map<std::string, std::string> files_when_killed;
   std::set<std::string> marks_when_killed;
   {
-    UnfinishedMarks marks(d.Files);
-    RemoveLeftoverTemporaryFiles(d.Console, d.Files, d.State.Config, d.State.Node, marks);
+    std::vector<LockedDirectory> locks;
+    LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks);
+    UnfinishedMarks marks;
+    RemoveLeftoverTemporaryFiles(d.Console, d.Files, locks, marks);
     ReplacementFile bulletin;
     ASSERT_EQ(BeginReplacement(d.Files, std::string(kFixtureBulletinDirectory) + "MODEM.BBS", bulletin), kDosOk);
     files_when_killed = d.Files.Files;

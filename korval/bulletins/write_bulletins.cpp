@@ -1,5 +1,7 @@
 #include "korval/bulletins/write_bulletins.h"
 
+#include "common/unfinished_marks.h"
+#include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/merge_combined_bulletin.h"
 #include "korval/bulletins/remove_leftover_temporary_files.h"
 #include "korval/bulletins/remove_placeholder_bulletins.h"
@@ -8,13 +10,13 @@
 #include "korval/bulletins/write_message_bulletin.h"
 #include "korval/bulletins/write_modem_bulletin.h"
 #include "korval/run_state.h"
-#include "platform/unfinished_marks.h"
 
-void WriteBulletins(Console& console, FileSystem& files, const RunState& state) {
+void WriteBulletins(Console& console, FileSystem& files, const RunState& state,
+                    const std::vector<LockedDirectory>& locks) {
   // Cleared on every way out, after the last temporary file of the writers below is gone and
   // while the caller still holds the directories' locks.
-  UnfinishedMarks marks(files);
-  RemoveLeftoverTemporaryFiles(console, files, state.Config, state.Node, marks);
+  UnfinishedMarks marks;
+  RemoveLeftoverTemporaryFiles(console, files, locks, marks);
   WriteModemBulletin(console, files, state);
   WriteGeneralBulletin(console, files, state);
   WriteMessageBulletin(console, files, state);

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 #ifdef _WIN32
 #include "platform/windows/windows_file_system.h"
 using DiskFileSystem = WindowsFileSystem;
@@ -23,6 +24,13 @@ using DiskFileSystem = PosixFileSystem;
 #endif
 
 namespace {
+
+// The run's part from its locks on: the bulletin directories locked, then the bulletins written.
+void LockAndWriteBulletins(Console& console, FileSystem& files, const RunState& state) {
+  std::vector<LockedDirectory> locks;
+  LockBulletinDirectories(console, files, state.Config, state.Node, locks);
+  WriteBulletins(console, files, state, locks);
+}
 
 const char* const kNormalFiles[] = {"MODEM.BBS",   "MODEM.CLR",   "GENERAL.BBS", "GENERAL.CLR",
                                     "MESSAGE.BBS", "MESSAGE.CLR", "DOORS.BBS",   "DOORS.CLR"};
@@ -63,7 +71,7 @@ std::string Erased(std::string text, const std::string& sequence) {
 
 TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
   BulletinDisk d;
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
 
   EXPECT_EQ(d.BulletinNames(),
             "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
@@ -91,7 +99,7 @@ TEST(WriteBulletins, NormalRunWritesTheEightGoldenFilesInOrder) {
 
 TEST(WriteBulletins, ShowsTheTwoNoticesInTheirColours) {
   BulletinDisk d;
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
   const Screen& screen = d.Console.Model;
   EXPECT_EQ(TrimmedRowText(screen, 9), " \xfe Creating ASCII Bulletin..... (DONE!)");
   EXPECT_EQ(TrimmedRowText(screen, 10), " \xfe Creating ANSI Bulletin...... (DONE!)");
@@ -108,7 +116,7 @@ TEST(WriteBulletins, ExistingFilesAreReplacedNeverAppendedTo) {
   BulletinDisk d;
   d.Put("MODEM.BBS", "an old modem bulletin\r\n");
   d.Put("general.clr", "an old general bulletin in lower case\r\n");
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
   ExpectSameBytes(d.Content("MODEM.BBS"), ReadGoldenFile("normal/MODEM.BBS"), "MODEM.BBS");
   // The file whose name differs only in case is the one replaced; it keeps its name, so that
   // whoever reads it under that name finds the new one.
@@ -137,7 +145,7 @@ TEST(WriteBulletins, AppendRunLeavesOnlyTheCombinedGoldenFiles) {
     d.State.Config.ModemBulletin = "MODEM";
     d.State.Config.GeneralBulletin = "NONE";
     d.Put("NONE.BBS", "kept");
-    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+    ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
 
     EXPECT_EQ(d.BulletinNames(), NamesOf({c.kept + ".BBS", c.kept + ".CLR", "NONE.BBS"}));
     ExpectGolden(d.Content(c.kept + ".BBS"), "append/COMBINED.BBS");
@@ -179,7 +187,7 @@ TEST(WriteBulletins, PlaceholderNamesLeaveNoFilesBehind) {
     SCOPED_TRACE(c.name);
     BulletinDisk d;
     d.NameBulletins(c.modem, c.general, c.message, c.door);
-    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+    ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
     EXPECT_EQ(d.BulletinNames(), c.files);
     EXPECT_TRUE(d.Console.Reports.empty());
   }
@@ -190,7 +198,7 @@ TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
   d.State.Stats.Counts[12] = 12345;   // "CALLER", the first figure of the modem bulletin
   d.State.Stats.DoorTotal = 1234567;  // the first figure of the door bulletin
   d.State.Stats.Counts[84] = -1000;   // "IMPROPER", the last figure of that row
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
   const std::string v = "\xb3";
   for (const char* extension : {".BBS", ".CLR"}) {
     SCOPED_TRACE(extension);
@@ -228,7 +236,7 @@ TEST(WriteBulletins, NoDoorChosenWritesABlankForTheBusiestDoor) {
   stats.BusiestDoor = '\0';
   PickBusiestDoor(stats);
   ASSERT_EQ(stats.BusiestDoor, '\0');
-  ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
   for (const char* extension : {".BBS", ".CLR"}) {
     SCOPED_TRACE(extension);
     const std::string& content = d.Content(std::string("DOORS") + extension);
@@ -248,7 +256,7 @@ TEST(WriteBulletins, EmptyColourRoleWritesNothingAtItsSwitches) {
     const std::string sequence = d.State.Colours.Sequences[static_cast<size_t>(role)];
     d.State.Colours.Numbers[static_cast<size_t>(role)] = 0;
     d.State.Colours.Sequences[static_cast<size_t>(role)].clear();
-    ASSERT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+    ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
     for (const char* name : kNormalFiles) {
       SCOPED_TRACE(name);
       const std::string golden = ReadGoldenFile(std::string("normal/") + name);
@@ -274,7 +282,7 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
   };
 
   BulletinDisk dry;
-  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Console, dry.Files, dry.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(dry.Console, dry.Files, dry.State); }), kNoStop);
   ASSERT_EQ(static_cast<long>(dry.Files.Events.size()), dry.Files.Operations) << "one logged event per operation";
 
   for (size_t file = 0; file < std::size(kNormalFiles); ++file) {
@@ -296,7 +304,7 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
       for (const char* old : kNormalFiles) d.Put(old, std::string("old ") + old);
       d.Files.FailOperationNumber = static_cast<long>(at) + 1;
       d.Files.FailError = step.error;
-      EXPECT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), step.error);
+      EXPECT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), step.error);
 
       EXPECT_EQ(d.Content(name), "old " + name) << "the previous file stays";
       EXPECT_FALSE(d.HasTemporaryFile());
@@ -328,7 +336,7 @@ TEST(WriteBulletins, FailedFileOperationKeepsThePreviousFileAndStops) {
 TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
   BulletinDisk dry;
   dry.State = FixtureAppendRunState("BULLET1");
-  ASSERT_EQ(StopCode([&] { WriteBulletins(dry.Console, dry.Files, dry.State); }), kNoStop);
+  ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(dry.Console, dry.Files, dry.State); }), kNoStop);
   // The opening of the third plain work file for the merge, made to fail as a missing file.
   size_t at = 0;
   while (at < dry.Files.Events.size() && !(dry.Files.Events[at].Operation == FileOperation::kOpen &&
@@ -343,7 +351,7 @@ TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
   d.Put("BULLET1.CLR", "old ansi");
   d.Files.FailOperationNumber = static_cast<long>(at) + 1;
   d.Files.FailError = kDosFileNotFound;
-  EXPECT_EQ(StopCode([&] { WriteBulletins(d.Console, d.Files, d.State); }), kDosFileNotFound);
+  EXPECT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kDosFileNotFound);
   EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
   EXPECT_EQ(d.Content("BULLET1.CLR"), "old ansi");
   EXPECT_FALSE(d.HasTemporaryFile());
@@ -374,7 +382,7 @@ TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
   MemoryConsole console;
   DiskFileSystem files(drives);
   RunState state = FixtureRunState();
-  WriteBulletins(console, files, state);
+  LockAndWriteBulletins(console, files, state);
   EXPECT_EQ(listing(), "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGE.BBS MESSAGE.CLR MODEM.BBS MODEM.CLR ");
   for (const char* name : kNormalFiles) {
     ExpectSameBytes(read(name), ReadGoldenFile(std::string("normal/") + name), name);
@@ -382,7 +390,7 @@ TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {
 
   for (const char* name : kNormalFiles) fs::remove(fs::path(root) / "BBS" / "BULL" / name);
   state = FixtureAppendRunState("temp1");
-  WriteBulletins(console, files, state);
+  LockAndWriteBulletins(console, files, state);
   // The combined file is begun while the work file of that name stands: it takes that file's name.
   EXPECT_EQ(listing(), "Temp1.BBS Temp1.CLR ");
   ExpectSameBytes(read("Temp1.BBS"), ReadGoldenFile("append/COMBINED.BBS"), "plain");

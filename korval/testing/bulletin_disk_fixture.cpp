@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/replacement_remarks.h"
+#include "platform/temporary_name.h"
 
 namespace {
 
@@ -60,6 +61,15 @@ std::string LoggedPath(const ResolvedPath& resolved, std::string_view dos_path) 
   return resolved.Error == kDosOk ? resolved.Path : std::string(dos_path);
 }
 
+// Resolves the path and counts the operation on it; returns the injected failure, else the
+// resolution's error, kDosOk with `resolved` filled.
+int ResolveAndCount(MemoryFileSystem& disk, FileOperation operation, std::string_view dos_path, std::string& resolved) {
+  ResolvedPath found = Resolve(disk, dos_path);
+  if (int error = CountOperation(disk, operation, LoggedPath(found, dos_path)); error != kDosOk) return error;
+  if (found.Error == kDosOk) resolved = std::move(found.Path);
+  return found.Error;
+}
+
 // A path refuses changes when it, or a directory above it, is read-only.
 bool RefusesChange(const MemoryFileSystem& disk, const std::string& path) {
   if (disk.ReadOnly.empty()) return false;
@@ -78,45 +88,45 @@ size_t DiskUsed(const MemoryFileSystem& disk) {
 class MemoryInputFile : public InputFile {
  public:
   MemoryInputFile(MemoryFileSystem& disk, std::string content, bool device)
-      : disk_(disk), content_(std::move(content)), device_(device) {
-    ++disk_.OpenFiles;
+      : Disk(disk), Content(std::move(content)), Device(device) {
+    ++Disk.OpenFiles;
   }
   ~MemoryInputFile() override {
-    if (open_) --disk_.OpenFiles;
+    if (Open) --Disk.OpenFiles;
   }
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
-    if (int error = CountOperation(disk_, FileOperation::kRead, ""); error != kDosOk) return error;
-    if (!open_) return kDosInvalidHandle;
-    if (device_ && position_ == content_.size() && disk_.WhileWaiting) {
-      if (before_waiting_) before_waiting_();
-      disk_.WhileWaiting();
+    if (int error = CountOperation(Disk, FileOperation::kRead, ""); error != kDosOk) return error;
+    if (!Open) return kDosInvalidHandle;
+    if (Device && Position == Content.size() && Disk.WhileWaiting) {
+      if (BeforeWaiting) BeforeWaiting();
+      Disk.WhileWaiting();
       return kDosInterrupted;
     }
-    got = std::min({capacity, disk_.ReadChunk, content_.size() - position_});
-    std::copy_n(content_.data() + position_, got, buffer);
-    position_ += got;
+    got = std::min({capacity, Disk.ReadChunk, Content.size() - Position});
+    std::copy_n(Content.data() + Position, got, buffer);
+    Position += got;
     return kDosOk;
   }
 
   int Close() override {
-    if (int error = CountOperation(disk_, FileOperation::kClose, ""); error != kDosOk) return error;
-    if (!open_) return kDosInvalidHandle;
-    open_ = false;
-    --disk_.OpenFiles;
+    if (int error = CountOperation(Disk, FileOperation::kClose, ""); error != kDosOk) return error;
+    if (!Open) return kDosInvalidHandle;
+    Open = false;
+    --Disk.OpenFiles;
     return kDosOk;
   }
 
-  void CallBeforeWaiting(std::function<void()> call) override { before_waiting_ = std::move(call); }
+  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
 
  private:
-  MemoryFileSystem& disk_;
-  std::string content_;
-  size_t position_ = 0;
-  bool device_;
-  bool open_ = true;
-  std::function<void()> before_waiting_;
+  MemoryFileSystem& Disk;
+  std::string Content;
+  size_t Position = 0;
+  bool Device;
+  bool Open = true;
+  std::function<void()> BeforeWaiting;
 };
 
 // "/a/./b/../c" as "/a/c".
@@ -140,7 +150,7 @@ std::string NormalPath(const std::string& path) {
 }
 
 // Follows links from `path` to what they name. With `trusted_only`, a link that another user owns
-// or that lies in, or leads into, a directory another user may write is refused (error 5).
+// or that lies in, or leads into, a directory another user may write is refused (kDosAccessDenied).
 int FollowLinks(const MemoryFileSystem& disk, std::string path, bool trusted_only, std::string& final_path,
                 std::string& remark) {
   for (int links = 0;; ++links) {
@@ -173,14 +183,11 @@ int FollowLinks(const MemoryFileSystem& disk, std::string path, bool trusted_onl
 
 // Opens a file, or also a device when `devices_too`.
 int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, std::unique_ptr<InputFile>& file) {
-  ResolvedPath resolved = Resolve(disk, path);
-  if (int error = CountOperation(disk, FileOperation::kOpen, LoggedPath(resolved, path)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
+  std::string resolved;
+  if (int error = ResolveAndCount(disk, FileOperation::kOpen, path, resolved); error != kDosOk) return error;
   std::string target;
   std::string remark;
-  if (int error = FollowLinks(disk, resolved.Path, false, target, remark); error != kDosOk) return error;
+  if (int error = FollowLinks(disk, resolved, false, target, remark); error != kDosOk) return error;
   if (disk.Directories.count(target) != 0) return kDosAccessDenied;
   auto it = disk.Files.find(target);
   if (it == disk.Files.end()) return kDosFileNotFound;
@@ -193,84 +200,93 @@ int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, s
 class MemoryReplacement : public Replacement {
  public:
   MemoryReplacement(MemoryFileSystem& disk, std::string temporary, std::string target)
-      : disk_(disk), temporary_(std::move(temporary)), target_(std::move(target)) {
-    ++disk_.OpenFiles;
+      : Disk(disk), Temporary(std::move(temporary)), Target(std::move(target)) {
+    ++Disk.OpenFiles;
   }
   ~MemoryReplacement() override { Abandon(); }
 
   int Write(std::string_view bytes) override {
-    if (int error = CountOperation(disk_, FileOperation::kWrite, ""); error != kDosOk) return error;
-    if (!open_) return kDosInvalidHandle;
-    if (disk_.DiskCapacity != static_cast<size_t>(-1)) {
-      size_t used = DiskUsed(disk_);
-      if (used > disk_.DiskCapacity || bytes.size() > disk_.DiskCapacity - used) return kDosDiskWrite;
+    if (int error = CountOperation(Disk, FileOperation::kWrite, ""); error != kDosOk) return error;
+    if (!Open) return kDosInvalidHandle;
+    if (Disk.DiskCapacity != static_cast<size_t>(-1)) {
+      size_t used = DiskUsed(Disk);
+      if (used > Disk.DiskCapacity || bytes.size() > Disk.DiskCapacity - used) return kDosDiskWrite;
     }
     // A file erased while open takes its later bytes with it, as an unlinked file does.
-    if (auto it = disk_.Files.find(temporary_); it != disk_.Files.end()) it->second.append(bytes);
-    return kDosOk;
-  }
-
-  int Commit(std::string& failed_operation) override {
-    if (!open_) return kDosInvalidHandle;
-    if (int error = Close(); error != kDosOk) {
-      failed_operation = "closing";
-      Abandon();
-      return error;
-    }
-    if (int error = Rename(); error != kDosOk) {
-      failed_operation = "replacing";
-      Abandon();
-      return error;
-    }
-    settled_ = true;
+    if (auto it = Disk.Files.find(Temporary); it != Disk.Files.end()) it->second.append(bytes);
     return kDosOk;
   }
 
   void Abandon() override {
-    if (settled_) return;
-    if (open_) {
-      open_ = false;
-      --disk_.OpenFiles;
+    if (Settled) return;
+    if (Open) {
+      Open = false;
+      --Disk.OpenFiles;
     }
-    settled_ = true;
-    if (CountOperation(disk_, FileOperation::kErase, temporary_) != kDosOk) return;
-    disk_.Files.erase(temporary_);
+    Settled = true;
+    if (CountOperation(Disk, FileOperation::kErase, Temporary) != kDosOk) return;
+    Disk.Files.erase(Temporary);
   }
 
- private:
-  int Close() {
-    open_ = false;
-    --disk_.OpenFiles;
-    return CountOperation(disk_, FileOperation::kClose, "");
+ protected:
+  int FinishWriting() override {
+    if (!Open) return kDosInvalidHandle;
+    Open = false;
+    --Disk.OpenFiles;
+    return CountOperation(Disk, FileOperation::kClose, "");
   }
 
-  int Rename() {
-    if (int error = CountOperation(disk_, FileOperation::kRename, temporary_, target_); error != kDosOk) return error;
-    auto it = disk_.Files.find(temporary_);
-    if (it == disk_.Files.end()) return kDosFileNotFound;
-    if (disk_.Directories.count(target_) != 0 || RefusesChange(disk_, target_)) return kDosAccessDenied;
+  int PutInPlace() override {
+    if (int error = CountOperation(Disk, FileOperation::kRename, Temporary, Target); error != kDosOk) return error;
+    auto it = Disk.Files.find(Temporary);
+    if (it == Disk.Files.end()) return kDosFileNotFound;
+    if (Disk.Directories.count(Target) != 0 || RefusesChange(Disk, Target)) return kDosAccessDenied;
     std::string content = std::move(it->second);
-    disk_.Files.erase(it);
-    disk_.Links.erase(target_);
-    disk_.Files[target_] = std::move(content);
+    Disk.Files.erase(it);
+    Disk.Links.erase(Target);
+    Disk.Files[Target] = std::move(content);
+    Settled = true;
     return kDosOk;
   }
 
-  MemoryFileSystem& disk_;
-  std::string temporary_;
-  std::string target_;
-  bool open_ = true;
-  bool settled_ = false;
+ private:
+  MemoryFileSystem& Disk;
+  std::string Temporary;
+  std::string Target;
+  bool Open = true;
+  bool Settled = false;
 };
 
-struct MemoryDirectoryHold : DirectoryHold {
-  explicit MemoryDirectoryHold(std::string path) : Path(std::move(path)) {}
+struct MemorySavedDirectory : SavedDirectory {
+  explicit MemorySavedDirectory(std::string path) : Path(std::move(path)) {}
   std::string Path;
 };
 
-struct MemoryLock : DirectoryHold {
+struct MemoryLock : DirectoryLock {
   MemoryLock(MemoryFileSystem& disk, std::string path) : Disk(disk), Path(std::move(path)) {}
   ~MemoryLock() override { Disk.Locked.erase(Path); }
+
+  int MarkUnfinished(bool unfinished) override {
+    if (int error = CountOperation(Disk, FileOperation::kMark, Path); error != kDosOk) return error;
+    if (Disk.Directories.count(Path) == 0) return kDosPathNotFound;
+    if (Disk.MarksUnsupported || RefusesChange(Disk, Path)) return kDosAccessDenied;
+    if (unfinished) {
+      Disk.Unfinished.insert(Path);
+    } else {
+      Disk.Unfinished.erase(Path);
+    }
+    return kDosOk;
+  }
+
+  int MayHoldLeftovers(bool& may) override {
+    may = true;
+    if (int error = CountOperation(Disk, FileOperation::kReadMark, Path); error != kDosOk) return error;
+    if (Disk.Directories.count(Path) == 0) return kDosPathNotFound;
+    if (Disk.MarksUnsupported) return kDosAccessDenied;
+    may = Disk.Unfinished.count(Path) != 0;
+    return kDosOk;
+  }
+
   MemoryFileSystem& Disk;
   std::string Path;
 };
@@ -279,14 +295,14 @@ struct MemoryLock : DirectoryHold {
 
 MemoryFileSystem::MemoryFileSystem(DriveMap drives) : Drives(std::move(drives)) {}
 
-int MemoryFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) {
+int MemoryFileSystem::HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) {
   if (int error = CountOperation(*this, FileOperation::kCurrentDirectory, Current); error != kDosOk) return error;
-  start = std::make_unique<MemoryDirectoryHold>(Current);
+  start = std::make_unique<MemorySavedDirectory>(Current);
   return kDosOk;
 }
 
-int MemoryFileSystem::ReturnToDirectory(const DirectoryHold& start) {
-  const std::string& path = static_cast<const MemoryDirectoryHold&>(start).Path;
+int MemoryFileSystem::ReturnToDirectory(const SavedDirectory& start) {
+  const std::string& path = static_cast<const MemorySavedDirectory&>(start).Path;
   if (int error = CountOperation(*this, FileOperation::kChangeDirectory, path); error != kDosOk) return error;
   if (Directories.count(path) == 0) return kDosPathNotFound;
   Current = path;
@@ -294,13 +310,11 @@ int MemoryFileSystem::ReturnToDirectory(const DirectoryHold& start) {
 }
 
 int MemoryFileSystem::ChangeDirectory(std::string_view path) {
-  ResolvedPath resolved = Resolve(*this, path);
-  if (int error = CountOperation(*this, FileOperation::kChangeDirectory, LoggedPath(resolved, path)); error != kDosOk) {
+  std::string resolved;
+  if (int error = ResolveAndCount(*this, FileOperation::kChangeDirectory, path, resolved); error != kDosOk)
     return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
-  Current = resolved.Path;
+  if (Directories.count(resolved) == 0) return kDosPathNotFound;
+  Current = resolved;
   return kDosOk;
 }
 
@@ -336,8 +350,8 @@ int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Re
   if (Directories.count(target) != 0 || RefusesChange(*this, target) || RefusesChange(*this, temporary)) {
     return kDosAccessDenied;
   }
-  if (HardLinked.count(target) != 0 && Files.count(target) != 0) {
-    remark = "it has other name(s) (hard links), which keep the previous content";
+  if (auto linked = HardLinked.find(target); linked != HardLinked.end() && Files.count(target) != 0) {
+    remark = HardLinkRemark(linked->second);
   }
   Files[temporary].clear();
   file = std::make_unique<MemoryReplacement>(*this, temporary, target);
@@ -345,75 +359,47 @@ int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Re
 }
 
 int MemoryFileSystem::Erase(std::string_view path) {
-  ResolvedPath resolved = Resolve(*this, path);
-  if (int error = CountOperation(*this, FileOperation::kErase, LoggedPath(resolved, path)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) != 0) return kDosAccessDenied;
+  std::string resolved;
+  if (int error = ResolveAndCount(*this, FileOperation::kErase, path, resolved); error != kDosOk) return error;
+  if (Directories.count(resolved) != 0) return kDosAccessDenied;
   // A link is erased itself, never what it names.
-  if (Links.count(resolved.Path) != 0 && !RefusesChange(*this, resolved.Path)) {
-    Links.erase(resolved.Path);
+  if (Links.count(resolved) != 0 && !RefusesChange(*this, resolved)) {
+    Links.erase(resolved);
     return kDosOk;
   }
-  auto it = Files.find(resolved.Path);
+  auto it = Files.find(resolved);
   if (it == Files.end()) return kDosFileNotFound;
-  if (RefusesChange(*this, resolved.Path)) return kDosAccessDenied;
+  if (RefusesChange(*this, resolved)) return kDosAccessDenied;
   Files.erase(it);
   return kDosOk;
 }
 
+int MemoryFileSystem::MakeDirectory(std::string_view path) {
+  std::string made;
+  if (int error = ResolveAndCount(*this, FileOperation::kMakeDirectory, path, made); error != kDosOk) return error;
+  if (Directories.count(made) != 0 || Files.count(made) != 0 || Links.count(made) != 0) return kDosAccessDenied;
+  if (Directories.count(ParentOf(made)) == 0) return kDosPathNotFound;
+  if (RefusesChange(*this, made)) return kDosAccessDenied;
+  Directories.insert(made);
+  return kDosOk;
+}
+
 int MemoryFileSystem::ListDirectory(std::string_view directory, std::vector<std::string>& names) {
-  ResolvedPath resolved = Resolve(*this, directory);
-  if (int error = CountOperation(*this, FileOperation::kList, LoggedPath(resolved, directory)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
+  std::string resolved;
+  if (int error = ResolveAndCount(*this, FileOperation::kList, directory, resolved); error != kDosOk) return error;
   std::vector<std::string> entries;
-  if (!ListEntries(*this, resolved.Path, entries)) return kDosPathNotFound;
+  if (!ListEntries(*this, resolved, entries)) return kDosPathNotFound;
   names = std::move(entries);
   return kDosOk;
 }
 
-int MemoryFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
-  ResolvedPath resolved = Resolve(*this, directory);
-  if (int error = CountOperation(*this, FileOperation::kLock, LoggedPath(resolved, directory)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
-  if (Locked.count(resolved.Path) != 0) return wait ? kDosInterrupted : kDosSharingViolation;
-  Locked.insert(resolved.Path);
-  lock = std::make_unique<MemoryLock>(*this, resolved.Path);
-  return kDosOk;
-}
-
-int MemoryFileSystem::MarkUnfinished(std::string_view directory, bool unfinished) {
-  ResolvedPath resolved = Resolve(*this, directory);
-  if (int error = CountOperation(*this, FileOperation::kMark, LoggedPath(resolved, directory)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
-  if (MarksUnsupported || RefusesChange(*this, resolved.Path)) return kDosAccessDenied;
-  if (unfinished) {
-    Unfinished.insert(resolved.Path);
-  } else {
-    Unfinished.erase(resolved.Path);
-  }
-  return kDosOk;
-}
-
-int MemoryFileSystem::MayHoldLeftovers(std::string_view directory, bool& may) {
-  may = true;
-  ResolvedPath resolved = Resolve(*this, directory);
-  if (int error = CountOperation(*this, FileOperation::kReadMark, LoggedPath(resolved, directory)); error != kDosOk) {
-    return error;
-  }
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (Directories.count(resolved.Path) == 0) return kDosPathNotFound;
-  if (MarksUnsupported) return kDosAccessDenied;
-  may = Unfinished.count(resolved.Path) != 0;
+int MemoryFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
+  std::string resolved;
+  if (int error = ResolveAndCount(*this, FileOperation::kLock, directory, resolved); error != kDosOk) return error;
+  if (Directories.count(resolved) == 0) return kDosPathNotFound;
+  if (Locked.count(resolved) != 0) return wait ? kDosInterrupted : kDosSharingViolation;
+  Locked.insert(resolved);
+  lock = std::make_unique<MemoryLock>(*this, resolved);
   return kDosOk;
 }
 

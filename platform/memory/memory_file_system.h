@@ -20,6 +20,7 @@ enum class FileOperation {
   kClose,
   kRename,
   kErase,
+  kMakeDirectory,
   kChangeDirectory,
   kList,
   kCurrentDirectory,
@@ -47,20 +48,19 @@ class MemoryFileSystem : public FileSystem {
  public:
   explicit MemoryFileSystem(DriveMap drives = {});
 
-  int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) override;
-  int ReturnToDirectory(const DirectoryHold& start) override;
+  int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) override;
+  int ReturnToDirectory(const SavedDirectory& start) override;
   int ChangeDirectory(std::string_view path) override;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
   int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int Erase(std::string_view path) override;
+  int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
-  // A directory in Locked is held elsewhere: without `wait` error 32, with it kDosInterrupted (a
-  // wait that nothing but a signal could end here).
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override;
-  // The marks are the directories in Unfinished; with MarksUnsupported neither call works (error 5).
-  int MarkUnfinished(std::string_view directory, bool unfinished) override;
-  int MayHoldLeftovers(std::string_view directory, bool& may) override;
+  // A directory in Locked is held elsewhere: without `wait` kDosSharingViolation, with it kDosInterrupted (a
+  // wait that nothing but a signal could end here). The lock's marks are the directories in
+  // Unfinished; with MarksUnsupported neither of its calls works (kDosAccessDenied).
+  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override;
 
   // Adds a file and every directory above it.
   void AddFile(const std::string& path, std::string content);
@@ -71,20 +71,20 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> Files;
   std::set<std::string> Directories{"/"};
   std::string Current = "/";
-  std::map<std::string, std::string> Links;  // symbolic links: path -> the text it holds
-  std::set<std::string> Foreign;             // links and directories another user owns or may write
-  std::set<std::string> HardLinked;          // files that have other names as well
-  std::set<std::string> Locked;              // directories a lock holds, of this run or another
-  std::set<std::string> Unfinished;          // directories that carry the unfinished mark
-  uint64_t NextRandom = 0;                   // picks the next temporary name
+  std::map<std::string, std::string> Links;         // symbolic links: path -> the text it holds
+  std::set<std::string> Foreign;                    // links and directories another user owns or may write
+  std::map<std::string, unsigned long> HardLinked;  // files that have other names as well: how many
+  std::set<std::string> Locked;                     // directories a lock holds, of this run or another
+  std::set<std::string> Unfinished;                 // directories that carry the unfinished mark
+  uint64_t NextRandom = 0;                          // picks the next temporary name
 
   // Fault switches.
   long FailOperationNumber = 0;                   // the operation with this number (1 = first) fails ...
   int FailError = 0;                              // ... with this DOS error
   std::set<std::string> ReadOnly;                 // files, and directories with all below them, that refuse
-                                                  // changes (error 5): a write-protected disk is {"/"}
+                                                  // changes (kDosAccessDenied): a write-protected disk is {"/"}
   size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; a write that would
-                                                  // pass it fails with 101 and writes nothing
+                                                  // pass it fails with kDosDiskWrite, writing nothing
   bool MarksUnsupported = false;                  // a file system without extended attributes
   size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read returns
   // Files in Files that are devices (a pipe, a terminal): OpenForReading refuses them with error

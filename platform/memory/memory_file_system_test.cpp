@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int WriteFile(FileSystem& files, std::string_view path, std::string_view content
   std::string remark;
   if (int error = files.BeginReplacement(path, file, remark); error != kDosOk) return error;
   if (int error = file->Write(content); error != kDosOk) return error;
-  std::string failed;
+  CommitStep failed{};
   return file->Commit(failed);
 }
 
@@ -106,7 +106,7 @@ TEST(MemoryFileSystem, Errors) {
        kDosPathNotFound},
       {"lock a missing directory",
        [](MemoryFileSystem& d) {
-         std::unique_ptr<DirectoryHold> lock;
+         std::unique_ptr<DirectoryLock> lock;
          return d.LockDirectory("C:\\NONE", true, lock);
        },
        kDosPathNotFound},
@@ -125,7 +125,7 @@ TEST(MemoryFileSystem, Errors) {
 
 TEST(MemoryFileSystem, ChangeDirectoryFollowsDriveRules) {
   MemoryFileSystem disk = TestDisk();
-  std::unique_ptr<DirectoryHold> start;
+  std::unique_ptr<SavedDirectory> start;
   EXPECT_EQ(disk.ChangeDirectory("c:"), kDosOk);
   EXPECT_EQ(disk.Current, "/dosc");
   EXPECT_EQ(disk.ChangeDirectory("bbs\\logs"), kDosOk);
@@ -177,10 +177,10 @@ TEST(MemoryFileSystem, CountsAndLogsEveryCall) {
   std::vector<std::string> names;
   EXPECT_EQ(disk.ListDirectory("C:\\BULL", names), kDosOk);
   EXPECT_EQ(disk.ChangeDirectory("C:"), kDosOk);
-  std::unique_ptr<DirectoryHold> start;
+  std::unique_ptr<SavedDirectory> start;
   EXPECT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
   EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
-  std::unique_ptr<DirectoryHold> lock;
+  std::unique_ptr<DirectoryLock> lock;
   EXPECT_EQ(disk.LockDirectory("c:\\bull", false, lock), kDosOk);
   const std::string first = "/dosc/BULL/" + kFirstTemporary;
   const std::string second = "/dosc/BULL/" + kSecondTemporary;
@@ -229,7 +229,8 @@ TEST(MemoryFileSystem, FailOperationNumberFailsThatOperationOnly) {
   std::string remark;
   std::unique_ptr<InputFile> input;
   std::unique_ptr<Replacement> output;
-  std::unique_ptr<DirectoryHold> hold;
+  std::unique_ptr<SavedDirectory> saved;
+  std::unique_ptr<DirectoryLock> hold;
   const Case cases[] = {
       {"open",
        [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.OpenForReading("C:\\BBS\\SFNODE.DAT", input); }},
@@ -251,7 +252,7 @@ TEST(MemoryFileSystem, FailOperationNumberFailsThatOperationOnly) {
       {"change directory", [](MemoryFileSystem& d, InputFile&, Replacement&) { return d.ChangeDirectory("C:\\BBS"); }},
       {"list", [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.ListDirectory("C:\\BBS", names); }},
       {"hold the current directory",
-       [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.HoldCurrentDirectory(hold); }},
+       [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.HoldCurrentDirectory(saved); }},
       {"lock", [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.LockDirectory("C:\\BULL", true, hold); }},
   };
   for (const Case& c : cases) {
@@ -264,6 +265,7 @@ TEST(MemoryFileSystem, FailOperationNumberFailsThatOperationOnly) {
     ASSERT_EQ(open_output->Write("kept"), kDosOk);
     input.reset();
     output.reset();
+    saved.reset();
     hold.reset();
     auto files_before = disk.Files;
     disk.FailOperationNumber = disk.Operations + 1;
@@ -286,7 +288,7 @@ TEST(MemoryFileSystem, FailOperationNumberFailsThatOperationOnly) {
     EXPECT_EQ(std::string(buffer, got), "log");
     EXPECT_EQ(open_output->Write("!"), kDosOk);
     EXPECT_EQ(log->Close(), kDosOk);
-    std::string failed;
+    CommitStep failed{};
     EXPECT_EQ(open_output->Commit(failed), kDosOk);
     EXPECT_EQ(disk.Files.at("/dosc/BULL/OPEN.BBS"), "kept!");
     EXPECT_EQ(disk.OpenFiles, 0);
@@ -298,9 +300,9 @@ TEST(MemoryFileSystem, FailedCommitKeepsTheTarget) {
   struct Case {
     const char* name;
     long step;  // 1 close, 2 rename
-    const char* failed_operation;
+    CommitStep failed;
   };
-  const Case cases[] = {{"close", 1, "closing"}, {"rename", 2, "replacing"}};
+  const Case cases[] = {{"close", 1, CommitStep::kClosing}, {"rename", 2, CommitStep::kReplacing}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem disk = TestDisk();
@@ -310,9 +312,9 @@ TEST(MemoryFileSystem, FailedCommitKeepsTheTarget) {
     ASSERT_EQ(file->Write("new"), kDosOk);
     disk.FailOperationNumber = disk.Operations + c.step;
     disk.FailError = kInjected;
-    std::string failed;
+    CommitStep failed{};
     EXPECT_EQ(file->Commit(failed), kInjected);
-    EXPECT_EQ(failed, c.failed_operation);
+    EXPECT_EQ(failed, c.failed);
     EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "node");
     EXPECT_EQ(disk.Files.count("/dosc/BBS/" + kFirstTemporary), 0u);
     EXPECT_EQ(disk.OpenFiles, 0);
@@ -347,7 +349,7 @@ TEST(MemoryFileSystem, ReplacementKeepsTheExistingNameAndPicksAFreeTemporaryName
     if (*c.existing != '\0') {
       EXPECT_EQ(disk.Files.at(c.existing), "stale");
     }
-    std::string failed;
+    CommitStep failed{};
     ASSERT_EQ(file->Commit(failed), kDosOk);
     EXPECT_EQ(disk.Files.at(c.result), "fresh");
     EXPECT_EQ(disk.Files.at("/dosc/BULL/" + kFirstTemporary), "another run's");
@@ -409,7 +411,7 @@ TEST(MemoryFileSystem, ReplacementFollowsLinksUnderTheTrustRule) {
     EXPECT_EQ(remark, c.remark);
     if (c.error == kDosOk) {
       ASSERT_EQ(file->Write("new"), kDosOk);
-      std::string failed;
+      CommitStep failed{};
       ASSERT_EQ(file->Commit(failed), kDosOk);
       EXPECT_EQ(disk.Files.at(c.replaced), "new");
       EXPECT_EQ(ReadAll(disk, "C:\\BULL\\MODEM.BBS"), "new");
@@ -425,11 +427,11 @@ TEST(MemoryFileSystem, ReplacementFollowsLinksUnderTheTrustRule) {
 
 TEST(MemoryFileSystem, ReplacingAHardLinkedFileRemarksOnIt) {
   MemoryFileSystem disk = TestDisk();
-  disk.HardLinked.insert("/dosc/BBS/SFNODE.DAT");
+  disk.HardLinked["/dosc/BBS/SFNODE.DAT"] = 2;
   std::unique_ptr<Replacement> file;
   std::string remark;
   ASSERT_EQ(disk.BeginReplacement("C:\\BBS\\SFNODE.DAT", file, remark), kDosOk);
-  EXPECT_EQ(remark, "it has other name(s) (hard links), which keep the previous content");
+  EXPECT_EQ(remark, "it has 2 other name(s) (hard links), which keep the previous content");
 }
 
 TEST(MemoryFileSystem, ErasingALinkLeavesWhatItNames) {
@@ -443,8 +445,8 @@ TEST(MemoryFileSystem, ErasingALinkLeavesWhatItNames) {
 
 TEST(MemoryFileSystem, ALockKeepsOthersOutUntilItGoes) {
   MemoryFileSystem disk = TestDisk();
-  std::unique_ptr<DirectoryHold> first;
-  std::unique_ptr<DirectoryHold> second;
+  std::unique_ptr<DirectoryLock> first;
+  std::unique_ptr<DirectoryLock> second;
   ASSERT_EQ(disk.LockDirectory("C:\\BULL", false, first), kDosOk);
   EXPECT_EQ(disk.LockDirectory("c:\\bull\\", false, second), kDosSharingViolation);
   EXPECT_EQ(disk.LockDirectory("C:\\BULL", true, second), kDosInterrupted);
@@ -487,9 +489,9 @@ TEST(MemoryFileSystem, ReadOnlyRefusesChanges) {
          std::unique_ptr<Replacement> file;
          if (int error = d.BeginReplacement("C:\\BBS\\SFNODE.DAT", file, remark); error != kDosOk) return error;
          d.ReadOnly.insert("/dosc/BBS/SFNODE.DAT");
-         std::string failed;
+         CommitStep failed{};
          int error = file->Commit(failed);
-         EXPECT_EQ(failed, "replacing");
+         EXPECT_EQ(failed, CommitStep::kReplacing);
          return error;
        }},
   };
@@ -517,7 +519,7 @@ TEST(MemoryFileSystem, DiskCapacityRefusesWholeWrites) {
   EXPECT_EQ(file->Write("def"), kDosDiskWrite);
   EXPECT_EQ(file->Write("de"), kDosOk);
   EXPECT_EQ(file->Write("f"), kDosDiskWrite);
-  std::string failed;
+  CommitStep failed{};
   EXPECT_EQ(file->Commit(failed), kDosOk);
   EXPECT_EQ(disk.Files.at("/dosc/BULL/A.BBS"), "abcde");
 
@@ -541,7 +543,7 @@ TEST(MemoryFileSystem, ReadersKeepTheirContentAndTheTargetStaysUntilTheCommit) {
   EXPECT_EQ(disk.Files.at("/dosc/BBS/" + kFirstTemporary), "half");
   EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "node");
   EXPECT_EQ(disk.OpenFiles, 2);
-  std::string failed;
+  CommitStep failed{};
   EXPECT_EQ(output->Commit(failed), kDosOk);
 
   char buffer[16];
@@ -591,7 +593,7 @@ TEST(MemoryFileSystem, ClosedFilesRefuseCalls) {
   std::unique_ptr<Replacement> output;
   std::string remark;
   ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\X", output, remark), kDosOk);
-  std::string failed;
+  CommitStep failed{};
   EXPECT_EQ(output->Commit(failed), kDosOk);
   EXPECT_EQ(output->Write("x"), kDosInvalidHandle);
   EXPECT_EQ(output->Commit(failed), kDosInvalidHandle);

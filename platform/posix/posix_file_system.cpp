@@ -24,11 +24,12 @@
 #include "platform/posix/replacement_target.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/unique_fd.h"
-#include "platform/replacement_file.h"
+#include "platform/replacement_remarks.h"
+#include "platform/temporary_name.h"
+#include "platform/write_buffer.h"
 
 namespace {
 
-constexpr size_t kWriteBufferSize = 64 * 1024;
 // The extended attribute that marks a directory where a run has temporary files.
 constexpr char kUnfinishedMark[] = "user.korval.unfinished";
 
@@ -47,8 +48,10 @@ bool IsWriteProtected(int directory, const std::string& name, const struct stat&
   return faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
-// Writes all of `size` bytes; returns a DOS error number.
-int WriteAll(int fd, const char* data, size_t size) {
+// Writes all of the bytes; returns a DOS error number.
+int WriteAll(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t size = bytes.size();
   while (size > 0) {
     ssize_t written = write(fd, data, size);
     if (written < 0) {
@@ -96,51 +99,50 @@ bool AwaitsWriter(int fd) {
 class PosixInputFile : public InputFile {
  public:
   // `stream`: the descriptor is a device opened without blocking, whose reads wait in ppoll.
-  PosixInputFile(int fd, bool stream, const std::function<void()>& follow)
-      : fd_(fd), stream_(stream), follow_(follow) {}
+  PosixInputFile(int fd, bool stream, const std::function<void()>& follow) : Fd(fd), Stream(stream), Follow(follow) {}
   ~PosixInputFile() override {
-    if (fd_ >= 0) close(fd_);
+    if (Fd >= 0) close(Fd);
   }
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
-    if (fd_ < 0) return kDosInvalidHandle;
-    return stream_ ? ReadStream(buffer, capacity, got) : ReadPlain(buffer, capacity, got);
+    if (Fd < 0) return kDosInvalidHandle;
+    return Stream ? ReadStream(buffer, capacity, got) : ReadPlain(buffer, capacity, got);
   }
 
   int Close() override {
-    if (fd_ < 0) return kDosInvalidHandle;
-    int fd = fd_;
-    fd_ = -1;
+    if (Fd < 0) return kDosInvalidHandle;
+    int fd = Fd;
+    Fd = -1;
     // Linux releases the descriptor even when close is interrupted, so EINTR is no failure.
     if (close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
     return kDosOk;
   }
 
-  void CallBeforeWaiting(std::function<void()> call) override { before_waiting_ = std::move(call); }
+  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
 
  private:
   // The bytes the page cache holds already are taken without waiting; only a read that must go to
-  // the disk (RWF_NOWAIT says EAGAIN) calls before_waiting_ first. A kernel or file system without
+  // the disk (RWF_NOWAIT says EAGAIN) calls BeforeWaiting first. A kernel or file system without
   // RWF_NOWAIT calls it before every read.
   int ReadPlain(char* buffer, size_t capacity, size_t& got) {
-    while (try_without_waiting_) {
+    while (TryWithoutWaiting) {
       iovec space{buffer, capacity};
-      const ssize_t count = preadv2(fd_, &space, 1, -1, RWF_NOWAIT);
+      const ssize_t count = preadv2(Fd, &space, 1, -1, RWF_NOWAIT);
       if (count >= 0) {
         got = static_cast<size_t>(count);
         return kDosOk;
       }
       if (errno == EAGAIN) break;
       if (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
-        try_without_waiting_ = false;
+        TryWithoutWaiting = false;
       } else if (errno != EINTR) {
         return DosErrorFromErrno(errno);
       }
     }
-    BeforeWaiting();
+    if (BeforeWaiting) BeforeWaiting();
     for (;;) {
-      const ssize_t count = read(fd_, buffer, capacity);
+      const ssize_t count = read(Fd, buffer, capacity);
       if (count >= 0) {
         got = static_cast<size_t>(count);
         return kDosOk;
@@ -153,16 +155,16 @@ class PosixInputFile : public InputFile {
     // A device that never ends (/dev/zero) is read until a signal asks the run to end.
     if (EndRequested()) return kDosInterrupted;
     for (;;) {
-      ssize_t count = read(fd_, buffer, capacity);
-      if (count > 0 || (count == 0 && !AwaitsWriter(fd_))) {
+      ssize_t count = read(Fd, buffer, capacity);
+      if (count > 0 || (count == 0 && !AwaitsWriter(Fd))) {
         got = static_cast<size_t>(count);
         return kDosOk;
       }
       // No bytes yet (a pipe not yet opened by its writer also waits here, for the writer and
       // its bytes).
       if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-        BeforeWaiting();
-        if (int error = WaitForInput(fd_, follow_); error != kDosOk) return error;
+        if (BeforeWaiting) BeforeWaiting();
+        if (int error = WaitForInput(Fd, Follow); error != kDosOk) return error;
         continue;
       }
       if (errno != EINTR) return DosErrorFromErrno(errno);
@@ -170,15 +172,11 @@ class PosixInputFile : public InputFile {
     }
   }
 
-  void BeforeWaiting() {
-    if (before_waiting_) before_waiting_();
-  }
-
-  int fd_;
-  bool stream_;
-  bool try_without_waiting_ = true;
-  const std::function<void()>& follow_;  // the file system's, which outlives its files
-  std::function<void()> before_waiting_;
+  int Fd;
+  bool Stream;
+  bool TryWithoutWaiting = true;
+  const std::function<void()>& Follow;  // the file system's, which outlives its files
+  std::function<void()> BeforeWaiting;
 };
 
 std::string DirectoryOf(const std::string& path) {
@@ -253,6 +251,17 @@ int OpenInput(const std::string& path, bool streams_too, const std::function<voi
   return kDosOk;
 }
 
+// Opens a directory for its descriptor; a missing one, or a file at its name, is kDosPathNotFound.
+int OpenDirectory(const std::string& path, UniqueFd& directory) {
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
+  directory.Reset(fd);
+  return kDosOk;
+}
+
 uint64_t RandomNumber() {
   uint64_t random = 0;
   if (getrandom(&random, sizeof random, 0) == static_cast<ssize_t>(sizeof random)) return random;
@@ -287,68 +296,44 @@ mode_t CurrentUmask() {
 class PosixReplacement : public Replacement {
  public:
   PosixReplacement(ReplacementTarget target, std::string temporary, UniqueFd file)
-      : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {
-    buffer_.reserve(kWriteBufferSize);
-  }
+      : Target(std::move(target)), Temporary(std::move(temporary)), File(std::move(file)),
+        Buffer([this](std::string_view bytes) { return WriteAll(File.Fd, bytes); }) {}
   ~PosixReplacement() override { Abandon(); }
 
   int Write(std::string_view bytes) override {
-    if (file_.Fd < 0) return kDosInvalidHandle;
-    if (error_ != kDosOk) return error_;
-    if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
-      buffer_.append(bytes);
-      return kDosOk;
-    }
-    if (int error = Flush(); error != kDosOk) return error;
-    if (bytes.size() >= kWriteBufferSize) {
-      error_ = WriteAll(file_.Fd, bytes.data(), bytes.size());
-      return error_;
-    }
-    buffer_.append(bytes);
-    return kDosOk;
-  }
-
-  int Commit(std::string& failed_operation) override {
-    if (file_.Fd < 0) return kDosInvalidHandle;
-    int error = error_ != kDosOk ? error_ : Flush();
-    if (error == kDosOk && fsync(file_.Fd) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
-    if (error == kDosOk) TakeOverAccess();
-    const int fd = std::exchange(file_.Fd, -1);
-    if (close(fd) != 0 && errno != EINTR && error == kDosOk) error = DosErrorFromErrno(errno);
-    if (error != kDosOk) {
-      failed_operation = "closing";
-      Abandon();
-      return error;
-    }
-    error = Replace();
-    if (error != kDosOk) {
-      failed_operation = "replacing";
-      Abandon();
-      return error;
-    }
-    settled_ = true;
-    // The rename itself reaches the disk with the directory.
-    fsync(target_.Directory.Fd);
-    return kDosOk;
+    if (File.Fd < 0) return kDosInvalidHandle;
+    return BufferedWrite(Buffer, bytes);
   }
 
   void Abandon() override {
-    if (settled_) return;
-    file_.Reset();
+    if (Settled) return;
+    File.Reset();
     // By the directory's descriptor: the name is erased where it was made, whatever became of
     // the path meanwhile.
-    unlinkat(target_.Directory.Fd, temporary_.c_str(), 0);
-    settled_ = true;
+    unlinkat(Target.Directory.Fd, Temporary.c_str(), 0);
+    Settled = true;
+  }
+
+ protected:
+  int FinishWriting() override {
+    if (File.Fd < 0) return kDosInvalidHandle;
+    int error = FlushWriteBuffer(Buffer);
+    if (error == kDosOk && fsync(File.Fd) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
+    if (error == kDosOk) TakeOverAccess();
+    const int fd = std::exchange(File.Fd, -1);
+    if (close(fd) != 0 && errno != EINTR && error == kDosOk) error = DosErrorFromErrno(errno);
+    return error;
+  }
+
+  int PutInPlace() override {
+    if (int error = Replace(); error != kDosOk) return error;
+    Settled = true;
+    // The rename itself reaches the disk with the directory.
+    fsync(Target.Directory.Fd);
+    return kDosOk;
   }
 
  private:
-  // A failed write leaves the file in an unknown state, so every later call reports the failure.
-  int Flush() {
-    error_ = WriteAll(file_.Fd, buffer_.data(), buffer_.size());
-    buffer_.clear();
-    return error_;
-  }
-
   // On the open file, never by name: the file that replaces another keeps who may read it (its
   // permissions and group, and its owner when root runs the program, as the BBS may run as another
   // user). A new file gets what the umask leaves, but always its owner's write permission, so
@@ -356,55 +341,81 @@ class PosixReplacement : public Replacement {
   void TakeOverAccess() {
     struct stat now {};
     const struct stat* model = nullptr;
-    if (fstatat(target_.Directory.Fd, target_.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)) {
+    if (fstatat(Target.Directory.Fd, Target.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)) {
       model = &now;
-    } else if (target_.Exists) {
-      model = &target_.Status;
+    } else if (Target.Exists) {
+      model = &Target.Status;
     }
     if (model == nullptr) {
-      if (fchmod(file_.Fd, ((0666 & ~CurrentUmask()) | S_IWUSR) & 0777) != 0) {
+      if (fchmod(File.Fd, ((0666 & ~CurrentUmask()) | S_IWUSR) & 0777) != 0) {
         // A file system without permissions keeps its own.
       }
       return;
     }
     const uid_t owner = geteuid() == 0 ? model->st_uid : static_cast<uid_t>(-1);
-    if (fchown(file_.Fd, owner, model->st_gid) != 0) {
+    if (fchown(File.Fd, owner, model->st_gid) != 0) {
       // Another group than one's own cannot be given; the permissions still can.
     }
-    if (fchmod(file_.Fd, model->st_mode & 0777) != 0) {
+    if (fchmod(File.Fd, model->st_mode & 0777) != 0) {
       // As above.
     }
   }
 
   int Replace() {
-    const int directory = target_.Directory.Fd;
+    const int directory = Target.Directory.Fd;
     struct stat now {};
-    if (fstatat(directory, target_.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISDIR(now.st_mode) || IsWriteProtected(directory, target_.Name, now)) return kDosAccessDenied;
+    if (fstatat(directory, Target.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(now.st_mode) || IsWriteProtected(directory, Target.Name, now)) return kDosAccessDenied;
     }
-    if (renameat(directory, temporary_.c_str(), directory, target_.Name.c_str()) != 0) return DosErrorFromErrno(errno);
+    if (renameat(directory, Temporary.c_str(), directory, Target.Name.c_str()) != 0) return DosErrorFromErrno(errno);
     return kDosOk;
   }
 
-  ReplacementTarget target_;
-  std::string temporary_;
-  UniqueFd file_;
-  int error_ = kDosOk;
-  std::string buffer_;
-  bool settled_ = false;
+  ReplacementTarget Target;
+  std::string Temporary;
+  UniqueFd File;
+  WriteBuffer Buffer;
+  bool Settled = false;
 };
 
-class PosixDirectoryHold : public DirectoryHold {
- public:
-  PosixDirectoryHold(UniqueFd directory, std::string path) : Directory(std::move(directory)), Path(std::move(path)) {}
+// The current directory, by its descriptor; by its path when it cannot be opened (no read
+// permission).
+struct PosixSavedDirectory : SavedDirectory {
+  PosixSavedDirectory(UniqueFd directory, std::string path) : Directory(std::move(directory)), Path(std::move(path)) {}
   UniqueFd Directory;
-  std::string Path;  // for a directory that cannot be opened (no read permission)
+  std::string Path;
+};
+
+// flock on the directory's descriptor, which also carries the mark.
+struct PosixDirectoryLock : DirectoryLock {
+  explicit PosixDirectoryLock(UniqueFd directory) : Directory(std::move(directory)) {}
+
+  int MarkUnfinished(bool unfinished) override {
+    if (unfinished) {
+      if (fsetxattr(Directory.Fd, kUnfinishedMark, "1", 1, 0) != 0) return DosErrorFromErrno(errno);
+    } else if (fremovexattr(Directory.Fd, kUnfinishedMark) != 0 && errno != ENODATA) {
+      return DosErrorFromErrno(errno);
+    }
+    return kDosOk;
+  }
+
+  int MayHoldLeftovers(bool& may) override {
+    may = true;
+    char value[1];
+    // A longer value than ours (ERANGE) is still a mark.
+    if (fgetxattr(Directory.Fd, kUnfinishedMark, value, sizeof value) >= 0 || errno == ERANGE) return kDosOk;
+    if (errno != ENODATA) return DosErrorFromErrno(errno);
+    may = false;
+    return kDosOk;
+  }
+
+  UniqueFd Directory;
 };
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
-  for (std::string& root : drives_.Roots) {
+PosixFileSystem::PosixFileSystem(DriveMap drives) : Drives(std::move(drives)) {
+  for (std::string& root : Drives.Roots) {
     if (root.empty()) continue;
     if (char* canonical = realpath(root.c_str(), nullptr)) {
       root = canonical;
@@ -413,72 +424,72 @@ PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
   }
 }
 
-ResolvedPath PosixFileSystem::Resolve(std::string_view path) {
+int PosixFileSystem::Resolve(std::string_view path, std::string& resolved) {
   std::string current;
-  if (int error = CurrentPosixDirectory(current); error != kDosOk) return ResolvedPath{error, ""};
-  return ResolveDosPath(
-      path, current, drives_,
+  if (int error = CurrentPosixDirectory(current); error != kDosOk) return error;
+  ResolvedPath found = ResolveDosPath(
+      path, current, Drives,
       [](const std::string& entry) {
         struct stat status {};
         return lstat(entry.c_str(), &status) == 0;
       },
       [this](const std::string& directory, std::string_view name, std::string& entry) {
-        return FindListedEntry(listings_, directory, name, entry);
+        return FindListedEntry(Listings, directory, name, entry);
       });
+  if (found.Error == kDosOk) resolved = std::move(found.Path);
+  return found.Error;
 }
 
-int PosixFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) {
-  int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int PosixFileSystem::HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) {
+  UniqueFd current;
   std::string path;
   // A directory this user may enter but not read is kept by its path instead.
-  if (fd < 0) {
-    if (errno != EACCES) return PathErrorFromErrno(errno);
-    if (int error = CurrentPosixDirectory(path); error != kDosOk) return error;
+  if (int error = OpenDirectory(".", current); error != kDosOk) {
+    if (error != kDosAccessDenied) return error;
+    if (int path_error = CurrentPosixDirectory(path); path_error != kDosOk) return path_error;
   }
-  start = std::make_unique<PosixDirectoryHold>(UniqueFd(fd), std::move(path));
+  start = std::make_unique<PosixSavedDirectory>(std::move(current), std::move(path));
   return kDosOk;
 }
 
-int PosixFileSystem::ReturnToDirectory(const DirectoryHold& start) {
-  const auto& held = static_cast<const PosixDirectoryHold&>(start);
+int PosixFileSystem::ReturnToDirectory(const SavedDirectory& start) {
+  const auto& held = static_cast<const PosixSavedDirectory&>(start);
   const int result = held.Directory.Fd >= 0 ? fchdir(held.Directory.Fd) : chdir(held.Path.c_str());
   if (result != 0) return PathErrorFromErrno(errno);
   return kDosOk;
 }
 
 int PosixFileSystem::ChangeDirectory(std::string_view path) {
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (chdir(resolved.Path.c_str()) != 0) return PathErrorFromErrno(errno);
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (chdir(resolved.c_str()) != 0) return PathErrorFromErrno(errno);
   return kDosOk;
 }
 
 int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  return OpenInput(resolved.Path, /*streams_too=*/false, follow_, file);
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  return OpenInput(resolved, /*streams_too=*/false, Follow, file);
 }
 
 int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  return OpenInput(resolved.Path, /*streams_too=*/true, follow_, file);
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  return OpenInput(resolved, /*streams_too=*/true, Follow, file);
 }
 
 int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
   remark.clear();
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
   // The last name as found on the disk: the file replaced keeps its spelling.
   ReplacementTarget target;
-  if (int error = FindReplacementTarget(DirectoryOf(resolved.Path), NameOf(resolved.Path), target, remark);
-      error != kDosOk) {
+  if (int error = FindReplacementTarget(DirectoryOf(resolved), NameOf(resolved), target, remark); error != kDosOk) {
     return error;
   }
   if (target.Exists && IsWriteProtected(target.Directory.Fd, target.Name, target.Status)) return kDosAccessDenied;
   if (target.Exists && target.Status.st_nlink > 1) {
-    remark = "it has " + std::to_string(target.Status.st_nlink - 1) +
-             " other name(s) (hard links), which keep the previous content";
+    remark = HardLinkRemark(target.Status.st_nlink - 1);
   }
   std::string temporary;
   UniqueFd temporary_file;
@@ -488,30 +499,43 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   file = std::make_unique<PosixReplacement>(std::move(target), std::move(temporary), std::move(temporary_file));
   // Noted now: a new name shows in a kept listing once the replacement is committed, and one that
   // is abandoned is found missing on disk when it is looked up.
-  NoteEntryMade(listings_, resolved.Path);
+  NoteEntryMade(Listings, resolved);
   return kDosOk;
 }
 
 int PosixFileSystem::Erase(std::string_view path) {
-  ResolvedPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  UniqueFd directory(open(DirectoryOf(resolved.Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.Fd < 0) return PathErrorFromErrno(errno);
-  const std::string name = NameOf(resolved.Path);
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  UniqueFd directory;
+  if (int error = OpenDirectory(DirectoryOf(resolved), directory); error != kDosOk) return error;
+  const std::string name = NameOf(resolved);
   // A link is erased itself, never what it names.
   struct stat status {};
   if (fstatat(directory.Fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
   if (S_ISDIR(status.st_mode) || IsWriteProtected(directory.Fd, name, status)) return kDosAccessDenied;
   if (unlinkat(directory.Fd, name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
-  NoteEntryRemoved(listings_, resolved.Path);
+  NoteEntryRemoved(Listings, resolved);
   return kDosOk;
 }
 
-int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
-  ResolvedPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (held.Fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
+int PosixFileSystem::MakeDirectory(std::string_view path) {
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  UniqueFd directory;
+  if (int error = OpenDirectory(DirectoryOf(resolved), directory); error != kDosOk) return error;
+  // mkdirat never follows a link in the last name: a link there is EEXIST like any other entry.
+  if (mkdirat(directory.Fd, NameOf(resolved).c_str(), 0777) != 0) {
+    return errno == EEXIST ? kDosAccessDenied : PathErrorFromErrno(errno);
+  }
+  NoteEntryMade(Listings, resolved);
+  return kDosOk;
+}
+
+int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
+  std::string resolved;
+  if (int error = Resolve(directory, resolved); error != kDosOk) return error;
+  UniqueFd held;
+  if (int error = OpenDirectory(resolved, held); error != kDosOk) return error;
   while (flock(held.Fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
     if (errno == EWOULDBLOCK) return kDosSharingViolation;
     if (errno != EINTR) return DosErrorFromErrno(errno);
@@ -519,44 +543,17 @@ int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::u
     const int signal = PendingSignal();
     if (signal != 0 && signal != SIGTSTP) return kDosInterrupted;
   }
-  lock = std::make_unique<PosixDirectoryHold>(std::move(held), resolved.Path);
+  lock = std::make_unique<PosixDirectoryLock>(std::move(held));
   return kDosOk;
 }
 
 int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::string>& names) {
-  ResolvedPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
+  std::string resolved;
+  if (int error = Resolve(directory, resolved); error != kDosOk) return error;
   std::vector<std::string> entries;
-  if (int error = ReadDirectoryEntries(resolved.Path, entries); error != 0) return PathErrorFromErrno(error);
+  if (int error = ReadDirectoryEntries(resolved, entries); error != 0) return PathErrorFromErrno(error);
   // A fresh listing: the names that are looked up next in this directory are matched in it.
-  KeepListing(listings_, resolved.Path, entries);
+  KeepListing(Listings, resolved, entries);
   names = std::move(entries);
-  return kDosOk;
-}
-
-int PosixFileSystem::MarkUnfinished(std::string_view directory, bool unfinished) {
-  ResolvedPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (held.Fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
-  if (unfinished) {
-    if (fsetxattr(held.Fd, kUnfinishedMark, "1", 1, 0) != 0) return DosErrorFromErrno(errno);
-  } else if (fremovexattr(held.Fd, kUnfinishedMark) != 0 && errno != ENODATA) {
-    return DosErrorFromErrno(errno);
-  }
-  return kDosOk;
-}
-
-int PosixFileSystem::MayHoldLeftovers(std::string_view directory, bool& may) {
-  may = true;
-  ResolvedPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  UniqueFd held(open(resolved.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (held.Fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
-  char value[1];
-  // A longer value than ours (ERANGE) is still a mark.
-  if (fgetxattr(held.Fd, kUnfinishedMark, value, sizeof value) >= 0 || errno == ERANGE) return kDosOk;
-  if (errno != ENODATA) return DosErrorFromErrno(errno);
-  may = false;
   return kDosOk;
 }

@@ -16,7 +16,7 @@
 // descriptor, and renamed over it with renameat on the directory's descriptor; a link at the name
 // is followed under the rule of FindReplacementTarget (platform/posix/replacement_target.h).
 // Errors are errno values mapped to DOS numbers. A file without any write permission, or one this
-// user may not write, is read-only as on DOS: a replacement and Erase refuse it with error 5.
+// user may not write, is read-only as on DOS: a replacement and Erase refuse it with kDosAccessDenied.
 // A directory is locked with flock on the directory itself. A name is tried as spelled first; a
 // directory is read only when that misses, at most once per run (its listing kept, and kept up to
 // date with this run's own replacements and erasures).
@@ -25,8 +25,8 @@ class PosixFileSystem : public FileSystem {
   // Drive roots that exist are taken in their canonical form, so they compare with getcwd.
   explicit PosixFileSystem(DriveMap drives);
 
-  int HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) override;
-  int ReturnToDirectory(const DirectoryHold& start) override;
+  int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) override;
+  int ReturnToDirectory(const SavedDirectory& start) override;
   int ChangeDirectory(std::string_view path) override;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
@@ -34,19 +34,20 @@ class PosixFileSystem : public FileSystem {
 
   // While a stream waits, a signal that does not end the run (a new window size, the suspend key)
   // is passed to `follow`, so the console can act on it at once; it must not throw.
-  void FollowSignalsWith(std::function<void()> follow) { follow_ = std::move(follow); }
+  void FollowSignalsWith(std::function<void()> follow) { Follow = std::move(follow); }
   int Erase(std::string_view path) override;
+  int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h).
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) override;
-  // The mark is the extended attribute "user.korval.unfinished" of the directory itself.
-  int MarkUnfinished(std::string_view directory, bool unfinished) override;
-  int MayHoldLeftovers(std::string_view directory, bool& may) override;
+  // The lock's mark is the extended attribute "user.korval.unfinished" of the directory itself.
+  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override;
 
  private:
-  ResolvedPath Resolve(std::string_view path);
+  // The POSIX path of a DOS path through the drive map; returns the DOS error that stops the
+  // resolution, kDosOk with `resolved` filled.
+  [[nodiscard]] int Resolve(std::string_view path, std::string& resolved);
 
-  DriveMap drives_;
-  std::function<void()> follow_;
-  DirectoryListings listings_;  // for this run; see Resolve
+  DriveMap Drives;
+  std::function<void()> Follow;
+  DirectoryListings Listings;  // for this run; see Resolve
 };

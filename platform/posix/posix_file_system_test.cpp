@@ -19,7 +19,8 @@
 
 #include "platform/dos_error.h"
 #include "platform/posix/test_real_files.h"
-#include "platform/replacement_file.h"
+#include "platform/posix/test_temp_directory.h"
+#include "platform/temporary_name.h"
 
 namespace {
 
@@ -43,34 +44,26 @@ std::string ReadAll(FileSystem& files, std::string_view path, size_t block = 64 
 class PosixFileSystemTest : public testing::Test {
  protected:
   void SetUp() override {
-    // Under /tmp whatever TMPDIR says: the tests that run a child as the user nobody need a top
-    // that user can reach.
-    std::string pattern = "/tmp/korval-fs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top_ = fs::canonical(pattern);
-    start_ = fs::current_path();
-    drive_c_ = top_ / "dosc";
-    fs::create_directories(drive_c_ / "BBS" / "Logs");
-    fs::create_directories(drive_c_ / "Bull");
-    WriteRealFile(drive_c_ / "BBS" / "SFNODE.DAT", "node");
-    WriteRealFile(drive_c_ / "BBS" / "Logs" / "Callers.Log", "log");
+    Start = fs::current_path();
+    DriveC = Top.Path / "dosc";
+    fs::create_directories(DriveC / "BBS" / "Logs");
+    fs::create_directories(DriveC / "Bull");
+    WriteRealFile(DriveC / "BBS" / "SFNODE.DAT", "node");
+    WriteRealFile(DriveC / "BBS" / "Logs" / "Callers.Log", "log");
   }
-  void TearDown() override {
-    fs::current_path(start_);
-    std::error_code ignored;
-    fs::permissions(top_, fs::perms::owner_all, ignored);
-    fs::remove_all(top_, ignored);
-  }
+  void TearDown() override { fs::current_path(Start); }
 
   DriveMap Drives() const {
     DriveMap drives;
-    drives.Roots['C' - 'A'] = drive_c_.string();
+    drives.Roots['C' - 'A'] = DriveC.string();
     return drives;
   }
 
-  fs::path top_;
-  fs::path start_;
-  fs::path drive_c_;
+  // Under /tmp whatever TMPDIR says: the tests that run a child as the user nobody need a top that
+  // user can reach.
+  ScopedTempDir Top{"korval-fs", "/tmp"};
+  fs::path Start;
+  fs::path DriveC;
 };
 
 TEST_F(PosixFileSystemTest, NamesMatchIgnoringCase) {
@@ -80,71 +73,71 @@ TEST_F(PosixFileSystemTest, NamesMatchIgnoringCase) {
 
   // An existing file of another case is the one replaced, and it keeps its name.
   ASSERT_EQ(Replace(disk, "C:\\bbs\\SfNode.Dat", "new"), kDosOk);
-  EXPECT_EQ(RealNames(drive_c_ / "BBS"), (std::vector<std::string>{"Logs", "SFNODE.DAT"}));
-  EXPECT_EQ(ReadRealFile(drive_c_ / "BBS" / "SFNODE.DAT"), "new");
-  WriteRealFile(drive_c_ / "Bull" / "general.clr", "old");
+  EXPECT_EQ(RealNames(DriveC / "BBS"), (std::vector<std::string>{"Logs", "SFNODE.DAT"}));
+  EXPECT_EQ(ReadRealFile(DriveC / "BBS" / "SFNODE.DAT"), "new");
+  WriteRealFile(DriveC / "Bull" / "general.clr", "old");
   ASSERT_EQ(Replace(disk, "C:\\BULL\\GENERAL.CLR", "newer"), kDosOk);
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"general.clr"}));
-  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "general.clr"), "newer");
+  EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"general.clr"}));
+  EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "general.clr"), "newer");
 
   // A new file gets the name as spelled.
   ASSERT_EQ(Replace(disk, "C:\\BULL\\Modem.Bbs", ""), kDosOk);
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"Modem.Bbs", "general.clr"}));
+  EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"Modem.Bbs", "general.clr"}));
 
   EXPECT_EQ(disk.Erase("c:\\bull\\MODEM.BBS"), kDosOk);
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"general.clr"}));
+  EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"general.clr"}));
 }
 
 // The temporary file: a new name of the pattern in the target's directory, open to no one else
 // while it is written, gone after the commit or the abandon.
 TEST_F(PosixFileSystemTest, ReplacementWritesAPrivateTemporaryFileBesideTheTarget) {
   PosixFileSystem disk(Drives());
-  WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS", "old");
+  WriteRealFile(DriveC / "Bull" / "MODEM.BBS", "old");
   std::set<std::string> names_seen;
   for (int run = 0; run < 20; ++run) {
     std::unique_ptr<Replacement> file;
     std::string remark;
     ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\MODEM.BBS", file, remark), kDosOk);
-    std::vector<std::string> names = RealNames(drive_c_ / "Bull");
+    std::vector<std::string> names = RealNames(DriveC / "Bull");
     ASSERT_EQ(names.size(), 2u);
     const std::string temporary = names[0] == "MODEM.BBS" ? names[1] : names[0];
     EXPECT_TRUE(IsTemporaryName(temporary)) << temporary;
     names_seen.insert(temporary);
     struct stat status {};
-    ASSERT_EQ(stat((drive_c_ / "Bull" / temporary).c_str(), &status), 0);
+    ASSERT_EQ(stat((DriveC / "Bull" / temporary).c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     ASSERT_EQ(file->Write("run " + std::to_string(run)), kDosOk);
-    EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), run == 0 ? "old" : "run " + std::to_string(run - 1));
+    EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "MODEM.BBS"), run == 0 ? "old" : "run " + std::to_string(run - 1));
     if (run % 2 == 0) {
-      std::string failed;
+      CommitStep failed{};
       ASSERT_EQ(file->Commit(failed), kDosOk);
       EXPECT_EQ(file->Write("late"), kDosInvalidHandle);
     } else {
       file->Abandon();
-      WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS", "run " + std::to_string(run));
+      WriteRealFile(DriveC / "Bull" / "MODEM.BBS", "run " + std::to_string(run));
     }
-    EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
+    EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
   }
   // Twenty draws of 36^5 names: a repeat would point at a fixed sequence.
   EXPECT_EQ(names_seen.size(), 20u);
 }
 
 TEST_F(PosixFileSystemTest, DriveLettersAndCurrentDirectory) {
-  fs::create_directories(top_ / "elsewhere");
-  fs::current_path(top_ / "elsewhere");
+  fs::create_directories(Top.Path / "elsewhere");
+  fs::current_path(Top.Path / "elsewhere");
   PosixFileSystem disk(Drives());
-  std::unique_ptr<DirectoryHold> start;
+  std::unique_ptr<SavedDirectory> start;
   ASSERT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
 
   EXPECT_EQ(disk.ChangeDirectory("c:"), kDosOk);
-  EXPECT_EQ(fs::current_path(), drive_c_);
+  EXPECT_EQ(fs::current_path(), DriveC);
 
   EXPECT_EQ(disk.ChangeDirectory("C:\\BBS\\"), kDosOk);
   EXPECT_EQ(ReadAll(disk, "SFNODE.DAT"), "node");
   EXPECT_EQ(ReadAll(disk, "logs\\callers.log"), "log");
   EXPECT_EQ(ReadAll(disk, "\\bbs\\sfnode.dat"), "node");
   EXPECT_EQ(disk.ChangeDirectory("C:"), kDosOk);
-  EXPECT_EQ(fs::current_path(), drive_c_ / "BBS");
+  EXPECT_EQ(fs::current_path(), DriveC / "BBS");
   std::vector<std::string> names;
   EXPECT_EQ(disk.ListDirectory("", names), kDosOk);
   std::sort(names.begin(), names.end());
@@ -154,20 +147,20 @@ TEST_F(PosixFileSystemTest, DriveLettersAndCurrentDirectory) {
   EXPECT_EQ(names, (std::vector<std::string>{"BBS", "Bull"}));
 
   EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
-  EXPECT_EQ(fs::current_path(), top_ / "elsewhere");
+  EXPECT_EQ(fs::current_path(), Top.Path / "elsewhere");
 }
 
 // A POSIX name may hold a backslash, which a DOS path takes for a separator: the way back must
 // not depend on the start directory's name, nor on its being readable.
 TEST_F(PosixFileSystemTest, TheWayBackToAStartDirectoryWithABackslash) {
-  const fs::path start_directory = top_ / "a\\b";
+  const fs::path start_directory = Top.Path / "a\\b";
   fs::create_directories(start_directory);
   for (bool readable : {true, false}) {
     SCOPED_TRACE(readable ? "readable" : "not readable");
     fs::permissions(start_directory, readable ? fs::perms::owner_all : fs::perms::owner_exec);
     fs::current_path(start_directory);
     PosixFileSystem disk(Drives());
-    std::unique_ptr<DirectoryHold> start;
+    std::unique_ptr<SavedDirectory> start;
     ASSERT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
     ASSERT_EQ(disk.ChangeDirectory("C:\\BBS"), kDosOk);
     EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
@@ -177,18 +170,18 @@ TEST_F(PosixFileSystemTest, TheWayBackToAStartDirectoryWithABackslash) {
 }
 
 TEST_F(PosixFileSystemTest, DriveRootReachedThroughASymbolicLink) {
-  fs::create_directory_symlink(drive_c_, top_ / "link");
+  fs::create_directory_symlink(DriveC, Top.Path / "link");
   DriveMap drives;
-  drives.Roots['C' - 'A'] = (top_ / "link").string() + "/";
+  drives.Roots['C' - 'A'] = (Top.Path / "link").string() + "/";
   PosixFileSystem disk(drives);
   ASSERT_EQ(disk.ChangeDirectory("C:\\BBS"), kDosOk);
   // getcwd names the real directory; the drive is still recognised, so ".." stops at its root.
   EXPECT_EQ(disk.ChangeDirectory("..\\..\\.."), kDosOk);
-  EXPECT_EQ(fs::current_path(), drive_c_);
+  EXPECT_EQ(fs::current_path(), DriveC);
 }
 
 TEST_F(PosixFileSystemTest, Errors) {
-  WriteRealFile(top_ / "plain", "x");
+  WriteRealFile(Top.Path / "plain", "x");
   struct Case {
     const char* name;
     std::function<int(FileSystem&)> operation;
@@ -197,7 +190,7 @@ TEST_F(PosixFileSystemTest, Errors) {
   std::unique_ptr<InputFile> input;
   std::unique_ptr<Replacement> output;
   std::string remark;
-  std::unique_ptr<DirectoryHold> lock;
+  std::unique_ptr<DirectoryLock> lock;
   std::vector<std::string> names;
   const Case cases[] = {
       {"open a missing file", [&](FileSystem& d) { return d.OpenForReading("C:\\BBS\\NONE.DAT", input); },
@@ -224,13 +217,20 @@ TEST_F(PosixFileSystemTest, Errors) {
       {"lock a file", [&](FileSystem& d) { return d.LockDirectory("C:\\BBS\\SFNODE.DAT", true, lock); },
        kDosPathNotFound},
       {"change to a missing directory", [](FileSystem& d) { return d.ChangeDirectory("C:\\NONE"); }, kDosPathNotFound},
-      {"change to a file", [&](FileSystem& d) { return d.ChangeDirectory((top_ / "plain").string()); },
+      {"change to a file", [&](FileSystem& d) { return d.ChangeDirectory((Top.Path / "plain").string()); },
        kDosPathNotFound},
       {"change to an unmapped drive", [](FileSystem& d) { return d.ChangeDirectory("Q:\\"); }, kDosInvalidDrive},
       {"erase a missing file", [](FileSystem& d) { return d.Erase("C:\\BULL\\NONE.BBS"); }, kDosFileNotFound},
       {"erase a directory", [](FileSystem& d) { return d.Erase("C:\\BULL"); }, kDosAccessDenied},
       {"list a missing directory", [&](FileSystem& d) { return d.ListDirectory("C:\\NONE", names); }, kDosPathNotFound},
       {"list a file", [&](FileSystem& d) { return d.ListDirectory("C:\\BBS\\SFNODE.DAT", names); }, kDosPathNotFound},
+      {"make a directory that exists", [](FileSystem& d) { return d.MakeDirectory("C:\\bull"); }, kDosAccessDenied},
+      {"make a directory where a file stands", [](FileSystem& d) { return d.MakeDirectory("C:\\BBS\\SFNODE.DAT"); },
+       kDosAccessDenied},
+      {"make a directory in a missing one", [](FileSystem& d) { return d.MakeDirectory("C:\\NONE\\WWW"); },
+       kDosPathNotFound},
+      {"make a directory on an unmapped drive", [](FileSystem& d) { return d.MakeDirectory("Q:\\WWW"); },
+       kDosInvalidDrive},
   };
   PosixFileSystem disk(Drives());
   for (const Case& c : cases) {
@@ -240,15 +240,28 @@ TEST_F(PosixFileSystemTest, Errors) {
   EXPECT_EQ(input, nullptr);
   EXPECT_EQ(output, nullptr);
   EXPECT_EQ(lock, nullptr);
-  EXPECT_EQ(RealNames(drive_c_), (std::vector<std::string>{"BBS", "Bull"}));
-  EXPECT_EQ(RealNames(drive_c_ / "BBS"), (std::vector<std::string>{"Logs", "SFNODE.DAT"}));
-  EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
+  EXPECT_EQ(RealNames(DriveC), (std::vector<std::string>{"BBS", "Bull"}));
+  EXPECT_EQ(RealNames(DriveC / "BBS"), (std::vector<std::string>{"Logs", "SFNODE.DAT"}));
+  EXPECT_TRUE(RealNames(DriveC / "Bull").empty());
+}
+
+TEST_F(PosixFileSystemTest, MakeDirectoryMakesOneLevelAndFollowsNoLink) {
+  PosixFileSystem disk(Drives());
+  ASSERT_EQ(disk.MakeDirectory("C:\\BBS\\WWW"), kDosOk);
+  EXPECT_TRUE(fs::is_directory(DriveC / "BBS" / "WWW"));
+  // Made as spelled, and found ignoring case afterwards.
+  ASSERT_EQ(Replace(disk, "c:\\bbs\\www\\index.html", "page"), kDosOk);
+  EXPECT_EQ(ReadRealFile(DriveC / "BBS" / "WWW" / "index.html"), "page");
+  // A link in the last name is an entry like any other: not followed, nothing made behind it.
+  fs::create_directory_symlink(Top.Path / "elsewhere", DriveC / "Link");
+  EXPECT_EQ(disk.MakeDirectory("C:\\Link"), kDosAccessDenied);
+  EXPECT_FALSE(fs::exists(Top.Path / "elsewhere"));
 }
 
 TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
   // Root may write any file; the missing write permission still marks the file read-only.
   PosixFileSystem disk(Drives());
-  const fs::path bulletin = drive_c_ / "Bull" / "MODEM.BBS";
+  const fs::path bulletin = DriveC / "Bull" / "MODEM.BBS";
   WriteRealFile(bulletin, "kept");
   fs::permissions(bulletin, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   std::unique_ptr<Replacement> file;
@@ -257,18 +270,18 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(disk.Erase("C:\\BULL\\MODEM.BBS"), kDosAccessDenied);
   EXPECT_EQ(ReadRealFile(bulletin), "kept");
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
+  EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
 
   // Made read-only while the replacement is written: the commit refuses it too.
   fs::permissions(bulletin, fs::perms::owner_write, fs::perm_options::add);
   ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\MODEM.BBS", file, remark), kDosOk);
   ASSERT_EQ(file->Write("new"), kDosOk);
   fs::permissions(bulletin, fs::perms::owner_write, fs::perm_options::remove);
-  std::string failed;
+  CommitStep failed{};
   EXPECT_EQ(file->Commit(failed), kDosAccessDenied);
-  EXPECT_EQ(failed, "replacing");
+  EXPECT_EQ(failed, CommitStep::kReplacing);
   EXPECT_EQ(ReadRealFile(bulletin), "kept");
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
+  EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
 
   // A write permission the running user has lifts it: for root any one (here anyone's), for
   // another user its own.
@@ -279,7 +292,7 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
 
 TEST_F(PosixFileSystemTest, ReplacementTakesOverTheReplacedFilesAccess) {
   PosixFileSystem disk(Drives());
-  const fs::path bulletin = drive_c_ / "Bull" / "MODEM.BBS";
+  const fs::path bulletin = DriveC / "Bull" / "MODEM.BBS";
   WriteRealFile(bulletin, "old");
   fs::permissions(bulletin, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const bool root = geteuid() == 0;
@@ -314,25 +327,23 @@ TEST_F(PosixFileSystemTest, NewFileKeepsItsOwnersWriteBitWhateverTheUmask) {
     }
     umask(before);
     struct stat status {};
-    ASSERT_EQ(stat((drive_c_ / "Bull" / "NEW.BBS").c_str(), &status), 0);
+    ASSERT_EQ(stat((DriveC / "Bull" / "NEW.BBS").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, c.mode);
-    // Under umask 0777 the owner may write the file but not read it (only root reads it as it is).
-    fs::permissions(drive_c_ / "Bull" / "NEW.BBS", fs::perms::owner_read, fs::perm_options::add);
-    EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "NEW.BBS"), "run 1");
-    fs::remove(drive_c_ / "Bull" / "NEW.BBS");
+    EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "NEW.BBS"), "run 1");
+    fs::remove(DriveC / "Bull" / "NEW.BBS");
   }
 }
 
 TEST_F(PosixFileSystemTest, ReplacingAHardLinkedFileLeavesItsOtherNameAndRemarksOnIt) {
   PosixFileSystem disk(Drives());
-  const fs::path bulletin = drive_c_ / "Bull" / "MODEM.BBS";
+  const fs::path bulletin = DriveC / "Bull" / "MODEM.BBS";
   WriteRealFile(bulletin, "old");
-  fs::create_hard_link(bulletin, drive_c_ / "BBS" / "SHOWN.BBS");
+  fs::create_hard_link(bulletin, DriveC / "BBS" / "SHOWN.BBS");
   std::string remark;
   ASSERT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", &remark), kDosOk);
   EXPECT_EQ(remark, "it has 1 other name(s) (hard links), which keep the previous content");
   EXPECT_EQ(ReadRealFile(bulletin), "new");
-  EXPECT_EQ(ReadRealFile(drive_c_ / "BBS" / "SHOWN.BBS"), "old");
+  EXPECT_EQ(ReadRealFile(DriveC / "BBS" / "SHOWN.BBS"), "old");
   ASSERT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "newer", &remark), kDosOk);
   EXPECT_EQ(remark, "");
 }
@@ -349,7 +360,7 @@ int RunInChild(const std::function<int()>& body) {
 // A file size limit stands for a full disk: the failure is reported where it happens and the
 // temporary file goes.
 TEST_F(PosixFileSystemTest, AFullDiskFailsWithDiskWriteErrorAndKeepsTheTarget) {
-  WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS", "old");
+  WriteRealFile(DriveC / "Bull" / "MODEM.BBS", "old");
   const DriveMap drives = Drives();
   struct Case {
     const char* name;
@@ -371,14 +382,14 @@ TEST_F(PosixFileSystemTest, AFullDiskFailsWithDiskWriteErrorAndKeepsTheTarget) {
                 int error = file->Write(std::string(c.size, 'x'));
                 if ((error != kDosOk) != (std::string(c.failed_operation) == "writing")) return 97;
                 if (error != kDosOk && file->Write("more") != error) return 96;
-                std::string failed;
+                CommitStep failed{};
                 int commit = file->Commit(failed);
-                if (error == kDosOk && failed != c.failed_operation) return 95;
+                if (error == kDosOk && CommitStepText(failed) != c.failed_operation) return 95;
                 return commit;
               }),
               kDosDiskWrite);
-    EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), "old");
-    EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
+    EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "MODEM.BBS"), "old");
+    EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
   }
 }
 
@@ -394,67 +405,73 @@ TEST_F(PosixFileSystemTest, WritesKeepTheirOrderAcrossTheBuffer) {
     EXPECT_EQ(file->Write(piece), kDosOk);
     expected += piece;
   }
-  std::string failed;
+  CommitStep failed{};
   EXPECT_EQ(file->Commit(failed), kDosOk);
   EXPECT_EQ(file->Commit(failed), kDosInvalidHandle);
-  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "BIG.BBS"), expected);
+  EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "BIG.BBS"), expected);
   EXPECT_EQ(ReadAll(disk, "c:\\bull\\big.bbs", 4096), expected);
 
   // A replacement destroyed without a commit leaves nothing.
   ASSERT_EQ(disk.BeginReplacement("C:\\BULL\\BIG.BBS", file, remark), kDosOk);
   EXPECT_EQ(file->Write("lost"), kDosOk);
   file.reset();
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"BIG.BBS"}));
-  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "BIG.BBS"), expected);
+  EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"BIG.BBS"}));
+  EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "BIG.BBS"), expected);
 }
 
 TEST_F(PosixFileSystemTest, ALockKeepsOtherProcessesOutUntilItGoes) {
   PosixFileSystem disk(Drives());
-  std::unique_ptr<DirectoryHold> lock;
+  std::unique_ptr<DirectoryLock> lock;
   ASSERT_EQ(disk.LockDirectory("C:\\BULL", true, lock), kDosOk);
   const DriveMap drives = Drives();
   auto try_lock = [&](const char* directory) {
     return RunInChild([&] {
       PosixFileSystem other(drives);
-      std::unique_ptr<DirectoryHold> held;
+      std::unique_ptr<DirectoryLock> held;
       return other.LockDirectory(directory, false, held);
     });
   };
   EXPECT_EQ(try_lock("c:\\bull\\"), kDosSharingViolation);
   EXPECT_EQ(try_lock("C:\\BBS"), kDosOk);
   // The lock adds no file.
-  EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
+  EXPECT_TRUE(RealNames(DriveC / "Bull").empty());
   lock.reset();
   EXPECT_EQ(try_lock("C:\\BULL"), kDosOk);
 }
 
 TEST_F(PosixFileSystemTest, TheUnfinishedMarkIsAnAttributeOfTheDirectoryAndAddsNoFile) {
   PosixFileSystem disk(Drives());
-  const std::string bull = (drive_c_ / "Bull").string();
+  const std::string bull = (DriveC / "Bull").string();
   char value[8];
   bool may = false;
-  ASSERT_EQ(disk.MayHoldLeftovers("c:\\bull", may), kDosOk);
+  std::unique_ptr<DirectoryLock> lock;
+  std::unique_ptr<DirectoryLock> other;
+  ASSERT_EQ(disk.LockDirectory("c:\\bull", false, lock), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("C:\\BBS", false, other), kDosOk);
+  ASSERT_EQ(lock->MayHoldLeftovers(may), kDosOk);
   EXPECT_FALSE(may);
-  ASSERT_EQ(disk.MarkUnfinished("C:\\BULL\\", true), kDosOk);
+  ASSERT_EQ(lock->MarkUnfinished(true), kDosOk);
   EXPECT_GE(getxattr(bull.c_str(), "user.korval.unfinished", value, sizeof value), 0);
-  EXPECT_TRUE(RealNames(drive_c_ / "Bull").empty());
-  ASSERT_EQ(disk.MayHoldLeftovers("C:\\BULL", may), kDosOk);
+  EXPECT_TRUE(RealNames(DriveC / "Bull").empty());
+  ASSERT_EQ(lock->MayHoldLeftovers(may), kDosOk);
   EXPECT_TRUE(may);
   // Another directory is not marked by it.
-  ASSERT_EQ(disk.MayHoldLeftovers("C:\\BBS", may), kDosOk);
+  ASSERT_EQ(other->MayHoldLeftovers(may), kDosOk);
   EXPECT_FALSE(may);
-  ASSERT_EQ(disk.MarkUnfinished("C:\\BULL", false), kDosOk);
+  ASSERT_EQ(lock->MarkUnfinished(false), kDosOk);
   EXPECT_LT(getxattr(bull.c_str(), "user.korval.unfinished", value, sizeof value), 0);
   EXPECT_EQ(errno, ENODATA);
   // Clearing a mark that is not there is no failure.
-  EXPECT_EQ(disk.MarkUnfinished("C:\\BULL", false), kDosOk);
+  EXPECT_EQ(lock->MarkUnfinished(false), kDosOk);
   // A mark of any value, even one longer than the run's, counts.
   ASSERT_EQ(setxattr(bull.c_str(), "user.korval.unfinished", "unfinished", 10, 0), 0);
-  ASSERT_EQ(disk.MayHoldLeftovers("C:\\BULL", may), kDosOk);
+  ASSERT_EQ(lock->MayHoldLeftovers(may), kDosOk);
   EXPECT_TRUE(may);
 }
 
-TEST_F(PosixFileSystemTest, AMarkThatCannotBeReadCountsAsOne) {
+// The mark is read and set only through a directory's lock: a path that names no directory gives
+// no lock, so no mark is read or set there.
+TEST_F(PosixFileSystemTest, APathThatNamesNoDirectoryGivesNoLockToMarkBy) {
   PosixFileSystem disk(Drives());
   struct Case {
     const char* name;
@@ -468,17 +485,16 @@ TEST_F(PosixFileSystemTest, AMarkThatCannotBeReadCountsAsOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bool may = false;
-    EXPECT_EQ(disk.MayHoldLeftovers(c.directory, may), c.error);
-    EXPECT_TRUE(may);
-    EXPECT_EQ(disk.MarkUnfinished(c.directory, true), c.error);
+    std::unique_ptr<DirectoryLock> lock;
+    EXPECT_EQ(disk.LockDirectory(c.directory, false, lock), c.error);
+    EXPECT_EQ(lock, nullptr);
   }
 }
 
 TEST_F(PosixFileSystemTest, ReadFillsLargeBlocksUntilTheEnd) {
   std::string content(200 * 1024 + 17, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
-  WriteRealFile(drive_c_ / "BBS" / "Logs" / "Callers.Log", content);
+  WriteRealFile(DriveC / "BBS" / "Logs" / "Callers.Log", content);
   PosixFileSystem disk(Drives());
   std::unique_ptr<InputFile> file;
   ASSERT_EQ(disk.OpenForReading("C:\\BBS\\LOGS\\CALLERS.LOG", file), kDosOk);
@@ -513,11 +529,11 @@ int RunUnprivileged(const std::function<int()>& body) {
 TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
   // The directories can be passed through but not listed; "Logs" is closed to others.
-  fs::permissions(top_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  fs::permissions(drive_c_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  fs::permissions(drive_c_ / "BBS", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  fs::permissions(drive_c_ / "BBS" / "SFNODE.DAT", fs::perms::owner_read | fs::perms::others_read);
-  fs::permissions(drive_c_ / "BBS" / "Logs", fs::perms::owner_all);
+  fs::permissions(Top.Path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(DriveC, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(DriveC / "BBS", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(DriveC / "BBS" / "SFNODE.DAT", fs::perms::owner_read | fs::perms::others_read);
+  fs::permissions(DriveC / "BBS" / "Logs", fs::perms::owner_all);
   DriveMap drives = Drives();
 
   struct Case {
@@ -560,19 +576,19 @@ TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
               }),
               c.error);
   }
-  EXPECT_EQ(ReadRealFile(drive_c_ / "BBS" / "SFNODE.DAT"), "node");
-  EXPECT_FALSE(fs::exists(drive_c_ / "BBS" / "NEW.BBS"));
+  EXPECT_EQ(ReadRealFile(DriveC / "BBS" / "SFNODE.DAT"), "node");
+  EXPECT_FALSE(fs::exists(DriveC / "BBS" / "NEW.BBS"));
 }
 
 TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
   const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(top_, readable);
-  fs::permissions(drive_c_, readable);
-  fs::permissions(drive_c_ / "Bull", fs::perms::all);  // anyone may add and remove names
-  WriteRealFile(drive_c_ / "Bull" / "MODEM.BBS", "root's");
-  WriteRealFile(drive_c_ / "Bull" / "GENERAL.BBS", "root's");
+  fs::permissions(Top.Path, readable);
+  fs::permissions(DriveC, readable);
+  fs::permissions(DriveC / "Bull", fs::perms::all);  // anyone may add and remove names
+  WriteRealFile(DriveC / "Bull" / "MODEM.BBS", "root's");
+  WriteRealFile(DriveC / "Bull" / "GENERAL.BBS", "root's");
   const DriveMap drives = Drives();
   struct Case {
     const char* name;
@@ -597,8 +613,8 @@ TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory
               }),
               c.error);
   }
-  EXPECT_EQ(ReadRealFile(drive_c_ / "Bull" / "MODEM.BBS"), "root's");
-  EXPECT_EQ(RealNames(drive_c_ / "Bull"), (std::vector<std::string>{"GENERAL.BBS", "MODEM.BBS"}));
+  EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "MODEM.BBS"), "root's");
+  EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"GENERAL.BBS", "MODEM.BBS"}));
 }
 
 }  // namespace

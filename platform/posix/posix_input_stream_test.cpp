@@ -19,6 +19,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/signal_flags.h"
+#include "platform/posix/test_temp_directory.h"
 
 namespace {
 
@@ -27,24 +28,18 @@ namespace fs = std::filesystem;
 class PosixInputStreamTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korval-stream-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top_ = fs::canonical(pattern);
     InstallSignalFlags();
     ClearSignalFlags();
   }
-  void TearDown() override {
-    ClearSignalFlags();
-    fs::remove_all(top_);
-  }
+  void TearDown() override { ClearSignalFlags(); }
 
   DriveMap Drives() const {
     DriveMap drives;
-    drives.Roots['C' - 'A'] = top_.string();
+    drives.Roots['C' - 'A'] = Top.Path.string();
     return drives;
   }
 
-  fs::path top_;
+  ScopedTempDir Top{"korval-stream"};
 };
 
 // Sends `signal_number` to this thread every 20 ms until stopped, so that one surely comes while
@@ -72,9 +67,9 @@ class SignalRepeater {
 };
 
 TEST_F(PosixInputStreamTest, PlainFileOpenRefusesPipesAndDevicesAtOnce) {
-  ASSERT_EQ(mkfifo((top_ / "KORVAL.CFG").c_str(), 0600), 0);
-  fs::create_symlink("/dev/zero", top_ / "STATCOL.CFG");
-  fs::create_symlink("/dev/full", top_ / "SFNODE.DAT");
+  ASSERT_EQ(mkfifo((Top.Path / "KORVAL.CFG").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Top.Path / "STATCOL.CFG");
+  fs::create_symlink("/dev/full", Top.Path / "SFNODE.DAT");
   PosixFileSystem disk(Drives());
   PosixClock wall;
   for (const char* name : {"C:\\KORVAL.CFG", "C:\\STATCOL.CFG", "C:\\SFNODE.DAT"}) {
@@ -88,7 +83,7 @@ TEST_F(PosixInputStreamTest, PlainFileOpenRefusesPipesAndDevicesAtOnce) {
 }
 
 TEST_F(PosixInputStreamTest, PipeWithoutWriterWaitsUntilASignalEndsTheRun) {
-  ASSERT_EQ(mkfifo((top_ / "CALLERS.LOG").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((Top.Path / "CALLERS.LOG").c_str(), 0600), 0);
   PosixFileSystem disk(Drives());
   struct Case {
     const char* name;
@@ -114,7 +109,7 @@ TEST_F(PosixInputStreamTest, PipeWithoutWriterWaitsUntilASignalEndsTheRun) {
 }
 
 TEST_F(PosixInputStreamTest, PipeWaitGoesOnThroughOtherSignals) {
-  ASSERT_EQ(mkfifo((top_ / "CALLERS.LOG").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((Top.Path / "CALLERS.LOG").c_str(), 0600), 0);
   PosixFileSystem disk(Drives());
   std::unique_ptr<InputFile> file;
   ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk);
@@ -122,7 +117,7 @@ TEST_F(PosixInputStreamTest, PipeWaitGoesOnThroughOtherSignals) {
   // no reason to give up.
   std::thread writer([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const int fd = open((top_ / "CALLERS.LOG").c_str(), O_WRONLY);
+    const int fd = open((Top.Path / "CALLERS.LOG").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(write(fd, "NODE 1\r\n", 8), 8);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -144,7 +139,7 @@ TEST_F(PosixInputStreamTest, PipeWaitGoesOnThroughOtherSignals) {
 }
 
 TEST_F(PosixInputStreamTest, PipeCallsBeforeWaitingOnlyWhenItHasNoBytes) {
-  const fs::path pipe = top_ / "CALLERS.LOG";
+  const fs::path pipe = Top.Path / "CALLERS.LOG";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   // Opened for reading and writing, the pipe has a writer and never blocks the test.
   const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
@@ -191,7 +186,7 @@ bool ReadsWithoutWaiting(const fs::path& path) {
 }
 
 TEST_F(PosixInputStreamTest, PlainFileCallsBeforeWaitingOnlyForBytesStillOnTheDisk) {
-  const fs::path path = top_ / "CALLERS.LOG";
+  const fs::path path = Top.Path / "CALLERS.LOG";
   const std::string content(1 << 20, 'x');
   {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -243,7 +238,7 @@ TEST_F(PosixInputStreamTest, PlainFileCallsBeforeWaitingOnlyForBytesStillOnTheDi
 }
 
 TEST_F(PosixInputStreamTest, DeviceThatNeverEndsIsReadUntilASignalEndsTheRun) {
-  fs::create_symlink("/dev/zero", top_ / "CALLERS.LOG");
+  fs::create_symlink("/dev/zero", Top.Path / "CALLERS.LOG");
   PosixFileSystem disk(Drives());
   std::unique_ptr<InputFile> file;
   ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk);
@@ -260,7 +255,7 @@ TEST_F(PosixInputStreamTest, DeviceThatNeverEndsIsReadUntilASignalEndsTheRun) {
 
 TEST_F(PosixInputStreamTest, PlainFileReadsTheSameAsAStream) {
   {
-    std::FILE* out = std::fopen((top_ / "CALLERS.LOG").c_str(), "wb");
+    std::FILE* out = std::fopen((Top.Path / "CALLERS.LOG").c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fputs("NODE 1\r\n", out);
     std::fclose(out);
@@ -274,7 +269,7 @@ TEST_F(PosixInputStreamTest, PlainFileReadsTheSameAsAStream) {
   EXPECT_EQ(std::string(buffer, got), "NODE 1\r\n");
   ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
   EXPECT_EQ(got, 0u);
-  fs::create_directory(top_ / "LOGS");
+  fs::create_directory(Top.Path / "LOGS");
   std::unique_ptr<InputFile> directory;
   EXPECT_EQ(disk.OpenStreamForReading("C:\\LOGS", directory), kDosAccessDenied);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/file_system.h"
 
 namespace {
 

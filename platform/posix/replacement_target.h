@@ -22,8 +22,8 @@ bool OnlyOursOrRoots(const struct stat& status);
 
 // Opens `directory` and finds `name` in it, following a link at that name (and at any name on the
 // way it leads along, at most kMostLinksFollowed) only when the link, the directory holding it and
-// every directory on the way are OnlyOursOrRoots; otherwise error 5 with `remark` telling why.
-// Error 3 for a missing directory or a loop, 5 for a directory or a device at the name. Returns a
-// DOS error number.
+// every directory on the way are OnlyOursOrRoots; otherwise kDosAccessDenied with `remark` telling
+// why. kDosPathNotFound for a missing directory or a loop, kDosAccessDenied for a directory or a
+// device at the name. Returns a DOS error number.
 int FindReplacementTarget(const std::string& directory, const std::string& name, ReplacementTarget& target,
                           std::string& remark);

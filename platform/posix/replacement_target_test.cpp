@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "platform/dos_error.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/test_real_files.h"
-#include "platform/replacement_file.h"
+#include "platform/posix/test_temp_directory.h"
+#include "platform/temporary_name.h"
 
 // Links at a replaced name, through the real file system: followed to the file they name, which is
 // replaced in its own directory while the link stays; refused, and kept, when another user could
@@ -57,43 +59,39 @@ class ReplacementLinkTest : public testing::Test {
   virtual fs::path Base() const { return fs::current_path(); }
 
   void SetUp() override {
-    std::string pattern = (Base() / "korval-links-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top_ = fs::canonical(pattern);
-    fs::permissions(top_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-    bull_ = top_ / "dosc" / "BULL";
-    show_ = top_ / "dosc" / "SHOW";
-    fs::create_directories(bull_);
-    fs::create_directories(show_);
-    WriteRealFile(show_ / "MODEM.BBS", "shown");
-    fs::permissions(show_ / "MODEM.BBS", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Top = std::make_unique<ScopedTempDir>("korval-links", Base());
+    fs::permissions(Top->Path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+    Bull = Top->Path / "dosc" / "BULL";
+    Show = Top->Path / "dosc" / "SHOW";
+    fs::create_directories(Bull);
+    fs::create_directories(Show);
+    WriteRealFile(Show / "MODEM.BBS", "shown");
+    fs::permissions(Show / "MODEM.BBS", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(top_, ignored);
-  }
+  void TearDown() override { Top.reset(); }
 
   DriveMap Drives() const {
     DriveMap drives;
-    drives.Roots['C' - 'A'] = (top_ / "dosc").string();
+    drives.Roots['C' - 'A'] = (Top->Path / "dosc").string();
     return drives;
   }
 
-  fs::path top_;
-  fs::path bull_;
-  fs::path show_;
+  // Made afresh by SetUp, removed by TearDown: a test may call both to start again.
+  std::unique_ptr<ScopedTempDir> Top;
+  fs::path Bull;
+  fs::path Show;
 };
 
 TEST_F(ReplacementLinkTest, ALinkOfOursIsFollowedAndStaysALink) {
   struct Case {
     const char* name;
     std::string link_text;
-    std::string replaced;  // relative to top_
+    std::string replaced;  // relative to Top->Path
   };
   const Case cases[] = {
       {"relative, to another directory", "../SHOW/MODEM.BBS", "dosc/SHOW/MODEM.BBS"},
-      {"absolute", (top_ / "dosc" / "SHOW" / "MODEM.BBS").string(), "dosc/SHOW/MODEM.BBS"},
+      {"absolute", (Top->Path / "dosc" / "SHOW" / "MODEM.BBS").string(), "dosc/SHOW/MODEM.BBS"},
       {"in the same directory", "Other.BBS", "dosc/BULL/Other.BBS"},
       {"a chain of two", "HOP", "dosc/SHOW/MODEM.BBS"},
       {"through a link to a directory", "SHOWN/MODEM.BBS", "dosc/SHOW/MODEM.BBS"},
@@ -101,18 +99,18 @@ TEST_F(ReplacementLinkTest, ALinkOfOursIsFollowedAndStaysALink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteRealFile(show_ / "MODEM.BBS", "shown");
-    fs::remove(show_ / "NEW.BBS");
-    WriteRealFile(bull_ / "Other.BBS", "other");
-    fs::remove(bull_ / "MODEM.BBS");
-    fs::create_symlink(c.link_text, bull_ / "MODEM.BBS");
-    fs::remove(bull_ / "HOP");
-    fs::create_symlink("../SHOW/MODEM.BBS", bull_ / "HOP");
-    fs::remove(bull_ / "SHOWN");
-    fs::create_directory_symlink("../SHOW", bull_ / "SHOWN");
+    WriteRealFile(Show / "MODEM.BBS", "shown");
+    fs::remove(Show / "NEW.BBS");
+    WriteRealFile(Bull / "Other.BBS", "other");
+    fs::remove(Bull / "MODEM.BBS");
+    fs::create_symlink(c.link_text, Bull / "MODEM.BBS");
+    fs::remove(Bull / "HOP");
+    fs::create_symlink("../SHOW/MODEM.BBS", Bull / "HOP");
+    fs::remove(Bull / "SHOWN");
+    fs::create_directory_symlink("../SHOW", Bull / "SHOWN");
     PosixFileSystem disk(Drives());
     std::string remark;
-    const std::string untrusted = c.link_text.starts_with("/") ? UntrustedDirectoryAbove(top_ / "x") : "";
+    const std::string untrusted = c.link_text.starts_with("/") ? UntrustedDirectoryAbove(Top->Path / "x") : "";
     if (!untrusted.empty()) {
       // Started where another user may change a directory on the way: the rule refuses it.
       EXPECT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", &remark), kDosAccessDenied);
@@ -122,29 +120,29 @@ TEST_F(ReplacementLinkTest, ALinkOfOursIsFollowedAndStaysALink) {
     }
     ASSERT_EQ(Replace(disk, "c:\\bull\\modem.bbs", "new", &remark), kDosOk);
     EXPECT_EQ(remark, "");
-    EXPECT_EQ(ReadRealFile(top_ / c.replaced), "new");
-    EXPECT_TRUE(fs::is_symlink(bull_ / "MODEM.BBS"));
-    EXPECT_EQ(fs::read_symlink(bull_ / "MODEM.BBS").string(), c.link_text);
+    EXPECT_EQ(ReadRealFile(Top->Path / c.replaced), "new");
+    EXPECT_TRUE(fs::is_symlink(Bull / "MODEM.BBS"));
+    EXPECT_EQ(fs::read_symlink(Bull / "MODEM.BBS").string(), c.link_text);
     // The replaced file keeps its permissions; no temporary file is left on either side.
     if (c.replaced == "dosc/SHOW/MODEM.BBS") {
-      EXPECT_EQ(fs::status(top_ / c.replaced).permissions() & fs::perms::all,
+      EXPECT_EQ(fs::status(Top->Path / c.replaced).permissions() & fs::perms::all,
                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     }
-    for (const fs::path& directory : {bull_, show_}) {
+    for (const fs::path& directory : {Bull, Show}) {
       for (const std::string& name : RealNames(directory)) EXPECT_FALSE(IsTemporaryName(name)) << name;
     }
   }
 }
 
 TEST_F(ReplacementLinkTest, ALoopOfLinksIsAPathNotFound) {
-  fs::create_symlink("B.BBS", bull_ / "MODEM.BBS");
-  fs::create_symlink("MODEM.BBS", bull_ / "B.BBS");
-  fs::create_symlink("SELF.BBS", bull_ / "SELF.BBS");
+  fs::create_symlink("B.BBS", Bull / "MODEM.BBS");
+  fs::create_symlink("MODEM.BBS", Bull / "B.BBS");
+  fs::create_symlink("SELF.BBS", Bull / "SELF.BBS");
   PosixFileSystem disk(Drives());
   std::string remark;
   EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", &remark), kDosPathNotFound);
   EXPECT_EQ(Replace(disk, "C:\\BULL\\SELF.BBS", "new", &remark), kDosPathNotFound);
-  EXPECT_EQ(RealNames(bull_), (std::vector<std::string>{"B.BBS", "MODEM.BBS", "SELF.BBS"}));
+  EXPECT_EQ(RealNames(Bull), (std::vector<std::string>{"B.BBS", "MODEM.BBS", "SELF.BBS"}));
 }
 
 // The link is refused when another user could change it or where it leads; it stays as it was and
@@ -192,15 +190,15 @@ TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsRefusedAndKept) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    fs::create_symlink(c.link_text, bull_ / "MODEM.BBS");
-    c.arrange(bull_, show_);
+    fs::create_symlink(c.link_text, Bull / "MODEM.BBS");
+    c.arrange(Bull, Show);
     PosixFileSystem disk(Drives());
     std::string remark;
     EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new", &remark), kDosAccessDenied);
     EXPECT_EQ(remark, c.remark);
-    EXPECT_EQ(ReadRealFile(show_ / "MODEM.BBS"), "shown");
-    EXPECT_EQ(fs::read_symlink(bull_ / "MODEM.BBS").string(), c.link_text);
-    EXPECT_EQ(RealNames(bull_), std::vector<std::string>{"MODEM.BBS"});
+    EXPECT_EQ(ReadRealFile(Show / "MODEM.BBS"), "shown");
+    EXPECT_EQ(fs::read_symlink(Bull / "MODEM.BBS").string(), c.link_text);
+    EXPECT_EQ(RealNames(Bull), std::vector<std::string>{"MODEM.BBS"});
   }
 }
 
@@ -214,21 +212,21 @@ class ReplacementLinkAsNobodyTest : public ReplacementLinkTest {
 // The sysop running as the owner of the BBS files: every link of theirs is followed.
 TEST_F(ReplacementLinkAsNobodyTest, TheRunningUsersOwnLinkIsFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
-  for (const fs::path& path : {top_ / "dosc", bull_, show_, show_ / "MODEM.BBS"}) {
+  for (const fs::path& path : {Top->Path / "dosc", Bull, Show, Show / "MODEM.BBS"}) {
     ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
   }
   const DriveMap drives = Drives();
   EXPECT_EQ(RunAsNobody([&] {
-              if (symlink("../SHOW/MODEM.BBS", (bull_ / "MODEM.BBS").c_str()) != 0) return 99;
+              if (symlink("../SHOW/MODEM.BBS", (Bull / "MODEM.BBS").c_str()) != 0) return 99;
               PosixFileSystem disk(drives);
               std::string remark;
               return Replace(disk, "C:\\BULL\\MODEM.BBS", "new", &remark);
             }),
             kDosOk);
-  EXPECT_EQ(ReadRealFile(show_ / "MODEM.BBS"), "new");
-  EXPECT_TRUE(fs::is_symlink(bull_ / "MODEM.BBS"));
+  EXPECT_EQ(ReadRealFile(Show / "MODEM.BBS"), "new");
+  EXPECT_TRUE(fs::is_symlink(Bull / "MODEM.BBS"));
   struct stat status {};
-  ASSERT_EQ(stat((show_ / "MODEM.BBS").c_str(), &status), 0);
+  ASSERT_EQ(stat((Show / "MODEM.BBS").c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, kNobody);
 }
 
@@ -261,10 +259,10 @@ TEST(OnlyOursOrRoots, OwnerAndWhoMayWrite) {
 // A work file swapped for a link to a root-only file must not be copied into a bulletin.
 TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsNotReadThroughEither) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to the user nobody";
-  WriteRealFile(show_ / "SECRET", "root only");
-  fs::create_symlink("../SHOW/SECRET", bull_ / "Temp1.BBS");
-  fs::create_symlink("../SHOW/SECRET", bull_ / "Temp2.BBS");
-  ASSERT_EQ(lchown((bull_ / "Temp1.BBS").c_str(), kNobody, kNobody), 0);
+  WriteRealFile(Show / "SECRET", "root only");
+  fs::create_symlink("../SHOW/SECRET", Bull / "Temp1.BBS");
+  fs::create_symlink("../SHOW/SECRET", Bull / "Temp2.BBS");
+  ASSERT_EQ(lchown((Bull / "Temp1.BBS").c_str(), kNobody, kNobody), 0);
   PosixFileSystem disk(Drives());
   std::unique_ptr<InputFile> file;
   EXPECT_EQ(disk.OpenForReading("C:\\BULL\\TEMP1.BBS", file), kDosAccessDenied);

@@ -36,6 +36,6 @@ int Replace(FileSystem& files, std::string_view path, std::string_view content, 
     return error;
   }
   if (int error = file->Write(content); error != kDosOk) return error;
-  std::string failed;
+  CommitStep failed{};
   return file->Commit(failed);
 }

@@ -40,9 +40,9 @@ std::wstring LockName(const std::wstring& directory, int& error) {
 
 }  // namespace
 
-DirectoryLock::~DirectoryLock() { GiveBackDirectoryLock(*this); }
+DirectoryMutex::~DirectoryMutex() { GiveBackDirectoryLock(*this); }
 
-int TakeDirectoryLock(const std::wstring& directory, LockWait wait, DirectoryLock& lock) {
+int TakeDirectoryLock(const std::wstring& directory, LockWait wait, DirectoryMutex& lock) {
   GiveBackDirectoryLock(lock);
   int error = kDosOk;
   const std::wstring name = LockName(directory, error);
@@ -70,7 +70,7 @@ int TakeDirectoryLock(const std::wstring& directory, LockWait wait, DirectoryLoc
   }
 }
 
-void GiveBackDirectoryLock(DirectoryLock& lock) {
+void GiveBackDirectoryLock(DirectoryMutex& lock) {
   if (lock.Mutex == nullptr) return;
   ReleaseMutex(lock.Mutex);
   CloseHandle(lock.Mutex);

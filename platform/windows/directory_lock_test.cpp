@@ -34,7 +34,7 @@ class DirectoryLockTest : public testing::Test {
   // Holds the lock of `directory` on a thread of its own (as another run would) until Release().
   void HoldOnAnotherThread(const std::wstring& directory) {
     Holder = std::thread([this, directory] {
-      DirectoryLock lock;
+      DirectoryMutex lock;
       HolderResult = TakeDirectoryLock(directory, LockWait::kWait, lock);
       Held = true;
       while (!ReleaseAsked) Sleep(1);
@@ -56,11 +56,11 @@ class DirectoryLockTest : public testing::Test {
 TEST_F(DirectoryLockTest, SecondRunOnTheSameDirectoryWaitsOrGivesUp) {
   HoldOnAnotherThread(Root + L"\\BULL");
   ASSERT_EQ(HolderResult, 0);
-  DirectoryLock lock;
+  DirectoryMutex lock;
   // The same directory however it is spelled; another directory is free.
   EXPECT_EQ(TakeDirectoryLock(Root + L"\\bull\\", LockWait::kGiveUpIfHeld, lock), kDosSharingViolation);
   EXPECT_EQ(TakeDirectoryLock(Root + L"\\OTHER\\..\\BULL", LockWait::kGiveUpIfHeld, lock), kDosSharingViolation);
-  DirectoryLock other;
+  DirectoryMutex other;
   EXPECT_EQ(TakeDirectoryLock(Root + L"\\OTHER", LockWait::kGiveUpIfHeld, other), 0);
   // A waiting run goes on once the first gives the lock back.
   std::thread release([this] {
@@ -78,7 +78,7 @@ TEST_F(DirectoryLockTest, CtrlCEndsTheWait) {
     Sleep(100);
     NoteConsoleEvent(CTRL_C_EVENT);
   });
-  DirectoryLock lock;
+  DirectoryMutex lock;
   EXPECT_EQ(TakeDirectoryLock(Root + L"\\BULL", LockWait::kWait, lock), kDosInterrupted);
   EXPECT_EQ(lock.Mutex, nullptr);
   EXPECT_EQ(PendingStopCode(), 255);
@@ -88,11 +88,11 @@ TEST_F(DirectoryLockTest, CtrlCEndsTheWait) {
 
 TEST_F(DirectoryLockTest, LockOfAThreadThatEndedWithoutGivingItBackIsTaken) {
   // The lock stays open but is never given back, as by a run that was killed.
-  auto* lost = new DirectoryLock;
+  auto* lost = new DirectoryMutex;
   std::thread ended([this, lost] { HolderResult = TakeDirectoryLock(Root + L"\\BULL", LockWait::kWait, *lost); });
   ended.join();
   ASSERT_EQ(HolderResult, 0);
-  DirectoryLock lock;
+  DirectoryMutex lock;
   EXPECT_EQ(TakeDirectoryLock(Root + L"\\BULL", LockWait::kGiveUpIfHeld, lock), 0);
   GiveBackDirectoryLock(lock);
   CloseHandle(lost->Mutex);
@@ -101,7 +101,7 @@ TEST_F(DirectoryLockTest, LockOfAThreadThatEndedWithoutGivingItBackIsTaken) {
 }
 
 TEST_F(DirectoryLockTest, MissingDirectoryOrAFileIsAMissingPath) {
-  DirectoryLock lock;
+  DirectoryMutex lock;
   EXPECT_EQ(TakeDirectoryLock(Root + L"\\NONE", LockWait::kWait, lock), kDosPathNotFound);
   const HANDLE file = CreateFileW((Root + L"\\FILE").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);

@@ -10,15 +10,16 @@
 #include <utility>
 
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/replacement_remarks.h"
+#include "platform/temporary_name.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/directory_lock.h"
 #include "platform/windows/windows_error.h"
 #include "platform/windows/windows_text.h"
+#include "platform/write_buffer.h"
 
 namespace {
 
-constexpr size_t kWriteBufferSize = 64 * 1024;
 constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
 
 int LastDosError() { return DosErrorFromWindows(GetLastError()); }
@@ -47,7 +48,9 @@ std::wstring DirectoryPart(const std::wstring& path) {
   return path.substr(0, last + 1);
 }
 
-int WriteAll(HANDLE file, const char* data, size_t size) {
+int WriteAll(HANDLE file, std::string_view bytes) {
+  const char* data = bytes.data();
+  size_t size = bytes.size();
   while (size > 0) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1 << 30));
@@ -59,12 +62,30 @@ int WriteAll(HANDLE file, const char* data, size_t size) {
   return kDosOk;
 }
 
-class WindowsInputFile : public InputFile {
+// What the two kinds of input file share: the handle, closed once, and the call before a wait.
+class WindowsInput : public InputFile {
  public:
-  explicit WindowsInputFile(HANDLE file) : File(file) {}
-  ~WindowsInputFile() override {
+  explicit WindowsInput(HANDLE file) : File(file) {}
+  ~WindowsInput() override {
     if (File != INVALID_HANDLE_VALUE) CloseHandle(File);
   }
+
+  int Close() override {
+    if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+    const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
+    return CloseHandle(file) ? kDosOk : LastDosError();
+  }
+
+  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
+
+ protected:
+  HANDLE File;
+  std::function<void()> BeforeWaiting;
+};
+
+class WindowsInputFile : public WindowsInput {
+ public:
+  explicit WindowsInputFile(HANDLE file) : WindowsInput(file) {}
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
@@ -81,29 +102,14 @@ class WindowsInputFile : public InputFile {
     got = count;
     return kDosOk;
   }
-
-  int Close() override {
-    if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
-    const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
-    return CloseHandle(file) ? kDosOk : LastDosError();
-  }
-
-  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
-
- private:
-  HANDLE File;
-  std::function<void()> BeforeWaiting;
 };
 
 // A file or a device (a named pipe, a serial line) read with overlapped calls, so that a wait for
 // its bytes also ends on a console event that ends the run (Ctrl-C, a closed window).
-class WindowsStreamFile : public InputFile {
+class WindowsStreamFile : public WindowsInput {
  public:
-  WindowsStreamFile(HANDLE file, HANDLE done) : File(file), Done(done) {}
-  ~WindowsStreamFile() override {
-    if (File != INVALID_HANDLE_VALUE) CloseHandle(File);
-    CloseHandle(Done);
-  }
+  WindowsStreamFile(HANDLE file, HANDLE done) : WindowsInput(file), Done(done) {}
+  ~WindowsStreamFile() override { CloseHandle(Done); }
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
@@ -143,19 +149,9 @@ class WindowsStreamFile : public InputFile {
     return kDosOk;
   }
 
-  int Close() override {
-    if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
-    const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
-    return CloseHandle(file) ? kDosOk : LastDosError();
-  }
-
-  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
-
  private:
-  HANDLE File;
   HANDLE Done;          // set when a read completes
   uint64_t Offset = 0;  // where the next read starts in a file; a device ignores it
-  std::function<void()> BeforeWaiting;
 };
 
 // A replacement written to its temporary file, which was given the replaced file's access control
@@ -163,58 +159,15 @@ class WindowsStreamFile : public InputFile {
 class WindowsReplacement : public Replacement {
  public:
   WindowsReplacement(HANDLE file, std::wstring temporary, std::wstring target)
-      : File(file), Temporary(std::move(temporary)), Target(std::move(target)) {
-    Buffer.reserve(kWriteBufferSize);
-  }
+      : File(file), Temporary(std::move(temporary)), Target(std::move(target)),
+        Buffer([this](std::string_view bytes) { return WriteAll(File, bytes); }) {}
   ~WindowsReplacement() override {
     if (!Settled) Abandon();
   }
 
   int Write(std::string_view bytes) override {
     if (Settled) return kDosInvalidHandle;
-    if (Error != kDosOk) return Error;
-    if (Buffer.size() + bytes.size() <= kWriteBufferSize) {
-      Buffer.append(bytes);
-      return kDosOk;
-    }
-    if (const int error = Flush(); error != kDosOk) return error;
-    if (bytes.size() >= kWriteBufferSize) {
-      Error = WriteAll(File, bytes.data(), bytes.size());
-      return Error;
-    }
-    Buffer.append(bytes);
-    return kDosOk;
-  }
-
-  int Commit(std::string& failed_operation) override {
-    if (Settled) return kDosInvalidHandle;
-    int error = Error != kDosOk ? Error : Flush();
-    if (error == kDosOk && !FlushFileBuffers(File)) error = LastDosError();
-    const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
-    if (!CloseHandle(file) && error == kDosOk) error = LastDosError();
-    if (error != kDosOk) {
-      failed_operation = "closing";
-      Abandon();
-      return error;
-    }
-    // DOS does not replace a read-only file; its attribute may have been set while this was written.
-    if (IsReadOnlyFile(Target)) {
-      failed_operation = "replacing";
-      Abandon();
-      return kDosAccessDenied;
-    }
-    // One step that a reader sees whole: the old file or the new one. The name keeps the replaced
-    // file's spelling, as Target was taken from the disk.
-    const bool placed =
-        MoveFileExW(Temporary.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!placed) error = LastDosError();
-    if (!placed) {
-      failed_operation = "replacing";
-      Abandon();
-      return error;
-    }
-    Settled = true;
-    return kDosOk;
+    return BufferedWrite(Buffer, bytes);
   }
 
   void Abandon() override {
@@ -224,33 +177,50 @@ class WindowsReplacement : public Replacement {
     DeleteFileW(Temporary.c_str());
   }
 
- private:
-  // A failed write leaves the file in an unknown state, so every later call reports the failure.
-  int Flush() {
-    Error = WriteAll(File, Buffer.data(), Buffer.size());
-    Buffer.clear();
-    return Error;
+ protected:
+  int FinishWriting() override {
+    if (Settled || File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
+    int error = FlushWriteBuffer(Buffer);
+    if (error == kDosOk && !FlushFileBuffers(File)) error = LastDosError();
+    const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
+    if (!CloseHandle(file) && error == kDosOk) error = LastDosError();
+    return error;
   }
 
+  int PutInPlace() override {
+    // DOS does not replace a read-only file; its attribute may have been set while this was written.
+    if (IsReadOnlyFile(Target)) return kDosAccessDenied;
+    // One step that a reader sees whole: the old file or the new one. The name keeps the replaced
+    // file's spelling, as Target was taken from the disk.
+    if (!MoveFileExW(Temporary.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastDosError();
+    }
+    Settled = true;
+    return kDosOk;
+  }
+
+ private:
   HANDLE File;
   std::wstring Temporary;
   std::wstring Target;
   bool Settled = false;
-  int Error = kDosOk;
-  std::string Buffer;
+  WriteBuffer Buffer;
 };
 
 // The current directory as Windows names it, held for the way back.
-class WindowsDirectoryHold : public DirectoryHold {
- public:
-  explicit WindowsDirectoryHold(std::wstring path) : Path(std::move(path)) {}
+struct WindowsSavedDirectory : SavedDirectory {
+  explicit WindowsSavedDirectory(std::wstring path) : Path(std::move(path)) {}
   std::wstring Path;
 };
 
 // A run's lock of a directory (platform/windows/directory_lock.h).
-class WindowsLockHold : public DirectoryHold {
- public:
-  DirectoryLock Lock;
+struct WindowsDirectoryLock : DirectoryLock {
+  int MarkUnfinished(bool) override { return kDosOk; }
+  int MayHoldLeftovers(bool& may) override {
+    may = true;
+    return kDosOk;
+  }
+  DirectoryMutex Mutex;
 };
 
 // The file that replaces another keeps who may read it: it takes the replaced file's access
@@ -303,51 +273,56 @@ bool FinalPathOf(const std::wstring& path, std::wstring& final_path, DWORD& name
 
 WindowsFileSystem::WindowsFileSystem(const DriveMap& drives) : Drives(WindowsDriveRootsFrom(drives)) {}
 
-WindowsPath WindowsFileSystem::Resolve(std::string_view path) {
-  std::wstring current(32768, L'\0');
-  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
-  if (length == 0 || length >= current.size()) return WindowsPath{LastDosPathError(), L"", -1};
-  current.resize(length);
-  WindowsPath resolved = ResolveWindowsPath(path, current, Drives);
-  if (resolved.Error == kDosOk && resolved.RealDrive >= 0) {
-    const wchar_t root[] = {static_cast<wchar_t>(L'A' + resolved.RealDrive), L':', L'\\', L'\0'};
-    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) resolved.Error = kDosInvalidDrive;
-  }
-  return resolved;
-}
-
-int WindowsFileSystem::HoldCurrentDirectory(std::unique_ptr<DirectoryHold>& start) {
+int WindowsFileSystem::Resolve(std::string_view path, std::wstring& resolved) {
   std::wstring current(32768, L'\0');
   const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
   if (length == 0 || length >= current.size()) return LastDosPathError();
   current.resize(length);
-  start = std::make_unique<WindowsDirectoryHold>(std::move(current));
+  WindowsPath found = ResolveWindowsPath(path, current, Drives);
+  if (found.Error != kDosOk) return found.Error;
+  if (found.RealDrive >= 0) {
+    const wchar_t root[] = {static_cast<wchar_t>(L'A' + found.RealDrive), L':', L'\\', L'\0'};
+    if (GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return kDosInvalidDrive;
+  }
+  resolved = std::move(found.Path);
   return kDosOk;
 }
 
-int WindowsFileSystem::ReturnToDirectory(const DirectoryHold& start) {
-  const auto* held = dynamic_cast<const WindowsDirectoryHold*>(&start);
-  if (held == nullptr) return kDosInvalidHandle;
-  if (!SetCurrentDirectoryW(held->Path.c_str())) return LastDosPathError();
+int WindowsFileSystem::OpenInputHandle(std::string_view path, DWORD flags, HANDLE& handle) {
+  std::wstring resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (IsDirectory(resolved)) return kDosAccessDenied;
+  // The host may append to its log, or replace a file, while it is read.
+  handle = CreateFileW(resolved.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | flags, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? LastDosError() : kDosOk;
+}
+
+int WindowsFileSystem::HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) {
+  std::wstring current(32768, L'\0');
+  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+  if (length == 0 || length >= current.size()) return LastDosPathError();
+  current.resize(length);
+  start = std::make_unique<WindowsSavedDirectory>(std::move(current));
+  return kDosOk;
+}
+
+int WindowsFileSystem::ReturnToDirectory(const SavedDirectory& start) {
+  const auto& held = static_cast<const WindowsSavedDirectory&>(start);
+  if (!SetCurrentDirectoryW(held.Path.c_str())) return LastDosPathError();
   return kDosOk;
 }
 
 int WindowsFileSystem::ChangeDirectory(std::string_view path) {
-  const WindowsPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (!SetCurrentDirectoryW(resolved.Path.c_str())) return LastDosPathError();
+  std::wstring resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (!SetCurrentDirectoryW(resolved.c_str())) return LastDosPathError();
   return kDosOk;
 }
 
 int WindowsFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
-  const WindowsPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (IsDirectory(resolved.Path)) return kDosAccessDenied;
-  // The host may append to its log, or replace a file, while it is read.
-  const HANDLE handle =
-      CreateFileW(resolved.Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastDosError();
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (int error = OpenInputHandle(path, 0, handle); error != kDosOk) return error;
   // A device name (CON, NUL, COM1) opens too; DOS reads only files here.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
@@ -358,14 +333,9 @@ int WindowsFileSystem::OpenForReading(std::string_view path, std::unique_ptr<Inp
 }
 
 int WindowsFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
-  const WindowsPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (IsDirectory(resolved.Path)) return kDosAccessDenied;
   // Opening a named pipe never waits: without a free instance it fails at once.
-  const HANDLE handle =
-      CreateFileW(resolved.Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastDosError();
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (int error = OpenInputHandle(path, FILE_FLAG_OVERLAPPED, handle); error != kDosOk) return error;
   const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (done == nullptr) {
     const int error = LastDosError();
@@ -379,17 +349,17 @@ int WindowsFileSystem::OpenStreamForReading(std::string_view path, std::unique_p
 int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file,
                                         std::string& remark) {
   remark.clear();
-  const WindowsPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (IsDirectory(resolved.Path)) return kDosAccessDenied;
-  std::wstring target = resolved.Path;
+  std::wstring resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (IsDirectory(resolved)) return kDosAccessDenied;
+  std::wstring target = resolved;
   bool replaces = false;
-  const DWORD attributes = AttributesOf(resolved.Path);
+  const DWORD attributes = AttributesOf(resolved);
   if (attributes != kNoAttributes) {
     // A link is followed to the file it names, which is replaced in its own directory.
     DWORD names = 1;
     DWORD error = ERROR_SUCCESS;
-    if (!FinalPathOf(resolved.Path, target, names, error)) {
+    if (!FinalPathOf(resolved, target, names, error)) {
       if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return DosErrorFromWindows(error);
       remark = "it is a link that leads to no file; the link is kept";
       return error == ERROR_CANT_RESOLVE_FILENAME ? kDosPathNotFound : kDosAccessDenied;
@@ -397,7 +367,7 @@ int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<R
     if (IsDirectory(target) || IsReadOnlyFile(target)) return kDosAccessDenied;
     replaces = true;
     if (names > 1) {
-      remark = "it has " + std::to_string(names - 1) + " other name(s) (hard links), which keep the previous content";
+      remark = HardLinkRemark(names - 1);
     }
   }
   const std::wstring directory = DirectoryPart(target);
@@ -420,28 +390,37 @@ int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<R
 }
 
 int WindowsFileSystem::Erase(std::string_view path) {
-  const WindowsPath resolved = Resolve(path);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  if (IsDirectory(resolved.Path) || IsReadOnlyFile(resolved.Path)) return kDosAccessDenied;
-  if (!DeleteFileW(resolved.Path.c_str())) return LastDosError();
+  std::wstring resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (IsDirectory(resolved) || IsReadOnlyFile(resolved)) return kDosAccessDenied;
+  if (!DeleteFileW(resolved.c_str())) return LastDosError();
   return kDosOk;
 }
 
-int WindowsFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryHold>& lock) {
-  const WindowsPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  auto hold = std::make_unique<WindowsLockHold>();
-  const int error = TakeDirectoryLock(resolved.Path.empty() ? L"." : resolved.Path,
-                                      wait ? LockWait::kWait : LockWait::kGiveUpIfHeld, hold->Lock);
+int WindowsFileSystem::MakeDirectory(std::string_view path) {
+  std::wstring resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (!CreateDirectoryW(resolved.c_str(), nullptr)) {
+    return GetLastError() == ERROR_ALREADY_EXISTS ? kDosAccessDenied : LastDosPathError();
+  }
+  return kDosOk;
+}
+
+int WindowsFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
+  std::wstring resolved;
+  if (int error = Resolve(directory, resolved); error != kDosOk) return error;
+  auto hold = std::make_unique<WindowsDirectoryLock>();
+  const int error = TakeDirectoryLock(resolved.empty() ? L"." : resolved,
+                                      wait ? LockWait::kWait : LockWait::kGiveUpIfHeld, hold->Mutex);
   if (error != kDosOk) return error;
   lock = std::move(hold);
   return kDosOk;
 }
 
 int WindowsFileSystem::ListDirectory(std::string_view directory, std::vector<std::string>& names) {
-  const WindowsPath resolved = Resolve(directory);
-  if (resolved.Error != kDosOk) return resolved.Error;
-  std::wstring pattern = resolved.Path;
+  std::wstring resolved;
+  if (int error = Resolve(directory, resolved); error != kDosOk) return error;
+  std::wstring pattern = resolved;
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') {
     pattern += L'\\';
   }
@@ -459,12 +438,5 @@ int WindowsFileSystem::ListDirectory(std::string_view directory, std::vector<std
   if (error != ERROR_NO_MORE_FILES) return DosPathErrorFromWindows(error);
   std::sort(entries.begin(), entries.end());
   names = std::move(entries);
-  return kDosOk;
-}
-
-int WindowsFileSystem::MarkUnfinished(std::string_view, bool) { return kDosOk; }
-
-int WindowsFileSystem::MayHoldLeftovers(std::string_view, bool& may) {
-  may = true;
   return kDosOk;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/windows_text.h"
 
@@ -86,7 +86,7 @@ class WindowsFileSystemTest : public testing::Test {
     if (int error = Disk->BeginReplacement(path, file, said); error != kDosOk) return error;
     if (remark != nullptr) *remark = said;
     if (int error = file->Write(bytes); error != kDosOk) return error;
-    std::string failed;
+    CommitStep failed{};
     return file->Commit(failed);
   }
 
@@ -157,7 +157,7 @@ TEST_F(WindowsFileSystemTest, ReplacementIsWrittenAsideAndKeepsTheTargetsSpellin
   // "~" sorts after the letters.
   EXPECT_EQ(during[0], "modem.bbs");
   EXPECT_TRUE(IsTemporaryName(during[1])) << during[1];
-  std::string failed;
+  CommitStep failed{};
   ASSERT_EQ(file->Commit(failed), 0);
   EXPECT_EQ(Names(), "modem.bbs ");
   EXPECT_EQ(Get(L"modem.bbs"), "new");
@@ -205,9 +205,9 @@ TEST_F(WindowsFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
   ASSERT_EQ(Disk->BeginReplacement("modem.bbs", file, remark), 0);
   ASSERT_EQ(file->Write("new"), 0);
   ASSERT_TRUE(SetFileAttributesW(At(L"MODEM.BBS").c_str(), FILE_ATTRIBUTE_READONLY));
-  std::string failed;
+  CommitStep failed{};
   EXPECT_EQ(file->Commit(failed), kDosAccessDenied);
-  EXPECT_EQ(failed, "replacing");
+  EXPECT_EQ(failed, CommitStep::kReplacing);
   EXPECT_EQ(Get(L"MODEM.BBS"), "kept");
   EXPECT_EQ(Names(), "MODEM.BBS ");
   std::string read;
@@ -228,7 +228,7 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
   const std::string too_long = "K:\\" + std::string(300, 'n') + "\\FILE.TXT";
   std::unique_ptr<InputFile> input;
   std::unique_ptr<Replacement> output;
-  std::unique_ptr<DirectoryHold> hold;
+  std::unique_ptr<DirectoryLock> hold;
   std::string remark;
   std::vector<std::string> names;
   struct Case {
@@ -301,7 +301,7 @@ TEST_F(WindowsFileSystemTest, HeldStartDirectoryComesBackWhateverItsName) {
   MakeDirectory(L"SF\\LOGS");
   MakeDirectory(L"\u0141\u00F3d\u017A \U0001F600");
   ASSERT_TRUE(SetCurrentDirectoryW(At(L"\u0141\u00F3d\u017A \U0001F600").c_str()));
-  std::unique_ptr<DirectoryHold> start;
+  std::unique_ptr<SavedDirectory> start;
   ASSERT_EQ(Disk->HoldCurrentDirectory(start), 0);
   // Names match ignoring case; ".." never climbs above the mapped drive's directory.
   ASSERT_EQ(Disk->ChangeDirectory("K:\\sf\\Logs"), 0);
@@ -322,19 +322,19 @@ TEST_F(WindowsFileSystemTest, HeldStartDirectoryComesBackWhateverItsName) {
 
 TEST_F(WindowsFileSystemTest, SecondLockOfADirectoryIsRefusedOrWaits) {
   MakeDirectory(L"BULL");
-  std::unique_ptr<DirectoryHold> first;
+  std::unique_ptr<DirectoryLock> first;
   ASSERT_EQ(Disk->LockDirectory("K:\\BULL", true, first), 0);
   // Another run is another process; a thread of this one stands for it (the lock is the thread's).
   int second = -99;
   std::thread other([&] {
-    std::unique_ptr<DirectoryHold> lock;
+    std::unique_ptr<DirectoryLock> lock;
     second = Disk->LockDirectory("k:\\bull\\", false, lock);
   });
   other.join();
   EXPECT_EQ(second, kDosSharingViolation);
   first.reset();
   std::thread later([&] {
-    std::unique_ptr<DirectoryHold> lock;
+    std::unique_ptr<DirectoryLock> lock;
     second = Disk->LockDirectory("K:\\BULL", false, lock);
   });
   later.join();
@@ -344,13 +344,15 @@ TEST_F(WindowsFileSystemTest, SecondLockOfADirectoryIsRefusedOrWaits) {
 // No marks on this system: every directory is looked through for leftovers, as before marks.
 TEST_F(WindowsFileSystemTest, EveryDirectoryMayHoldLeftovers) {
   MakeDirectory(L"BULL");
+  std::unique_ptr<DirectoryLock> lock;
+  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", false, lock), 0);
   bool may = false;
-  EXPECT_EQ(Disk->MayHoldLeftovers("K:\\BULL", may), 0);
+  EXPECT_EQ(lock->MayHoldLeftovers(may), 0);
   EXPECT_TRUE(may);
-  EXPECT_EQ(Disk->MarkUnfinished("K:\\BULL", true), 0);
-  EXPECT_EQ(Disk->MarkUnfinished("K:\\BULL", false), 0);
+  EXPECT_EQ(lock->MarkUnfinished(true), 0);
+  EXPECT_EQ(lock->MarkUnfinished(false), 0);
   may = false;
-  EXPECT_EQ(Disk->MayHoldLeftovers("K:\\BULL", may), 0);
+  EXPECT_EQ(lock->MayHoldLeftovers(may), 0);
   EXPECT_TRUE(may);
   std::vector<std::string> names;
   ASSERT_EQ(Disk->ListDirectory("K:\\BULL", names), 0);

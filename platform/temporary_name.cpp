@@ -1,7 +1,6 @@
-#include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 
 #include "platform/ascii.h"
-#include "platform/dos_error.h"
 
 namespace {
 
@@ -35,33 +34,4 @@ bool IsTemporaryName(std::string_view name) {
 bool IsTemporaryPath(std::string_view path) {
   const size_t separator = path.find_last_of("\\/:");
   return IsTemporaryName(separator == std::string_view::npos ? path : path.substr(separator + 1));
-}
-
-int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement) {
-  replacement.Target = std::string(target);
-  replacement.Remark.clear();
-  replacement.File.reset();
-  return files.BeginReplacement(target, replacement.File, replacement.Remark);
-}
-
-int WriteReplacement(ReplacementFile& replacement, std::string_view bytes) {
-  if (!replacement.File) return kDosInvalidHandle;
-  return replacement.File->Write(bytes);
-}
-
-int CommitReplacement(ReplacementFile& replacement, std::string& failed_operation) {
-  if (!replacement.File) return kDosInvalidHandle;
-  int error = replacement.File->Commit(failed_operation);
-  replacement.File.reset();
-  return error;
-}
-
-void AbandonReplacement(ReplacementFile& replacement) {
-  if (replacement.File) replacement.File->Abandon();
-  replacement.File.reset();
-}
-
-std::string ReportedTarget(const ReplacementFile& replacement) {
-  if (replacement.Remark.empty()) return replacement.Target;
-  return replacement.Target + ": " + replacement.Remark;
 }

@@ -1,4 +1,4 @@
-#include "platform/replacement_file.h"
+#include "common/replacement_file.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(CommitReplacement, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     EXPECT_EQ(WriteReplacement(replacement, "new\r\n"), kDosOk);
     // While it is written, the target keeps its content.
     EXPECT_EQ(disk.Files.at("/BULL/modem.bbs"), "old");
-    std::string failed;
+    CommitStep failed{};
     EXPECT_EQ(CommitReplacement(replacement, failed), kDosOk);
   }
   // The file replaced keeps its name as spelled on the disk.
@@ -51,16 +51,20 @@ TEST(CommitReplacement, FailuresKeepTheTarget) {
     MemoryFileSystem disk = DiskWithBulletin();
     disk.FailOperationNumber = c.number;
     disk.FailError = c.error;
-    std::string failed;
+    CommitStep failed{};
+    bool committed = false;
     int error = kDosOk;
     {
       ReplacementFile replacement;
       error = BeginReplacement(disk, "\\BULL\\MODEM.BBS", replacement);
       if (error == kDosOk) error = WriteReplacement(replacement, "new\r\n");
-      if (error == kDosOk) error = CommitReplacement(replacement, failed);
+      if (error == kDosOk) {
+        committed = true;
+        error = CommitReplacement(replacement, failed);
+      }
     }
     EXPECT_EQ(error, c.error);
-    EXPECT_EQ(failed, c.failed_operation);
+    EXPECT_EQ(committed ? CommitStepText(failed) : "", c.failed_operation);
     EXPECT_EQ(disk.Files, (std::map<std::string, std::string>{{"/BULL/modem.bbs", "old"}}));
     EXPECT_EQ(disk.OpenFiles, 0);
     ASSERT_GE(disk.Events.size(), static_cast<size_t>(c.number));

@@ -1,4 +1,4 @@
-#include "platform/leftover_sweep.h"
+#include "common/leftover_sweep.h"
 
 #include <algorithm>
 #include <string>
@@ -7,16 +7,17 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
-#include "platform/replacement_file.h"
 #include "platform/run_stop.h"
+#include "platform/temporary_name.h"
 
-int SweepLeftovers(Console& console, FileSystem& files, std::string_view directory, UnfinishedMarks& marks) {
+int SweepLeftovers(Console& console, FileSystem& files, std::string_view directory, DirectoryLock& lock,
+                   UnfinishedMarks& marks) {
   // Listing a directory of many files costs more than the rest of the run: only one where a run
   // was cut short (or whose mark cannot be read) is listed.
   bool may_hold_leftovers = true;
-  files.MayHoldLeftovers(directory, may_hold_leftovers);
+  if (lock.MayHoldLeftovers(may_hold_leftovers) != kDosOk) may_hold_leftovers = true;
   if (!may_hold_leftovers) {
-    MarkDirectoryUnfinished(marks, directory);
+    MarkDirectoryUnfinished(marks, lock);
     return kDosOk;
   }
   std::vector<std::string> names;
@@ -39,9 +40,9 @@ int SweepLeftovers(Console& console, FileSystem& files, std::string_view directo
     }
   }
   if (all_erased) {
-    MarkDirectoryUnfinished(marks, directory);
-  } else {
-    files.MarkUnfinished(directory, true);
+    MarkDirectoryUnfinished(marks, lock);
+  } else if (lock.MarkUnfinished(true) != kDosOk) {
+    // Unmarked, the leftover is found only where marks cannot be read; the sysop has been told.
   }
   return kDosOk;
 }

@@ -1,0 +1,32 @@
+#include "common/replacement_file.h"
+
+#include "platform/dos_error.h"
+
+int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement) {
+  replacement.Target = std::string(target);
+  replacement.Remark.clear();
+  replacement.File.reset();
+  return files.BeginReplacement(target, replacement.File, replacement.Remark);
+}
+
+int WriteReplacement(ReplacementFile& replacement, std::string_view bytes) {
+  if (!replacement.File) return kDosInvalidHandle;
+  return replacement.File->Write(bytes);
+}
+
+int CommitReplacement(ReplacementFile& replacement, CommitStep& failed) {
+  if (!replacement.File) return kDosInvalidHandle;
+  int error = replacement.File->Commit(failed);
+  replacement.File.reset();
+  return error;
+}
+
+void AbandonReplacement(ReplacementFile& replacement) {
+  if (replacement.File) replacement.File->Abandon();
+  replacement.File.reset();
+}
+
+std::string ReportedTarget(const ReplacementFile& replacement) {
+  if (replacement.Remark.empty()) return replacement.Target;
+  return replacement.Target + ": " + replacement.Remark;
+}

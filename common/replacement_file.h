@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+// A file being written through FileSystem::BeginReplacement. Destroying it before Commit erases the
+// temporary file, so every way out (a failure, a stop, an exception) cleans up.
+struct ReplacementFile {
+  std::string Target;
+  std::string Remark;  // the file system's remark (see FileSystem::BeginReplacement)
+  std::unique_ptr<Replacement> File;
+};
+
+// Starts the replacement of `target`; returns a DOS error number.
+[[nodiscard]] int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement);
+[[nodiscard]] int WriteReplacement(ReplacementFile& replacement, std::string_view bytes);
+// Flushes the temporary file to the disk and renames it over the target. On a failure `failed` is
+// the step that failed, the temporary file is erased and the target keeps its previous content.
+[[nodiscard]] int CommitReplacement(ReplacementFile& replacement, CommitStep& failed);
+// Erases the temporary file; the target is left as it was.
+void AbandonReplacement(ReplacementFile& replacement);
+// The target as a failure report names it: with the remark that tells why, when there is one.
+std::string ReportedTarget(const ReplacementFile& replacement);

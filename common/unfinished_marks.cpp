@@ -1,0 +1,16 @@
+#include "common/unfinished_marks.h"
+
+#include "platform/dos_error.h"
+#include "platform/file_system.h"
+
+UnfinishedMarks::~UnfinishedMarks() {
+  for (DirectoryLock* lock : Locks) {
+    if (lock->MarkUnfinished(false) != kDosOk) {
+      // A mark that cannot be cleared stays: the next run only looks for leftovers that are not there.
+    }
+  }
+}
+
+void MarkDirectoryUnfinished(UnfinishedMarks& marks, DirectoryLock& lock) {
+  if (lock.MarkUnfinished(true) == kDosOk) marks.Locks.push_back(&lock);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+class DirectoryLock;
+
+// The directories this run has marked unfinished (DirectoryLock::MarkUnfinished), by their locks.
+// Destroyed, it clears their marks: declare it after the directories' locks and before anything
+// that holds a temporary file in them, so the marks go after the last temporary file and before
+// the locks.
+struct UnfinishedMarks {
+  UnfinishedMarks() = default;
+  UnfinishedMarks(const UnfinishedMarks&) = delete;
+  UnfinishedMarks& operator=(const UnfinishedMarks&) = delete;
+  ~UnfinishedMarks();
+
+  std::vector<DirectoryLock*> Locks;
+};
+
+// Marks the locked directory unfinished and keeps it in `marks`. A mark that cannot be set (a file
+// system without marks, a full disk) leaves the run as it would be without marks: it goes on.
+void MarkDirectoryUnfinished(UnfinishedMarks& marks, DirectoryLock& lock);
