@@ -329,6 +329,8 @@ TEST_F(PosixFileSystemTest, NewFileKeepsItsOwnersWriteBitWhateverTheUmask) {
     struct stat status {};
     ASSERT_EQ(stat((DriveC / "Bull" / "NEW.BBS").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, c.mode);
+    // Under umask 0777 the owner may write the file but not read it (only root reads it as it is).
+    fs::permissions(DriveC / "Bull" / "NEW.BBS", fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "NEW.BBS"), "run 1");
     fs::remove(DriveC / "Bull" / "NEW.BBS");
   }

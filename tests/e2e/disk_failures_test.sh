@@ -174,18 +174,22 @@ else
 fi
 
 # The web page (--web) fails after the bulletins: they are complete, the run ends with the error.
-# A web directory the user may not write: 5, nothing left in it.
-copy_sample_bbs web_closed
-put_previous_bulletins
-chmod -R a+rX "$E2E_DIR/web_closed"
-chown -R nobody:nogroup "$BULLETINS"
-mkdir "$E2E_DIR/web_closed/www"
-run_korval "$E2E_DIR/web_closed.out" "$E2E_DIR/web_closed.err" -- "${AS_NOBODY[@]}" "$KORVAL" --web "$E2E_DIR/web_closed/www"
-check "unwritable web directory: exit code" 5 "$EXIT_CODE"
-check "unwritable web directory: report" "I/O error 5 (access denied) creating $E2E_DIR/web_closed/www/index.html" \
-  "$(cat "$E2E_DIR/web_closed.err")"
-check_bulletins "unwritable web directory" "$SAMPLE_BULLETINS"
-check "unwritable web directory: left empty" "" "$(ls -A "$E2E_DIR/web_closed/www")"
+# A web directory the user nobody may not write: 5, nothing left in it (root runs it as nobody).
+if $as_root; then
+  copy_sample_bbs web_closed
+  put_previous_bulletins
+  chmod -R a+rX "$E2E_DIR/web_closed"
+  chown -R nobody:nogroup "$BULLETINS"
+  mkdir "$E2E_DIR/web_closed/www"
+  run_korval "$E2E_DIR/web_closed.out" "$E2E_DIR/web_closed.err" -- "${AS_NOBODY[@]}" "$KORVAL" --web "$E2E_DIR/web_closed/www"
+  check "unwritable web directory: exit code" 5 "$EXIT_CODE"
+  check "unwritable web directory: report" "I/O error 5 (access denied) creating $E2E_DIR/web_closed/www/index.html" \
+    "$(cat "$E2E_DIR/web_closed.err")"
+  check_bulletins "unwritable web directory" "$SAMPLE_BULLETINS"
+  check "unwritable web directory: left empty" "" "$(ls -A "$E2E_DIR/web_closed/www")"
+else
+  echo "skipped without root: the run as the user nobody over a web directory closed to it"
+fi
 # A file where the web directory should be made: 5.
 copy_sample_bbs web_file
 put_previous_bulletins
