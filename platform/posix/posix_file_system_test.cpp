@@ -59,7 +59,9 @@ class PosixFileSystemTest : public testing::Test {
     return drives;
   }
 
-  ScopedTempDir Top{"korval-fs"};
+  // Under /tmp whatever TMPDIR says: the tests that run a child as the user nobody need a top that
+  // user can reach.
+  ScopedTempDir Top{"korval-fs", "/tmp"};
   fs::path Start;
   fs::path DriveC;
 };
@@ -281,8 +283,9 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
   EXPECT_EQ(ReadRealFile(bulletin), "kept");
   EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
 
-  // Write permission for anyone lifts it.
-  fs::permissions(bulletin, fs::perms::others_write, fs::perm_options::add);
+  // A write permission the running user has lifts it: for root any one (here anyone's), for
+  // another user its own.
+  fs::permissions(bulletin, geteuid() == 0 ? fs::perms::others_write : fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new"), kDosOk);
   EXPECT_EQ(ReadRealFile(bulletin), "new");
 }
@@ -326,6 +329,8 @@ TEST_F(PosixFileSystemTest, NewFileKeepsItsOwnersWriteBitWhateverTheUmask) {
     struct stat status {};
     ASSERT_EQ(stat((DriveC / "Bull" / "NEW.BBS").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, c.mode);
+    // Under umask 0777 the owner may write the file but not read it (only root reads it as it is).
+    fs::permissions(DriveC / "Bull" / "NEW.BBS", fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "NEW.BBS"), "run 1");
     fs::remove(DriveC / "Bull" / "NEW.BBS");
   }
