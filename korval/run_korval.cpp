@@ -29,7 +29,8 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   // Held to the end of the run: a second run on these directories waits here, before it reads the
   // log, and then does its whole work.
   std::vector<LockedDirectory> locks;
-  LockBulletinDirectories(seams.Console, seams.Files, state.Config, state.Node, locks);
+  LockBulletinDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node,
+                          LockWaitSeconds(seams.Environment), locks);
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Console, seams.Files, state, locks);

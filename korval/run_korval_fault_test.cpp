@@ -320,8 +320,8 @@ class ThrowingCommitDisk : public FileSystem {
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override {
     return Files.ListDirectory(directory, names);
   }
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override {
-    return Files.LockDirectory(directory, wait, lock);
+  int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override {
+    return Files.LockDirectory(directory, wait_seconds, lock);
   }
   MemoryFileSystem& Files;
 };

@@ -22,7 +22,7 @@ namespace {
 std::optional<int> Remove(BulletinDisk& d) {
   return StopCode([&] {
     std::vector<LockedDirectory> locks;
-    LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks);
+    LockBulletinDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, locks);
     UnfinishedMarks marks;
     RemoveLeftoverTemporaryFiles(d.Console, d.Files, locks, marks);
   });
@@ -197,7 +197,7 @@ TEST(RemoveLeftoverTemporaryFiles, ARunKilledLeavesItsMarkAndTheNextRunSweepsAnd
   std::set<std::string> marks_when_killed;
   {
     std::vector<LockedDirectory> locks;
-    LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks);
+    LockBulletinDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, locks);
     UnfinishedMarks marks;
     RemoveLeftoverTemporaryFiles(d.Console, d.Files, locks, marks);
     ReplacementFile bulletin;

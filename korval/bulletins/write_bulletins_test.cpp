@@ -14,6 +14,7 @@
 #include "korval/scan/keyword_table.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
+#include "platform/memory/memory_clock.h"
 #include "platform/temporary_name.h"
 #ifdef _WIN32
 #include "platform/windows/windows_file_system.h"
@@ -27,8 +28,9 @@ namespace {
 
 // The run's part from its locks on: the bulletin directories locked, then the bulletins written.
 void LockAndWriteBulletins(Console& console, FileSystem& files, const RunState& state) {
+  MemoryClock clock;
   std::vector<LockedDirectory> locks;
-  LockBulletinDirectories(console, files, state.Config, state.Node, locks);
+  LockBulletinDirectories(console, files, clock, state.Config, state.Node, kDefaultLockWaitSeconds, locks);
   WriteBulletins(console, files, state, locks);
 }
 

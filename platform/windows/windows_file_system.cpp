@@ -215,6 +215,7 @@ struct WindowsSavedDirectory : SavedDirectory {
 
 // A run's lock of a directory (platform/windows/directory_lock.h).
 struct WindowsDirectoryLock : DirectoryLock {
+  DirectoryIdentity Identity() const override { return DirectoryIdentity{Mutex.Volume, Mutex.Index}; }
   int MarkUnfinished(bool) override { return kDosOk; }
   int MayHoldLeftovers(bool& may) override {
     may = true;
@@ -397,12 +398,12 @@ int WindowsFileSystem::Erase(std::string_view path) {
   return kDosOk;
 }
 
-int WindowsFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
+int WindowsFileSystem::LockDirectory(std::string_view directory, int wait_seconds,
+                                     std::unique_ptr<DirectoryLock>& lock) {
   std::wstring resolved;
   if (int error = Resolve(directory, resolved); error != kDosOk) return error;
   auto hold = std::make_unique<WindowsDirectoryLock>();
-  const int error = TakeDirectoryLock(resolved.empty() ? L"." : resolved,
-                                      wait ? LockWait::kWait : LockWait::kGiveUpIfHeld, hold->Mutex);
+  const int error = TakeDirectoryLock(resolved.empty() ? L"." : resolved, wait_seconds, hold->Mutex);
   if (error != kDosOk) return error;
   lock = std::move(hold);
   return kDosOk;

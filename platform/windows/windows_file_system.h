@@ -40,7 +40,7 @@ class WindowsFileSystem : public FileSystem {
   // A machine-wide named mutex per directory (platform/windows/directory_lock.h); the wait ends on
   // a console event that ends the run. No marks here: every directory may hold leftovers, and
   // marking does nothing.
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override;
+  int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
 
  private:
   // The Windows path of a DOS path; returns the DOS error that stops the resolution

@@ -253,7 +253,7 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
       {"replace a directory", [&] { return Disk->BeginReplacement("DIR", output, remark); }, kDosAccessDenied},
       {"replace on a drive that is none", [&] { return Disk->BeginReplacement(no_drive + "\\X.BBS", output, remark); },
        kDosInvalidDrive},
-      {"lock a missing directory", [&] { return Disk->LockDirectory("K:\\NODIR", true, hold); }, kDosPathNotFound},
+      {"lock a missing directory", [&] { return Disk->LockDirectory("K:\\NODIR", 5, hold); }, kDosPathNotFound},
       {"erase a missing file", [&] { return Disk->Erase("NONE.TXT"); }, kDosFileNotFound},
       {"erase a directory", [&] { return Disk->Erase("DIR"); }, kDosAccessDenied},
       {"list a missing directory", [&] { return Disk->ListDirectory("NODIR", names); }, kDosPathNotFound},
@@ -323,19 +323,19 @@ TEST_F(WindowsFileSystemTest, HeldStartDirectoryComesBackWhateverItsName) {
 TEST_F(WindowsFileSystemTest, SecondLockOfADirectoryIsRefusedOrWaits) {
   MakeDirectory(L"BULL");
   std::unique_ptr<DirectoryLock> first;
-  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", true, first), 0);
+  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", 5, first), 0);
   // Another run is another process; a thread of this one stands for it (the lock is the thread's).
   int second = -99;
   std::thread other([&] {
     std::unique_ptr<DirectoryLock> lock;
-    second = Disk->LockDirectory("k:\\bull\\", false, lock);
+    second = Disk->LockDirectory("k:\\bull\\", 0, lock);
   });
   other.join();
   EXPECT_EQ(second, kDosSharingViolation);
   first.reset();
   std::thread later([&] {
     std::unique_ptr<DirectoryLock> lock;
-    second = Disk->LockDirectory("K:\\BULL", false, lock);
+    second = Disk->LockDirectory("K:\\BULL", 0, lock);
   });
   later.join();
   EXPECT_EQ(second, 0);
@@ -345,7 +345,7 @@ TEST_F(WindowsFileSystemTest, SecondLockOfADirectoryIsRefusedOrWaits) {
 TEST_F(WindowsFileSystemTest, EveryDirectoryMayHoldLeftovers) {
   MakeDirectory(L"BULL");
   std::unique_ptr<DirectoryLock> lock;
-  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", false, lock), 0);
+  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", 0, lock), 0);
   bool may = false;
   EXPECT_EQ(lock->MayHoldLeftovers(may), 0);
   EXPECT_TRUE(may);
