@@ -14,6 +14,7 @@
 #include "korval/read_run_config.h"
 #include "korval/scan/scan_callers_log.h"
 #include "korval/start_banner.h"
+#include "korval/sweep_colour_directory.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
@@ -24,6 +25,7 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   BuildDateStamp(seams.Clock, '-', state.Date);
   HideCursor(seams.Console, state);
   LoadColourScheme(seams, state);
+  SweepColourDirectory(seams.Console, seams.Files);
   VisitHostDirectory(seams, state);
   ShowStartBanner(seams.Console);
   // Held to the end of the run: a second run on these directories waits here, before it reads the

@@ -65,6 +65,11 @@ void Arrange(KorvalFixture& fixture, const RunKind& kind) {
 }
 
 bool IsTemporary(const std::string& path) { return IsTemporaryPath(path); }
+// An append run's work files, which a run that stops erases on its way out.
+bool IsWorkFile(const std::string& path) { return path.starts_with("/bulletins/Temp"); }
+// The directory korval starts in, where STATCOL.CFG lies: swept under its own lock, taken without
+// waiting, and left as it is when that lock cannot be had.
+const std::string kStartDirectory = "/bbs";
 
 const char* OperationName(FileOperation operation) {
   switch (operation) {
@@ -117,7 +122,10 @@ Baseline RunWithoutFailure(const RunKind& kind) {
     stopped.Files.FailOperationNumber = static_cast<long>(i + 2);
     stopped.Files.FailError = kDosHardwareFailure;
     stopped.Run();
-    baseline.Complete[event.Target] = stopped.Files.Files.at(event.Target);
+    // A work file is erased as the stop unwinds: it has no complete state to keep.
+    if (auto kept = stopped.Files.Files.find(event.Target); kept != stopped.Files.Files.end()) {
+      baseline.Complete[event.Target] = kept->second;
+    }
   }
   return baseline;
 }
@@ -205,8 +213,10 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
 
       const std::string fatal_message = FatalStopMessage(failing);
       const bool leftover_kept = failing.Operation == FileOperation::kErase && failing.Path == kLeftover;
-      const bool mark_failed =
-          failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark;
+      // The start directory's sweep is left undone when its lock fails: the run goes on.
+      const bool mark_failed = failing.Operation == FileOperation::kMark ||
+                               failing.Operation == FileOperation::kReadMark ||
+                               (failing.Operation == FileOperation::kLock && failing.Path == kStartDirectory);
       if (mark_failed) {
         // The mark only spares the next run a listing: the run goes on and does its whole work.
         ++mark_failures;
@@ -240,12 +250,12 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
         EXPECT_TRUE(ScreenShowsRow(fixture, report)) << report;
         EXPECT_TRUE(fixture.Speaker.Tones.empty());
       }
-      // Nothing runs after the failure but the removal of the run's own temporary file.
-      // and the clearing of its mark.
+      // Nothing runs after the failure but the removal of the run's own temporary file and work
+      // files, and the clearing of its mark.
       for (size_t i = leftover_kept || mark_failed ? fixture.Files.Events.size() : static_cast<size_t>(n);
            i < fixture.Files.Events.size(); ++i) {
         const FileEvent& later = fixture.Files.Events[i];
-        EXPECT_TRUE((later.Operation == FileOperation::kErase && IsTemporary(later.Path)) ||
+        EXPECT_TRUE((later.Operation == FileOperation::kErase && (IsTemporary(later.Path) || IsWorkFile(later.Path))) ||
                     later.Operation == FileOperation::kMark)
             << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
       }
@@ -257,13 +267,8 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
         EXPECT_EQ(fixture.Files.Unfinished.count("/bulletins") != 0, temporary_left);
       }
       ExpectOldOrComplete(fixture, baseline, n, mixed);
-      if (failing.Operation == FileOperation::kCreate && failing.Target.starts_with("/bulletins/Bullet1.")) {
-        // The combined file could not be made: the work files of that form are all still there.
-        const std::string extension = failing.Target.substr(std::string("/bulletins/Bullet1").size(), 4);
-        for (int work = 1; work <= 4; ++work) {
-          EXPECT_EQ(fixture.Files.Files.count("/bulletins/Temp" + std::to_string(work) + extension), 1u) << work;
-        }
-      }
+      // A stop leaves no work file: each is erased on the way out, wherever the run stopped.
+      for (const auto& [path, content] : fixture.Files.Files) EXPECT_FALSE(IsWorkFile(path)) << path;
       EXPECT_EQ(fixture.Files.OpenFiles, 0);
       EXPECT_EQ(fixture.Console.Finishes, 1);
       const std::vector<CursorShape>& cursor = fixture.Console.CursorLog;

@@ -12,6 +12,7 @@ namespace {
 // Counts and logs one operation; returns FailError when it is the one chosen to fail.
 int CountOperation(MemoryFileSystem& disk, FileOperation operation, std::string path, std::string target = {}) {
   ++disk.Operations;
+  if (disk.BeforeOperation) disk.BeforeOperation(disk.Operations);
   disk.Events.push_back(FileEvent{operation, std::move(path), std::move(target)});
   return disk.Operations == disk.FailOperationNumber ? disk.FailError : kDosOk;
 }

@@ -103,6 +103,10 @@ class MemoryFileSystem : public FileSystem {
   std::function<void()> WhileLockWaits;  // a test releases the lock here, or sends a signal
   bool LockWaitRunsOut = false;          // a wait ends with kDosSharingViolation, else kDosInterrupted
 
+  // Called with each operation's number (1 = first) before it is done: a test plays another user
+  // there, swapping a file between two operations of the run.
+  std::function<void(long operation)> BeforeOperation;
+
   long Operations = 0;  // operations counted so far
   std::vector<FileEvent> Events;
   int OpenFiles = 0;  // files opened and not yet closed or destroyed
