@@ -41,110 +41,120 @@ void AppendNumber(std::string& out, int value, int width) {
   out += digits;
 }
 
+using AppendRest = void (*)(CallersLogGenerator& g, std::string& out);
+
+// One kind of event: how many lines in a thousand have it, its text, and what follows the text.
+struct EventKind {
+  int PerThousand;
+  std::string_view Text;
+  AppendRest Rest = nullptr;
+};
+
+// clang-format off
+constexpr EventKind kEventKinds[] = {
+    {150, "Caller: ", [](CallersLogGenerator& g, std::string& out) {
+       out += PickOne(g, kNames);
+       out += " at ";
+       out += PickOne(g, kSpeeds);
+       out += " bps";
+       if (Pick(g, 3) == 0) out += " (Error Correction)";
+     }},
+    {15,  "Local log on by SYSOP"},
+    {15,  "New user application completed"},
+    {50,  "", [](CallersLogGenerator& g, std::string& out) {
+       out += Pick(g, 4) == 0 ? "RIP graphics selected" : "ANSI graphics selected";
+     }},
+    {100, "Downloaded ", [](CallersLogGenerator& g, std::string& out) {
+       out += PickOne(g, kFiles);
+       if (Pick(g, 4) == 0) {
+         // A batch: the host writes every file on the one line.
+         for (size_t n = 2 + Pick(g, 6); n > 0; --n) {
+           out += ", ";
+           out += PickOne(g, kFiles);
+         }
+       }
+     }},
+    {40,  "Uploaded ", [](CallersLogGenerator& g, std::string& out) {
+       out += PickOne(g, kFiles);
+       out += " (";
+       AppendNumber(out, static_cast<int>(Pick(g, 90000)) + 1000, 1);
+       out += " bytes)";
+     }},
+    {10,  "DL failure on ", [](CallersLogGenerator& g, std::string& out) { out += PickOne(g, kFiles); }},
+    {50,  "Requested ", [](CallersLogGenerator& g, std::string& out) {
+       out += static_cast<char>('D' + Pick(g, 8));
+       out += ":\\CDROM\\";
+       out += PickOne(g, kFiles);
+     }},
+    {130, "Executed door ", [](CallersLogGenerator& g, std::string& out) {
+       size_t door = Pick(g, kDoorLetters.size());
+       out += kDoorLetters[door];
+       out += " (";
+       out += kDoorNames[door % kDoorNames.size()];
+       out += ")";
+     }},
+    {20,  "Improper return from door ", [](CallersLogGenerator& g, std::string& out) {
+       out += kDoorLetters[Pick(g, kDoorLetters.size())];
+     }},
+    {20,  "Entered SF-ROM"},
+    {20,  "Entered SF-QUICK mail reader"},
+    {10,  "Entered node chat"},
+    {10,  "Requested chat with sysop"},
+    {50,  "", [](CallersLogGenerator& g, std::string& out) {
+       out += Pick(g, 5) == 0 ? "Read message in NON-PUBLIC area" : "Read message 1234 in PUBLIC area";
+     }},
+    {15,  "Sent Net-Mail to 1:234/567"},
+    {15,  "Deleted message ", [](CallersLogGenerator& g, std::string& out) {
+       AppendNumber(out, static_cast<int>(Pick(g, 2000)), 1);
+     }},
+    {10,  "", [](CallersLogGenerator& g, std::string& out) {
+       out += Pick(g, 2) == 0 ? "Export of mail packet" : "Import of mail packet";
+     }},
+    {10,  "Denied access to file area 7"},
+    {10,  "Incorrect password given"},
+    {5,   "Changed password"},
+    {10,  "No activity - disconnected"},
+    {15,  "Dropped carrier"},
+    {10,  "Left comment to sysop"},
+    {5,   "Read NEWSLETTER"},
+    {5,   "Filled out SFORDER questionnaire"},
+    {10,  "Read bulletin no ", [](CallersLogGenerator& g, std::string& out) {
+       AppendNumber(out, static_cast<int>(Pick(g, 20)) + 1, 1);
+     }},
+    {5,   "Read door bulletin"},
+    {3,   "Read file area for sysop only"},
+    {4,   "Used SFATM"},
+    {4,   "Used SFTBANK"},
+    {4,   "Lakota started"},
+    // A long line: the host's report of a long transfer, keywords past the searched part.
+    {10,  "Transfer statistics: ", [](CallersLogGenerator& g, std::string& out) {
+       for (size_t n = 4 + Pick(g, 8); n > 0; --n) {
+         out += PickOne(g, kFiles);
+         out += " downloaded at 28800 bps; ";
+       }
+     }},
+    {160, "", [](CallersLogGenerator& g, std::string& out) {
+       out += Pick(g, 2) == 0 ? "Logged off normally" : "Time limit reached, logged off";
+     }},
+};
+// clang-format on
+
+constexpr int TotalPerThousand() {
+  int total = 0;
+  for (const EventKind& kind : kEventKinds) total += kind.PerThousand;
+  return total;
+}
+static_assert(TotalPerThousand() == 1000);
+
 void AppendEvent(CallersLogGenerator& g, std::string& out) {
   size_t roll = Pick(g, 1000);
-  if (roll < 150) {
-    out += "Caller: ";
-    out += PickOne(g, kNames);
-    out += " at ";
-    out += PickOne(g, kSpeeds);
-    out += " bps";
-    if (Pick(g, 3) == 0) out += " (Error Correction)";
-  } else if (roll < 165) {
-    out += "Local log on by SYSOP";
-  } else if (roll < 180) {
-    out += "New user application completed";
-  } else if (roll < 230) {
-    out += Pick(g, 4) == 0 ? "RIP graphics selected" : "ANSI graphics selected";
-  } else if (roll < 330) {
-    out += "Downloaded ";
-    out += PickOne(g, kFiles);
-    if (Pick(g, 4) == 0) {
-      // A batch: the host writes every file on the one line.
-      for (size_t n = 2 + Pick(g, 6); n > 0; --n) {
-        out += ", ";
-        out += PickOne(g, kFiles);
-      }
+  for (const EventKind& kind : kEventKinds) {
+    if (roll < static_cast<size_t>(kind.PerThousand)) {
+      out += kind.Text;
+      if (kind.Rest != nullptr) kind.Rest(g, out);
+      return;
     }
-  } else if (roll < 370) {
-    out += "Uploaded ";
-    out += PickOne(g, kFiles);
-    out += " (";
-    AppendNumber(out, static_cast<int>(Pick(g, 90000)) + 1000, 1);
-    out += " bytes)";
-  } else if (roll < 380) {
-    out += "DL failure on ";
-    out += PickOne(g, kFiles);
-  } else if (roll < 430) {
-    out += "Requested ";
-    out += static_cast<char>('D' + Pick(g, 8));
-    out += ":\\CDROM\\";
-    out += PickOne(g, kFiles);
-  } else if (roll < 560) {
-    size_t door = Pick(g, kDoorLetters.size());
-    out += "Executed door ";
-    out += kDoorLetters[door];
-    out += " (";
-    out += kDoorNames[door % kDoorNames.size()];
-    out += ")";
-  } else if (roll < 580) {
-    out += "Improper return from door ";
-    out += kDoorLetters[Pick(g, kDoorLetters.size())];
-  } else if (roll < 600) {
-    out += "Entered SF-ROM";
-  } else if (roll < 620) {
-    out += "Entered SF-QUICK mail reader";
-  } else if (roll < 630) {
-    out += "Entered node chat";
-  } else if (roll < 640) {
-    out += "Requested chat with sysop";
-  } else if (roll < 690) {
-    out += Pick(g, 5) == 0 ? "Read message in NON-PUBLIC area" : "Read message 1234 in PUBLIC area";
-  } else if (roll < 705) {
-    out += "Sent Net-Mail to 1:234/567";
-  } else if (roll < 720) {
-    out += "Deleted message ";
-    AppendNumber(out, static_cast<int>(Pick(g, 2000)), 1);
-  } else if (roll < 730) {
-    out += Pick(g, 2) == 0 ? "Export of mail packet" : "Import of mail packet";
-  } else if (roll < 740) {
-    out += "Denied access to file area 7";
-  } else if (roll < 750) {
-    out += "Incorrect password given";
-  } else if (roll < 755) {
-    out += "Changed password";
-  } else if (roll < 765) {
-    out += "No activity - disconnected";
-  } else if (roll < 780) {
-    out += "Dropped carrier";
-  } else if (roll < 790) {
-    out += "Left comment to sysop";
-  } else if (roll < 795) {
-    out += "Read NEWSLETTER";
-  } else if (roll < 800) {
-    out += "Filled out SFORDER questionnaire";
-  } else if (roll < 810) {
-    out += "Read bulletin no ";
-    AppendNumber(out, static_cast<int>(Pick(g, 20)) + 1, 1);
-  } else if (roll < 815) {
-    out += "Read door bulletin";
-  } else if (roll < 818) {
-    out += "Read file area for sysop only";
-  } else if (roll < 822) {
-    out += "Used SFATM";
-  } else if (roll < 826) {
-    out += "Used SFTBANK";
-  } else if (roll < 830) {
-    out += "Lakota started";
-  } else if (roll < 840) {
-    // A long line: the host's report of a long transfer, keywords past the searched part.
-    out += "Transfer statistics: ";
-    for (size_t n = 4 + Pick(g, 8); n > 0; --n) {
-      out += PickOne(g, kFiles);
-      out += " downloaded at 28800 bps; ";
-    }
-  } else {
-    out += Pick(g, 2) == 0 ? "Logged off normally" : "Time limit reached, logged off";
+    roll -= static_cast<size_t>(kind.PerThousand);
   }
 }
 

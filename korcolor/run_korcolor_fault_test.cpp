@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,66 @@ bool ScreenShowsRow(const Screen& screen, const std::string& text) {
   return false;
 }
 
+// What a session does when one file operation fails.
+enum class Outcome {
+  kGoesOn,        // the unfinished mark could not be read, set or cleared: it only spares a listing
+  kNoDirectory,   // the probe for a directory named STATCOL.CFG failed: the answer is "none"
+  kLeftoverKept,  // the killed session's leftover could not be erased: noted, and the session goes on
+  kIoStop,        // every other failure: the I/O-error report
+};
+
+Outcome ExpectedOutcome(const FileEvent& failing, long n, long leftover_erasure) {
+  if (failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark) {
+    return Outcome::kGoesOn;
+  }
+  if (failing.Operation == FileOperation::kList && failing.Path == kColourPath) return Outcome::kNoDirectory;
+  if (n == leftover_erasure) return Outcome::kLeftoverKept;
+  return Outcome::kIoStop;
+}
+
+void ExpectSaved(const Session& session, int exit_code) {
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(session.Files.Files.at(kColourPath), kChosen);
+  EXPECT_TRUE(session.Console.Reports.empty());
+}
+
+// The session stops with the error and the colour file is the old one or the complete new one;
+// after the failure nothing runs but the removal of the session's own temporary file and the
+// clearing of its mark.
+void ExpectIoStop(const Session& session, int exit_code, int error, long failing) {
+  EXPECT_EQ(exit_code, error);
+  const std::string& now = session.Files.Files.at(kColourPath);
+  EXPECT_TRUE(now == kPrevious || now == kChosen) << now;
+  EXPECT_EQ(session.Console.Reports.size(), 1u);
+  const std::string report = session.Console.Reports.empty() ? "" : session.Console.Reports[0];
+  EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
+  EXPECT_TRUE(ScreenShowsRow(session.Console.Model, report)) << report;
+  for (size_t i = static_cast<size_t>(failing); i < session.Files.Events.size(); ++i) {
+    const FileEvent& later = session.Files.Events[i];
+    EXPECT_TRUE((later.Operation == FileOperation::kErase && IsTemporaryPath(later.Path)) ||
+                later.Operation == FileOperation::kMark)
+        << later.Path;
+  }
+}
+
+// The killed session's file stays exactly when it should, and a file left keeps the mark that has
+// the next session sweep it (unless setting or clearing the mark was what failed).
+void ExpectLeftoverAndMark(const Session& session, const FileEvent& failing, bool leftover_stays) {
+  const bool leftover = session.Files.Files.count(kLeftover) != 0;
+  EXPECT_EQ(leftover, leftover_stays);
+  if (failing.Operation != FileOperation::kMark) {
+    EXPECT_EQ(session.Files.Unfinished.count("/") != 0, leftover);
+  }
+  EXPECT_EQ(session.Files.Files.size(), leftover ? 2u : 1u);
+}
+
+// On every way out: the lock gone, no file left open, the console finished.
+void ExpectLeftClean(const Session& session) {
+  EXPECT_TRUE(session.Files.Locked.empty());
+  EXPECT_EQ(session.Files.OpenFiles, 0);
+  EXPECT_EQ(session.Console.Finishes, 1);
+}
+
 TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTheNewOne) {
   Session baseline;
   ASSERT_EQ(baseline.Run(), 0);
@@ -67,8 +128,7 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
       leftover_erasure = static_cast<long>(i + 1);
   }
   ASSERT_GT(leftover_erasure, 0);
-  int stops = 0;
-  int mark_failures = 0;
+  std::map<Outcome, int> outcomes;
   for (long n = 1; n <= static_cast<long>(events.size()); ++n) {
     const FileEvent& failing = events[static_cast<size_t>(n - 1)];
     SCOPED_TRACE("operation " + std::to_string(n) + " on " + failing.Path);
@@ -77,59 +137,28 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
     session.Files.FailOperationNumber = n;
     session.Files.FailError = error;
     const int exit_code = session.Run();
-    const std::string& now = session.Files.Files.at(kColourPath);
-    const bool mark_failed = failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark;
-    if (mark_failed) {
-      // The mark only spares the next session a listing: this one goes on and saves.
-      ++mark_failures;
-      EXPECT_EQ(exit_code, 0);
-      EXPECT_EQ(now, kChosen);
-      EXPECT_TRUE(session.Console.Reports.empty());
-      EXPECT_TRUE(session.Console.Notes.empty());
-    } else if (failing.Operation == FileOperation::kList && failing.Path == kColourPath) {
-      // The probe for a directory named STATCOL.CFG: a failure there is the answer "no directory".
-      EXPECT_EQ(exit_code, 0);
-      EXPECT_EQ(now, kChosen);
-      EXPECT_TRUE(session.Console.Reports.empty());
-    } else if (n == leftover_erasure) {
-      // A leftover that cannot be erased is noted and left.
-      EXPECT_EQ(exit_code, 0);
-      EXPECT_EQ(now, kChosen);
-      EXPECT_TRUE(session.Console.Reports.empty());
-      EXPECT_EQ(session.Console.Notes.size(), 1u);
-    } else {
-      ++stops;
-      EXPECT_EQ(exit_code, error);
-      EXPECT_TRUE(now == kPrevious || now == kChosen) << now;
-      EXPECT_EQ(session.Console.Reports.size(), 1u);
-      const std::string report = session.Console.Reports.empty() ? "" : session.Console.Reports[0];
-      EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
-      EXPECT_TRUE(ScreenShowsRow(session.Console.Model, report)) << report;
-      // Nothing runs after the failure but the removal of the session's own temporary file and
-      // the clearing of its mark.
-      for (size_t i = static_cast<size_t>(n); i < session.Files.Events.size(); ++i) {
-        const FileEvent& later = session.Files.Events[i];
-        EXPECT_TRUE((later.Operation == FileOperation::kErase && IsTemporaryPath(later.Path)) ||
-                    later.Operation == FileOperation::kMark)
-            << later.Path;
-      }
+    const Outcome outcome = ExpectedOutcome(failing, n, leftover_erasure);
+    ++outcomes[outcome];
+    switch (outcome) {
+      case Outcome::kGoesOn:
+        ExpectSaved(session, exit_code);
+        EXPECT_TRUE(session.Console.Notes.empty());
+        break;
+      case Outcome::kNoDirectory: ExpectSaved(session, exit_code); break;
+      case Outcome::kLeftoverKept:
+        ExpectSaved(session, exit_code);
+        EXPECT_EQ(session.Console.Notes.size(), 1u);
+        break;
+      case Outcome::kIoStop: ExpectIoStop(session, exit_code, error, n); break;
     }
     // Only a failure at or before the erasure of the killed session's file can leave that file (a
-    // mark that cannot be read has the session sweep),
-    // and a file left keeps the mark that has the next session sweep it.
-    const bool leftover = session.Files.Files.count(kLeftover) != 0;
-    EXPECT_EQ(leftover, n <= leftover_erasure && !mark_failed);
-    if (failing.Operation != FileOperation::kMark) {
-      EXPECT_EQ(session.Files.Unfinished.count("/") != 0, leftover);
-    }
-    EXPECT_TRUE(session.Files.Locked.empty());
-    EXPECT_EQ(session.Files.Files.size(), leftover ? 2u : 1u);
-    EXPECT_EQ(session.Files.OpenFiles, 0);
-    EXPECT_EQ(session.Console.Finishes, 1);
+    // mark that cannot be read has the session sweep).
+    ExpectLeftoverAndMark(session, failing, n <= leftover_erasure && outcome != Outcome::kGoesOn);
+    ExpectLeftClean(session);
   }
   std::printf("korcolor session: %zu operations failed in turn, %d stops with the injected error, %d failed marks\n",
-              events.size(), stops, mark_failures);
-  EXPECT_GE(mark_failures, 3);  // reading, setting and clearing
+              events.size(), outcomes[Outcome::kIoStop], outcomes[Outcome::kGoesOn]);
+  EXPECT_GE(outcomes[Outcome::kGoesOn], 3);  // reading, setting and clearing
 }
 
 TEST(RunKorcolorProgram, CtrlBreakAtEveryConsoleCallKeepsTheOldColourFile) {

@@ -9,7 +9,9 @@ constexpr const char* kUsage =
     "Usage: korcolor\n"
     "Draws a sample bulletin and lets you choose the colours of its eight elements in turn:\n"
     "+ and - step the colour, Enter accepts it. After the eighth the colours are saved to\n"
-    "STATCOL.CFG in the current directory; Ctrl-C breaks off and leaves the old file as it was.\n";
+    "STATCOL.CFG in the current directory; Ctrl-C breaks off and leaves the old file as it was.\n"
+    "Every element starts at white (15), whatever STATCOL.CFG holds: Enter alone saves white,\n"
+    "so to change one colour, choose the other seven again as well.\n";
 
 }  // namespace
 

@@ -2,11 +2,12 @@
 
 #include "korcolor/draw_preview.h"
 #include "platform/console.h"
+#include "platform/pc_colours.h"
 #include "platform/screen.h"
 
 namespace {
 
-constexpr int kNoticeColour = 13;  // light magenta, as every warning
+constexpr int kNoticeColour = kLightMagenta;  // as every warning
 
 }  // namespace
 

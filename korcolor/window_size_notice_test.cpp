@@ -11,6 +11,7 @@
 #include "korcolor/select_colours.h"
 #include "platform/keyboard.h"
 #include "platform/memory/memory_console.h"
+#include "platform/pc_colours.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -79,7 +80,7 @@ TEST(FollowWindowSize, NoticeStandsWhileTheWindowIsSmallAndGoesOnceItFits) {
   for (const auto& s : small) {
     SCOPED_TRACE(s.notice);
     EXPECT_EQ(TrimmedRowText(resized[s.wait], 1), s.notice);
-    EXPECT_EQ(CellAt(resized[s.wait], 1, 1).Colour, 13);
+    EXPECT_EQ(CellAt(resized[s.wait], 1, 1).Colour, kLightMagenta);
     // Everything but the top row is the preview and the prompt as they were.
     for (int row = 2; row <= kScreenRows; ++row) EXPECT_EQ(RowText(resized[s.wait], row), RowText(undisturbed[1], row));
   }

@@ -7,6 +7,7 @@
 
 #include "korval/testing/korval_fixture.h"
 #include "platform/memory/stop_code.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ TEST(VisitHostDirectory, Failures) {
   // clang-format off
   const Case cases[] = {
       {"missing host directory", "/nowhere", "x", 3, "I/O error 3 (path not found) changing to directory /nowhere", false},
-      {"unmapped drive", "Q:\\BBS", "x", 15, "I/O error 15 (invalid drive) changing to directory Q:\\BBS", false},
+      {"unmapped drive", "Q:\\BBS", "x", 15, "I/O error 15 (invalid drive) changing to directory Q:\\BBS: set KORVAL_DRIVE_Q",
+       false},
       {"SFPATH names a file", "/host/SFNODE.DAT", "x", 3, "I/O error 3 (path not found) changing to directory /host/SFNODE.DAT", false},
       {"node file missing", "/host", "", 2, " \xfe Sorry... SFNODE.DAT Was Not Found", true},
       {"node file a device: access denied", "/host", "device", 5, " \xfe Sorry... SFNODE.DAT Was Not Found", true},
@@ -98,7 +100,7 @@ TEST(VisitHostDirectory, Failures) {
     EXPECT_EQ(fixture.Row(1), c.first_row);
     EXPECT_EQ(fixture.Speaker.Tones.size(), c.tone ? 1u : 0u);
     if (c.tone) {
-      EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, 13);
+      EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
       EXPECT_EQ(fixture.Console.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
     }
   }

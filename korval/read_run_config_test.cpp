@@ -93,9 +93,9 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
       case Outcome::kParameterError:
         EXPECT_EQ(stopped, kExitParameterError);
         EXPECT_EQ(fixture.Row(1), kParameterErrorText);
-        EXPECT_EQ(CellAt(screen, 3, 1).Colour, 13);
+        EXPECT_EQ(CellAt(screen, 3, 1).Colour, kLightMagenta);
         EXPECT_EQ(fixture.Row(2), c.message);
-        EXPECT_EQ(CellAt(screen, 3, 2).Colour, 15);
+        EXPECT_EQ(CellAt(screen, 3, 2).Colour, kWhite);
         EXPECT_EQ(screen.Row, 3);
         EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
         EXPECT_TRUE(fixture.Console.CursorLog.empty());
@@ -103,8 +103,8 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
       case Outcome::kConfigMissing:
         EXPECT_EQ(stopped, kDosFileNotFound);
         EXPECT_EQ(fixture.Row(1), kConfigMissingText);
-        EXPECT_EQ(CellAt(screen, 2, 1).Colour, 13);
-        EXPECT_EQ(screen.Colour, 7);
+        EXPECT_EQ(CellAt(screen, 2, 1).Colour, kLightMagenta);
+        EXPECT_EQ(screen.Colour, kLightGrey);
         EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
         EXPECT_TRUE(fixture.Console.CursorLog.empty());
         break;

@@ -11,6 +11,7 @@
 #include "korval/run_korval.h"
 #include "korval/testing/korval_fixture.h"
 #include "platform/dos_error.h"
+#include "platform/pc_colours.h"
 #include "platform/run_stop.h"
 #include "platform/temporary_name.h"
 
@@ -188,6 +189,92 @@ void ExpectOldOrComplete(const KorvalFixture& fixture, const Baseline& baseline,
   if (some_old && some_new) ++mixed;
 }
 
+// What a run does when one file operation fails.
+enum class Outcome {
+  kGoesOn,        // the unfinished mark could not be read, set or cleared: it only spares a listing
+  kLeftoverKept,  // the killed run's leftover could not be erased: noted, and the run goes on
+  kFatalStop,     // a file whose absence is a tested failure could not be opened
+  kIoStop,        // every other failure: the I/O-error report
+};
+
+Outcome ExpectedOutcome(const FileEvent& failing) {
+  if (failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark) {
+    return Outcome::kGoesOn;
+  }
+  // The start directory's sweep is left undone when its lock fails.
+  if (failing.Operation == FileOperation::kLock && failing.Path == kStartDirectory) return Outcome::kGoesOn;
+  if (failing.Operation == FileOperation::kErase && failing.Path == kLeftover) return Outcome::kLeftoverKept;
+  if (!FatalStopMessage(failing).empty()) return Outcome::kFatalStop;
+  return Outcome::kIoStop;
+}
+
+void ExpectWholeRun(const KorvalFixture& fixture, const Baseline& baseline, int exit_code) {
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(fixture.Console.Reports.empty());
+  EXPECT_TRUE(fixture.Console.Notes.empty());
+  EXPECT_EQ(fixture.Files.Files, baseline.After);
+}
+
+void ExpectLeftoverNoted(const KorvalFixture& fixture, int exit_code, int error) {
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(fixture.Console.Reports.empty());
+  ASSERT_EQ(fixture.Console.Notes.size(), 1u);
+  EXPECT_EQ(fixture.Console.Notes[0], IoErrorReport(error, "erasing the leftover", kLeftover) + "; left as it is");
+  EXPECT_EQ(fixture.Files.Files.at(kLeftover), "half a bulletin");
+}
+
+// The settings file's failed open: its screen, and its error number for a scheduler.
+void ExpectFatalStop(const KorvalFixture& fixture, int exit_code, int error, const std::string& message) {
+  EXPECT_EQ(exit_code, error);
+  EXPECT_EQ(fixture.Row(1), message);
+  EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
+  EXPECT_EQ(fixture.Speaker.Tones.size(), 1u);
+  EXPECT_TRUE(fixture.Console.Reports.empty());
+}
+
+void ExpectIoStop(const KorvalFixture& fixture, int exit_code, int error) {
+  EXPECT_EQ(exit_code, error);
+  EXPECT_EQ(fixture.Console.Reports.size(), 1u);
+  const std::string report = fixture.Console.Reports.empty() ? "" : fixture.Console.Reports[0];
+  EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
+  EXPECT_TRUE(ScreenShowsRow(fixture, report)) << report;
+  EXPECT_TRUE(fixture.Speaker.Tones.empty());
+}
+
+// After a stop at operation `failing`, nothing runs but the removal of the run's own temporary
+// files and the clearing of its mark.
+void ExpectOnlyCleanUpAfter(const KorvalFixture& fixture, long failing) {
+  for (size_t i = static_cast<size_t>(failing); i < fixture.Files.Events.size(); ++i) {
+    const FileEvent& later = fixture.Files.Events[i];
+    EXPECT_TRUE((later.Operation == FileOperation::kErase && (IsTemporary(later.Path) || IsWorkFile(later.Path))) ||
+                later.Operation == FileOperation::kMark)
+        << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
+  }
+}
+
+// A temporary file left behind keeps its directory marked, so the next run sweeps it; with none
+// left the mark is gone.
+void ExpectMarkedWhileATemporaryFileStays(const KorvalFixture& fixture) {
+  bool temporary_left = false;
+  for (const auto& [path, content] : fixture.Files.Files) temporary_left = temporary_left || IsTemporary(path);
+  EXPECT_EQ(fixture.Files.Unfinished.count("/bulletins") != 0, temporary_left);
+}
+
+// A stop leaves no work file: each is erased on the way out, wherever the run stopped.
+void ExpectNoWorkFileLeft(const KorvalFixture& fixture) {
+  for (const auto& [path, content] : fixture.Files.Files) EXPECT_FALSE(IsWorkFile(path)) << path;
+}
+
+// On every way out: no file left open, the console finished, the cursor shape back.
+void ExpectConsoleAndFilesLeftClean(const KorvalFixture& fixture) {
+  EXPECT_EQ(fixture.Files.OpenFiles, 0);
+  EXPECT_EQ(fixture.Console.Finishes, 1);
+  const std::vector<CursorShape>& cursor = fixture.Console.CursorLog;
+  if (!cursor.empty()) {
+    EXPECT_EQ(cursor.back(), CursorShape::kLines6To7);
+  }
+}
+
 TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrCompleteFiles) {
   for (const RunKind& kind : kRunKinds) {
     SCOPED_TRACE(kind.name);
@@ -195,10 +282,7 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     const long operations = static_cast<long>(baseline.Events.size());
     ASSERT_GT(operations, 100);
     std::map<std::string, int> injected_by_kind;
-    int fatal_stops = 0;
-    int io_stops = 0;
-    int kept_leftovers = 0;
-    int mark_failures = 0;
+    std::map<Outcome, int> outcomes;
     int mixed = 0;
     for (long n = 1; n <= operations; ++n) {
       const FileEvent& failing = baseline.Events[static_cast<size_t>(n - 1)];
@@ -211,79 +295,30 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
       fixture.Files.FailError = error;
       const int exit_code = fixture.Run();
 
-      const std::string fatal_message = FatalStopMessage(failing);
-      const bool leftover_kept = failing.Operation == FileOperation::kErase && failing.Path == kLeftover;
-      // The start directory's sweep is left undone when its lock fails: the run goes on.
-      const bool mark_failed = failing.Operation == FileOperation::kMark ||
-                               failing.Operation == FileOperation::kReadMark ||
-                               (failing.Operation == FileOperation::kLock && failing.Path == kStartDirectory);
-      if (mark_failed) {
-        // The mark only spares the next run a listing: the run goes on and does its whole work.
-        ++mark_failures;
-        EXPECT_EQ(exit_code, 0);
-        EXPECT_TRUE(fixture.Console.Reports.empty());
-        EXPECT_TRUE(fixture.Console.Notes.empty());
-        EXPECT_EQ(fixture.Files.Files, baseline.After);
-      } else if (leftover_kept) {
-        // A leftover that cannot be erased is noted and left; the run goes on.
-        ++kept_leftovers;
-        EXPECT_EQ(exit_code, 0);
-        EXPECT_TRUE(fixture.Console.Reports.empty());
-        ASSERT_EQ(fixture.Console.Notes.size(), 1u);
-        EXPECT_EQ(fixture.Console.Notes[0],
-                  IoErrorReport(error, "erasing the leftover", kLeftover) + "; left as it is");
-        EXPECT_EQ(fixture.Files.Files.at(kLeftover), "half a bulletin");
-      } else if (!fatal_message.empty()) {
-        ++fatal_stops;
-        // The settings file's failed open: its screen, and its error number for a scheduler.
-        EXPECT_EQ(exit_code, error);
-        EXPECT_EQ(fixture.Row(1), fatal_message);
-        EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, 13);
-        EXPECT_EQ(fixture.Speaker.Tones.size(), 1u);
-        EXPECT_TRUE(fixture.Console.Reports.empty());
-      } else {
-        ++io_stops;
-        EXPECT_EQ(exit_code, error);
-        EXPECT_EQ(fixture.Console.Reports.size(), 1u);
-        const std::string report = fixture.Console.Reports.empty() ? "" : fixture.Console.Reports[0];
-        EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
-        EXPECT_TRUE(ScreenShowsRow(fixture, report)) << report;
-        EXPECT_TRUE(fixture.Speaker.Tones.empty());
+      const Outcome outcome = ExpectedOutcome(failing);
+      ++outcomes[outcome];
+      switch (outcome) {
+        case Outcome::kGoesOn: ExpectWholeRun(fixture, baseline, exit_code); break;
+        case Outcome::kLeftoverKept: ExpectLeftoverNoted(fixture, exit_code, error); break;
+        case Outcome::kFatalStop: ExpectFatalStop(fixture, exit_code, error, FatalStopMessage(failing)); break;
+        case Outcome::kIoStop: ExpectIoStop(fixture, exit_code, error); break;
       }
-      // Nothing runs after the failure but the removal of the run's own temporary file and work
-      // files, and the clearing of its mark.
-      for (size_t i = leftover_kept || mark_failed ? fixture.Files.Events.size() : static_cast<size_t>(n);
-           i < fixture.Files.Events.size(); ++i) {
-        const FileEvent& later = fixture.Files.Events[i];
-        EXPECT_TRUE((later.Operation == FileOperation::kErase && (IsTemporary(later.Path) || IsWorkFile(later.Path))) ||
-                    later.Operation == FileOperation::kMark)
-            << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
-      }
-      // A temporary file left behind keeps its directory marked, so the next run sweeps it; with
-      // none left the mark is gone, unless setting or clearing it was what failed.
-      bool temporary_left = false;
-      for (const auto& [path, content] : fixture.Files.Files) temporary_left = temporary_left || IsTemporary(path);
-      if (failing.Operation != FileOperation::kMark) {
-        EXPECT_EQ(fixture.Files.Unfinished.count("/bulletins") != 0, temporary_left);
-      }
+      if (outcome == Outcome::kFatalStop || outcome == Outcome::kIoStop) ExpectOnlyCleanUpAfter(fixture, n);
+      // Unless setting or clearing the mark was what failed.
+      if (failing.Operation != FileOperation::kMark) ExpectMarkedWhileATemporaryFileStays(fixture);
       ExpectOldOrComplete(fixture, baseline, n, mixed);
-      // A stop leaves no work file: each is erased on the way out, wherever the run stopped.
-      for (const auto& [path, content] : fixture.Files.Files) EXPECT_FALSE(IsWorkFile(path)) << path;
-      EXPECT_EQ(fixture.Files.OpenFiles, 0);
-      EXPECT_EQ(fixture.Console.Finishes, 1);
-      const std::vector<CursorShape>& cursor = fixture.Console.CursorLog;
-      if (!cursor.empty()) {
-        EXPECT_EQ(cursor.back(), CursorShape::kLines6To7);
-      }
+      ExpectNoWorkFileLeft(fixture);
+      ExpectConsoleAndFilesLeftClean(fixture);
     }
     std::string by_kind;
     for (const auto& [operation, count] : injected_by_kind) by_kind += " " + operation + " " + std::to_string(count);
     std::printf(
         "%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d leftover kept, %d failed "
         "marks, %d left old and new bulletins side by side\n",
-        kind.name, operations, by_kind.c_str() + 1, fatal_stops, io_stops, kept_leftovers, mark_failures, mixed);
-    EXPECT_EQ(kept_leftovers, 1);
-    EXPECT_GE(mark_failures, 3);  // reading, setting and clearing
+        kind.name, operations, by_kind.c_str() + 1, outcomes[Outcome::kFatalStop], outcomes[Outcome::kIoStop],
+        outcomes[Outcome::kLeftoverKept], outcomes[Outcome::kGoesOn], mixed);
+    EXPECT_EQ(outcomes[Outcome::kLeftoverKept], 1);
+    EXPECT_GE(outcomes[Outcome::kGoesOn], 3);  // reading, setting and clearing
   }
 }
 
@@ -369,12 +404,7 @@ TEST(RunKorvalProgram, CtrlBreakAtEveryConsoleCallLeavesOldOrCompleteFiles) {
       ExpectOldOrComplete(fixture, baseline, fixture.Files.Operations + 1, mixed);
       // The mark goes with the last temporary file, and stays while the killed run's one does.
       EXPECT_EQ(fixture.Files.Unfinished.count("/bulletins"), fixture.Files.Files.count(kLeftover));
-      EXPECT_EQ(fixture.Files.OpenFiles, 0);
-      EXPECT_EQ(fixture.Console.Finishes, 1);
-      const std::vector<CursorShape>& cursor = fixture.Console.CursorLog;
-      if (!cursor.empty()) {
-        EXPECT_EQ(cursor.back(), CursorShape::kLines6To7);
-      }
+      ExpectConsoleAndFilesLeftClean(fixture);
     }
     std::printf("%s: Ctrl-Break before each of %ld console calls; %d left old and new bulletins side by side\n",
                 kind.name, calls, mixed);

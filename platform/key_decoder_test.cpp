@@ -32,8 +32,8 @@ TEST(DecodeKey, PlainCharactersAreTheirOwnCode) {
   ExpectDecodes({
       {"plus", "+", true, '+', 1},
       {"minus", "-", true, '-', 1},
-      {"CR is Enter", "\r", true, 13, 1},
-      {"LF from a terminal that maps CR is Enter too", "\n", true, 13, 1},
+      {"CR is Enter", "\r", true, kKeyEnter, 1},
+      {"LF from a terminal that maps CR is Enter too", "\n", true, kKeyEnter, 1},
       {"equals sign", "=", true, '=', 1},
       {"blank", " ", true, ' ', 1},
       {"Ctrl-C typed as a key", "\x03", true, 3, 1},
@@ -65,7 +65,7 @@ TEST(DecodeKey, KeypadInApplicationModeGivesItsCharacters) {
   ExpectDecodes({
       {"keypad plus", "\x1bOk", true, '+', 3},
       {"keypad minus", "\x1bOm", true, '-', 3},
-      {"keypad Enter", "\x1bOM", true, 13, 3},
+      {"keypad Enter", "\x1bOM", true, kKeyEnter, 3},
       {"keypad 7", "\x1bOw", true, '7', 3},
       {"keypad plus with Ctrl held", "\x1bO5k", true, kKeyNoCharacter, 4},
   });

@@ -20,15 +20,6 @@ void AppendCsi(std::string& out, std::string_view body) {
   out += body;
 }
 
-void AppendCursorPosition(std::string& out, int column, int row) {
-  out += kEscape;
-  out += '[';
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, column);
-  out += 'H';
-}
-
 void AppendGlyph(std::string& out, uint8_t byte, bool utf8) {
   if (utf8) {
     AppendUtf8(out, Cp437ToUnicode(byte));
@@ -87,7 +78,7 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
   int colour_sent = -1;  // the terminal's colour is unknown until this frame sets one
   for (int row = 1; row <= rows; ++row) {
     if (!RowChanged(sent, now, row, columns, options.NoColour)) continue;
-    AppendCursorPosition(out, 1, row);
+    out += CursorPositionText(1, row);
     const int last = LastNonBlankColumn(now, row, columns);
     for (int column = 1; column <= last; ++column) {
       const Cell& cell = CellAt(now, column, row);
@@ -107,7 +98,17 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
   }
 
   if (shape_changed && now.Cursor != CursorShape::kHidden) AppendCursorShape(out, now.Cursor, options.Cursor);
-  AppendCursorPosition(out, std::min(now.Column, columns), std::min(now.Row, rows));
+  out += CursorPositionText(std::min(now.Column, columns), std::min(now.Row, rows));
+  return out;
+}
+
+std::string CursorPositionText(int column, int row) {
+  std::string out(1, kEscape);
+  out += '[';
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'H';
   return out;
 }
 

@@ -34,6 +34,9 @@ std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptio
 // default), 90 to 97 for the bright eight.
 int AnsiForeground(int pc_colour);
 
+// The sequence that moves the cursor to `column`, `row` (from 1), as the frames address it.
+std::string CursorPositionText(int column, int row);
+
 // What a terminal needs on the way out after showing a cursor of shape `shown`: the cursor
 // made visible and its shape reset if it was left hidden, and the attributes reset unless no
 // colour was ever sent.

@@ -1,5 +1,7 @@
 #include "platform/run_stop.h"
 
+#include <cctype>
+
 #include "platform/console.h"
 #include "platform/dos_error.h"
 
@@ -11,6 +13,12 @@ std::string IoErrorReport(int dos_error, std::string_view operation, std::string
   if (!path.empty()) {
     line += ' ';
     line += path;
+  }
+  // The sysop's fix: the variable that maps the drive (Windows: or a drive of that letter).
+  if (dos_error == kDosInvalidDrive && path.size() >= 2 && path[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(path[0]))) {
+    line += ": set KORVAL_DRIVE_";
+    line += static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
   }
   return line;
 }

@@ -14,7 +14,8 @@ struct RunStop {
 constexpr int kExitBreak = 255;
 
 // The one-line report of a failed file or directory operation, for example
-// "I/O error 3 (path not found) opening C:\BBS\LOGS\Callers.Log".
+// "I/O error 3 (path not found) opening C:\BBS\LOGS\Callers.Log". An invalid drive (15) names
+// the variable that maps it: "... changing to directory Q:\SF: set KORVAL_DRIVE_Q".
 std::string IoErrorReport(int dos_error, std::string_view operation, std::string_view path);
 
 // Reports the failure on the console and ends the run with the DOS error number as exit code.

@@ -13,6 +13,7 @@
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/stop_code.h"
+#include "platform/pc_colours.h"
 #include "platform/run_stop.h"
 
 namespace {
@@ -53,13 +54,13 @@ TEST(ScanCallersLog, ThreeLinesShowRowsSevenAndEight) {
   EXPECT_EQ(fixture.Row(7), " " + kLabel + "3");
   EXPECT_EQ(fixture.Row(8), " \xfe There Were 252 Calculations Made!");
   const Screen& screen = fixture.Console.Model;
-  for (int column = 2; column <= 40; ++column) EXPECT_EQ(CellAt(screen, column, 7).Colour, 11) << column;
+  for (int column = 2; column <= 40; ++column) EXPECT_EQ(CellAt(screen, column, 7).Colour, kLightCyan) << column;
   EXPECT_EQ(CellAt(screen, 40, 7).Byte, ' ');
-  EXPECT_EQ(CellAt(screen, 41, 7).Colour, 15);
-  for (int column = 2; column <= 36; ++column) EXPECT_EQ(CellAt(screen, column, 8).Colour, 13) << column;
+  EXPECT_EQ(CellAt(screen, 41, 7).Colour, kWhite);
+  for (int column = 2; column <= 36; ++column) EXPECT_EQ(CellAt(screen, column, 8).Colour, kLightMagenta) << column;
   EXPECT_EQ(screen.Column, 1);
   EXPECT_EQ(screen.Row, 9);
-  EXPECT_EQ(screen.Colour, 13);
+  EXPECT_EQ(screen.Colour, kLightMagenta);
 
   EXPECT_EQ(fixture.Table.LineCount, 3);
   EXPECT_EQ(fixture.Table.Counts[2], 1);   // 2400 BPS

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/frame_pacing.h"
@@ -43,26 +44,15 @@ std::string LocaleText(std::string_view cp437, bool utf8) {
 }
 
 // Terminal settings changed from a background process would stop it with SIGTTOU; with the
-// signal blocked the change is simply made.
-void SetTerminalAttributes(int fd, const termios& settings) {
+// signal blocked the change is simply made. `when`: TCSADRAIN, or TCSANOW not to wait for the
+// output to drain.
+void SetTerminalAttributes(int fd, const termios& settings, int when = TCSADRAIN) {
   sigset_t block;
   sigset_t previous;
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &previous);
-  while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-// As SetTerminalAttributes, without waiting for the output to drain.
-void SetTerminalAttributesNow(int fd, const termios& settings) {
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &block, &previous);
-  while (tcsetattr(fd, TCSANOW, &settings) != 0 && errno == EINTR) {
+  while (tcsetattr(fd, when, &settings) != 0 && errno == EINTR) {
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -126,10 +116,9 @@ WriteResult WriteAll(int fd, std::string_view bytes) {
   return WriteResult::kWritten;
 }
 
-// A description of the terminal of the console's own, opened non-blocking, or -1. A write to output
-// held with Ctrl-S then comes back at once, and the wait for room is ppoll's, which a signal always
-// ends: a blocking write entered just after the signal came would sleep until Ctrl-Q. O_NONBLOCK on
-// the description the program was given would reach the shell that shares it.
+// The console's own non-blocking description of the terminal, or -1: output held with Ctrl-S is
+// then waited for in ppoll, which a signal always ends (a blocking write would sleep until Ctrl-Q);
+// O_NONBLOCK set on the description the program was given would reach the shell sharing it.
 int OpenOwnTerminal(int fd) {
   char name[PATH_MAX];
   if (ttyname_r(fd, name, sizeof name) != 0) return -1;
@@ -154,8 +143,8 @@ void ReleaseHeldOutput(int fd) {
   if (tcgetattr(fd, &settings) != 0 || (settings.c_iflag & IXON) == 0) return;
   termios released = settings;
   released.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  SetTerminalAttributesNow(fd, released);
-  SetTerminalAttributesNow(fd, settings);
+  SetTerminalAttributes(fd, released, TCSANOW);
+  SetTerminalAttributes(fd, settings, TCSANOW);
 }
 
 // NO_COLOR: set and not empty asks for no colour; an empty value counts as unset.
@@ -301,10 +290,10 @@ std::string PosixConsole::LeavingText(bool on_a_line_below) {
   }
   if (target == Sent.Row && target <= Rows) return text;
   if (target <= Rows) {
-    text += "\x1b[" + std::to_string(target) + ";1H";
+    text += CursorPositionText(1, target);
   } else {
-    text += "\x1b[" + std::to_string(Rows) + ";1H";
-    if (Rows <= kScreenRows && row_drawn(Rows, std::min(Columns, kScreenColumns))) text += "\n";
+    text += CursorPositionText(1, Rows);
+    if (Rows <= kScreenRows && row_drawn(Rows, std::min(Columns, kScreenColumns))) text += kLf;
   }
   return text;
 }
@@ -359,9 +348,8 @@ void PosixConsole::ReportFailure(std::string_view line) {
   const std::string shown = ShortenedToRow(line);
   WriteOwnLine(Model, shown);
   NoteChange();
-  // Where no person watches the output, the report must reach one at once. On a dumb terminal
-  // the plain lines follow at once on the same screen: a copy on standard error would show twice,
-  // unless the screen shows it shortened; on a terminal that copy waits for the way out.
+  // Off a terminal no one may watch the screen's lines: the report goes to standard error now. On
+  // a terminal (a dumb one shows the lines too) only a shortened report follows whole, at the end.
   const std::string whole = LocaleText(line, Utf8) + "\n";
   if (!Terminal) {
     WriteAll(STDERR_FILENO, whole);
@@ -402,8 +390,7 @@ void PosixConsole::AddRestoreStep(std::function<void()> undo, std::function<void
 void PosixConsole::Suspend() {
   ClearSuspendRequest();
   const bool draws = Drawing && !Finished;
-  // A run asked to end is not stopped first.
-  // The frame drawn on continuing puts back whatever the shell writes meanwhile.
+  // A run asked to end (the write may have given way to it) is not stopped first.
   if (draws && !WriteOut(LeavingText(/*on_a_line_below=*/false))) return;
   if (EndRequested()) return;
   for (auto step = RestoreSteps.rbegin(); step != RestoreSteps.rend(); ++step) {

@@ -14,20 +14,18 @@
 #include "platform/frame_pacing.h"
 #include "platform/render_frame.h"
 
-// The console on a POSIX terminal. The screen model is drawn on the terminal with ANSI/VT
-// sequences in whole frames, one write each: a frame goes out once 33 ms have passed since the
-// first change it carries, on Present(), and in Finish(); the cursor sequences are those of the
-// terminfo entry TERM names (see TerminfoCursorSequences). Code page 437 is drawn in UTF-8 when
-// the locale is UTF-8, else as ASCII stand-ins. NO_COLOR set and not empty leaves out every
-// colour sequence. When the output is not a terminal, or TERM is "dumb" (a terminal that knows
-// no cursor addressing), nothing is drawn: Finish() writes the screen's rows as plain lines.
-// Interrupt, termination, hang-up and quit are noted by signal flags; the next drawing call acts on
-// them: an interrupt writes "^C" and a line break and throws RunStop{255}, the others throw
-// RunStop{128 + signal}; the suspend key (Ctrl-Z) suspends the run (see Suspend) and the call goes
-// on; a new window size is read and the whole frame drawn again. A frame write that waits (output
-// held with Ctrl-S) gives way to those signals, and the way out lets held output go. At the end the
-// cursor stands below everything drawn, whatever the window's height. When the screen's lines
-// cannot be written to a file or pipe, one line on standard error says so.
+// The console on a POSIX terminal:
+// - frames: the model in ANSI/VT sequences, one write each, sent 33 ms after the first change
+//   they carry, on Present() and in Finish(); cursor sequences from TERM's terminfo entry; code
+//   page 437 in UTF-8 under a UTF-8 locale, else ASCII stand-ins; no colour where NO_COLOR is
+//   set and not empty.
+// - a file, a pipe or TERM "dumb" gets no frames: Finish() writes the rows as plain lines, and
+//   says so on standard error when they could not be written.
+// - interrupt, termination, hang-up and quit are flagged and acted on at the next drawing call:
+//   "^C" and RunStop{255}, or RunStop{128 + signal}; Ctrl-Z suspends (Suspend) and the call goes
+//   on; a new window size redraws the whole frame.
+// - output held with Ctrl-S: a waiting write gives way to those signals; the way out lets it go.
+// - at the end the cursor stands below everything drawn, whatever the window's height.
 // ReportFailure, StartupVideoMode and Finish never throw.
 class PosixConsole : public Console {
  public:
@@ -66,11 +64,9 @@ class PosixConsole : public Console {
   // A step given a redo is also undone, last added first, when the run is suspended, and redone,
   // first added first, when it is continued.
   void AddRestoreStep(std::function<void()> undo, std::function<void()> redo = {});
-  // Suspends the run: sends what Finish() would send, undoes the steps that can be redone and
-  // stops the process; once it is continued, redoes them and draws the whole screen again, as the
-  // shell drew on it meanwhile. Where no frame is drawn (a file, a pipe, a dumb terminal) nothing
-  // is written: the process just stops, as the user asked. The keyboard calls it for a suspend key
-  // that comes while it waits.
+  // Gives the terminal back as Finish() does, undoing the steps that have a redo, and stops the
+  // process; once continued, redoes them and draws the whole screen again (the shell drew on it).
+  // Where no frame is drawn the process just stops. Also the keyboard's, for Ctrl-Z while it waits.
   void Suspend();
   bool IsTerminal() const { return Terminal; }
   // Whether frames are drawn: the output is a terminal that is not dumb.

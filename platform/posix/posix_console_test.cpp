@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -13,9 +12,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,94 +26,13 @@
 #include "platform/posix/posix_speaker.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/test_child.h"
+#include "platform/posix/test_pseudo_terminal.h"
 #include "platform/posix/test_scoped_variable.h"
 #include "platform/run_stop.h"
 
 namespace {
 
 const std::string kEsc = "\x1b";
-
-// A pseudo-terminal whose master side is read all the time, so no write to it ever blocks.
-class PseudoTerminal {
- public:
-  explicit PseudoTerminal(int columns = 80, int rows = 25) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    if (openpty(&Master, &Slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
-    StartReader();
-  }
-  ~PseudoTerminal() {
-    StopReader();
-    close(Slave);
-    close(Master);
-  }
-
-  // StartTestChild with the reader thread stopped while the process forks: a fork taken while the
-  // thread holds an allocator lock (AddressSanitizer's has no fork handler) leaves the child stuck.
-  pid_t StartChild(const std::function<int()>& body) {
-    StopReader();
-    const pid_t child = StartTestChild(body);
-    StartReader();
-    return child;
-  }
-
-  // Everything the slave side was sent since the last call, up to a marker written now: the
-  // pty keeps the order, so nothing sent before the call is missed.
-  std::string TakeOutput() {
-    const std::string marker = "<mark " + std::to_string(++Marks) + ">";
-    EXPECT_EQ(write(Slave, marker.data(), marker.size()), static_cast<ssize_t>(marker.size()));
-    std::unique_lock lock(Guard);
-    const bool seen =
-        Arrived.wait_for(lock, std::chrono::seconds(10), [&] { return Data.find(marker) != std::string::npos; });
-    EXPECT_TRUE(seen) << "the pseudo-terminal went silent";
-    const size_t at = Data.find(marker);
-    std::string output = Data.substr(0, at);
-    Data.erase(0, at == std::string::npos ? Data.size() : at + marker.size());
-    return output;
-  }
-
-  // The slave side's local modes (key echo, line editing, signal keys); modes that cannot be read
-  // fail the test.
-  tcflag_t LocalModes() const {
-    termios modes{};
-    EXPECT_EQ(tcgetattr(Slave, &modes), 0);
-    return modes.c_lflag;
-  }
-
-  int Master = -1;
-  int Slave = -1;
-
- private:
-  void ReadMaster() {
-    char buffer[4096];
-    while (!Stop) {
-      pollfd ready{Master, POLLIN, 0};
-      if (poll(&ready, 1, 20) <= 0) continue;
-      const ssize_t got = read(Master, buffer, sizeof buffer);
-      if (got <= 0) continue;
-      std::lock_guard lock(Guard);
-      Data.append(buffer, static_cast<size_t>(got));
-      Arrived.notify_all();
-    }
-  }
-
-  void StartReader() {
-    Stop = false;
-    Reader = std::thread([this] { ReadMaster(); });
-  }
-  void StopReader() {
-    Stop = true;
-    Reader.join();
-  }
-
-  std::thread Reader;
-  std::atomic<bool> Stop = false;
-  std::mutex Guard;
-  std::condition_variable Arrived;
-  std::string Data;
-  int Marks = 0;
-};
 
 // Polls for up to ten seconds.
 bool WaitUntil(const std::function<bool()>& condition) {

@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pthread.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,15 +10,16 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_environment.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/test_child.h"
+#include "platform/posix/test_pseudo_terminal.h"
 
 namespace {
 
@@ -76,11 +75,11 @@ TEST(PosixKeyboard, ReadsTypedKeysOneAtATime) {
   };
   const std::vector<Case> cases = {
       {"plain keys", "+-=a ", {'+', '-', '=', 'a', ' '}},
-      {"Enter as CR and as LF", "\r\n", {13, 13}},
+      {"Enter as CR and as LF", "\r\n", {kKeyEnter, kKeyEnter}},
       {"arrows and function keys between the keys",
        "+\x1b[A-\x1bOP\x1b[15~\r",
-       {'+', kKeyNoCharacter, '-', kKeyNoCharacter, kKeyNoCharacter, 13}},
-      {"keypad in application mode", "\x1bOk\x1bOm\x1bOM", {'+', '-', 13}},
+       {'+', kKeyNoCharacter, '-', kKeyNoCharacter, kKeyNoCharacter, kKeyEnter}},
+      {"keypad in application mode", "\x1bOk\x1bOm\x1bOM", {'+', '-', kKeyEnter}},
       {"Alt with a key", "\x1bx+", {kKeyNoCharacter, '+'}},
       {"a lone Esc once nothing follows", "\x1b", {27}},
       {"a UTF-8 letter", "\xc3\xa9", {0x82}},
@@ -136,90 +135,54 @@ TEST(PosixKeyboard, SignalWhileWaitingEndsTheWait) {
 }
 
 TEST(PosixKeyboard, TerminalReadsKeysWithoutEchoUntilTheConsoleFinishes) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios started{};
-  ASSERT_EQ(tcgetattr(slave, &started), 0);
-  {
-    MemoryClock clock;
-    int null = open("/dev/null", O_WRONLY);
-    MemoryEnvironment settings = XtermSettings();
-    PosixConsole console(null, clock, settings);
-    PosixKeyboard keyboard(slave, console);
-    termios reading{};
-    ASSERT_EQ(tcgetattr(slave, &reading), 0);
-    EXPECT_EQ(reading.c_lflag & ICANON, 0u);
-    EXPECT_EQ(reading.c_lflag & ECHO, 0u);
-    EXPECT_NE(reading.c_lflag & ISIG, 0u);
-    // The terminal turns the Enter key's CR into LF; it is still Enter. No line end is needed.
-    WriteAll(master, "+\r");
-    EXPECT_EQ(keyboard.ReadKey(), '+');
-    EXPECT_EQ(keyboard.ReadKey(), 13);
-    console.Finish();
-    termios finished{};
-    ASSERT_EQ(tcgetattr(slave, &finished), 0);
-    EXPECT_EQ(finished.c_lflag, started.c_lflag);
-    EXPECT_EQ(finished.c_iflag, started.c_iflag);
-    EXPECT_EQ(finished.c_cc[VMIN], started.c_cc[VMIN]);
-    close(null);
-  }
-  close(master);
-  close(slave);
+  PseudoTerminal terminal;
+  const termios started = terminal.Modes();
+  MemoryClock clock;
+  int null = open("/dev/null", O_WRONLY);
+  MemoryEnvironment settings = XtermSettings();
+  PosixConsole console(null, clock, settings);
+  PosixKeyboard keyboard(terminal.Slave, console);
+  const termios reading = terminal.Modes();
+  EXPECT_EQ(reading.c_lflag & ICANON, 0u);
+  EXPECT_EQ(reading.c_lflag & ECHO, 0u);
+  EXPECT_NE(reading.c_lflag & ISIG, 0u);
+  // The terminal turns the Enter key's CR into LF; it is still Enter. No line end is needed.
+  WriteAll(terminal.Master, "+\r");
+  EXPECT_EQ(keyboard.ReadKey(), '+');
+  EXPECT_EQ(keyboard.ReadKey(), kKeyEnter);
+  console.Finish();
+  const termios finished = terminal.Modes();
+  EXPECT_EQ(finished.c_lflag, started.c_lflag);
+  EXPECT_EQ(finished.c_iflag, started.c_iflag);
+  EXPECT_EQ(finished.c_cc[VMIN], started.c_cc[VMIN]);
+  close(null);
   ClearSignalFlags();
 }
 
 TEST(PosixKeyboard, ShowsTheConsoleBeforeItWaits) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  PseudoTerminal terminal;
   MemoryClock clock;  // never advances: only Present sends the frame
   MemoryEnvironment settings = XtermSettings();
-  PosixConsole console(slave, clock, settings);
-  PosixKeyboard keyboard(slave, console);
+  PosixConsole console(terminal.Slave, clock, settings);
+  PosixKeyboard keyboard(terminal.Slave, console);
   console.Write("READY");
-  bool shown = false;
-  std::thread terminal([&] {
-    std::string seen;
-    char buffer[4096];
-    pollfd output{master, POLLIN, 0};
-    while (seen.find("READY") == std::string::npos && poll(&output, 1, 5000) > 0) {
-      const ssize_t got = read(master, buffer, sizeof buffer);
-      if (got <= 0) break;
-      seen.append(buffer, static_cast<size_t>(got));
-    }
-    shown = seen.find("READY") != std::string::npos;
-    WriteAll(master, "+");
+  std::string shown;
+  std::thread typist([&] {
+    shown = terminal.TakeOutputThrough("READY");
+    WriteAll(terminal.Master, "+");
   });
   EXPECT_EQ(keyboard.ReadKey(), '+');
-  terminal.join();
-  EXPECT_TRUE(shown);
+  typist.join();
+  EXPECT_TRUE(shown.ends_with("READY"));
   console.Finish();
-  close(master);
-  close(slave);
   ClearSignalFlags();
 }
 
-// What the terminal was sent, read until `text` has come (up to ten seconds).
-std::string ReadUntil(int master, std::string_view text) {
-  std::string seen;
-  char buffer[4096];
-  pollfd output{master, POLLIN, 0};
-  while (seen.find(text) == std::string::npos && poll(&output, 1, 10000) > 0) {
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;
-    seen.append(buffer, static_cast<size_t>(got));
-  }
-  return seen;
-}
-
 TEST(PosixKeyboard, SuspendWhileWaitingGivesTheTerminalBackAndTheWaitGoesOn) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios started{};
-  ASSERT_EQ(tcgetattr(slave, &started), 0);
-  const pid_t child = StartTestChild([&] {
+  PseudoTerminal terminal;
+  const termios started = terminal.Modes();
+  const int slave = terminal.Slave;
+  const pid_t child = terminal.StartChild([&] {
     MemoryClock clock;
     MemoryEnvironment settings = XtermSettings();
     PosixConsole console(slave, clock, settings);
@@ -232,26 +195,22 @@ TEST(PosixKeyboard, SuspendWhileWaitingGivesTheTerminalBackAndTheWaitGoesOn) {
   });
   const std::string restore = "\x1b[?25h\x1b[0m\x1b[0 q";
 
-  EXPECT_NE(ReadUntil(master, "READY").find("READY"), std::string::npos) << "the wait never began";
+  EXPECT_TRUE(terminal.TakeOutputThrough("READY").ends_with("READY")) << "the wait never began";
   ASSERT_EQ(kill(child, SIGTSTP), 0);
   ASSERT_EQ(NextChildChange(child), "stopped by " + std::to_string(SIGTSTP));
-  EXPECT_TRUE(ReadUntil(master, restore).ends_with(restore));
-  termios stopped{};
-  ASSERT_EQ(tcgetattr(slave, &stopped), 0);
+  EXPECT_TRUE(terminal.TakeOutputThrough(restore).ends_with(restore));
+  EXPECT_EQ(terminal.TakeOutput(), "") << "nothing after the terminal is given back";
+  const termios stopped = terminal.Modes();
   EXPECT_EQ(stopped.c_lflag, started.c_lflag) << "line editing and echo back while stopped";
   EXPECT_EQ(stopped.c_cc[VMIN], started.c_cc[VMIN]);
 
   ASSERT_EQ(kill(child, SIGCONT), 0);
-  const std::string redrawn = ReadUntil(master, "READY");
+  const std::string redrawn = terminal.TakeOutputThrough("READY");
   EXPECT_TRUE(redrawn.starts_with("\x1b[0m\x1b[H\x1b[2J\x1b[?25l")) << redrawn;
-  EXPECT_NE(redrawn.find("READY"), std::string::npos);
-  termios again{};
-  ASSERT_EQ(tcgetattr(slave, &again), 0);
-  EXPECT_EQ(again.c_lflag & (ICANON | ECHO), 0u) << "keys read one at a time, unechoed, again";
-  WriteAll(master, "+");
+  EXPECT_TRUE(redrawn.ends_with("READY"));
+  EXPECT_EQ(terminal.LocalModes() & (ICANON | ECHO), 0u) << "keys read one at a time, unechoed, again";
+  WriteAll(terminal.Master, "+");
   EXPECT_EQ(NextChildChange(child), "exited with 0") << "0: the wait went on and read the key";
-  close(master);
-  close(slave);
 }
 
 }  // namespace

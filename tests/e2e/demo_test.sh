@@ -37,6 +37,26 @@ check "demo: nothing of GoogleTest in the build" "0" "$(grep -ci gtest "$tree/bu
 check "demo: no test program" "" "$(cd "$tree/build-demo" && find . -name '*_tests' -type f)"
 [ -x "$tree/build-demo/korcolor/korcolor" ] || fail "demo: korcolor was not built"
 
+# The README's install from the build the demo made (here into a prefix of the test's own): the
+# programs, the manual pages and the examples, and the installed korval runs the README's first
+# run on a copy of the installed sample.
+prefix="$E2E_DIR/prefix"
+run_to_file -C "$tree" "$E2E_DIR/install.out" "$E2E_DIR/install.err" -- cmake --install build-demo --prefix "$prefix"
+check "install from build-demo: exit code" 0 "$EXIT_CODE" || cat "$E2E_DIR/install.err" >&2
+for file in bin/korval bin/korcolor share/man/man1/korval.1.gz share/man/man1/korcolor.1.gz \
+  share/doc/korval/examples/korval.service share/doc/korval/examples/korval.timer \
+  share/doc/korval/sample/drive_c/SF/BULLETIN/README.TXT; do
+  [ -s "$prefix/$file" ] || fail "install from build-demo: $file missing"
+done
+board="$E2E_DIR/sample-board"
+cp -r "$prefix/share/doc/korval/sample/drive_c" "$board"
+run_to_file -C "$board/KORVAL" -e "KORVAL_DRIVE_C=$board" -e 'SFPATH=C:\SF' -e 'KORVAL_SITENAME=The Sample Board' \
+  "$E2E_DIR/first.out" "$E2E_DIR/first.err" -- "$prefix/bin/korval"
+check "first run of the installed korval: exit code" 0 "$EXIT_CODE"
+check "first run of the installed korval: bulletins" \
+  "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR README.TXT" \
+  "$(ls "$board/SF/BULLETIN" | tr '\n' ' ' | sed 's/ $//')"
+
 # korcolor in a terminal: each colour starts at 15; the third, stepped once, wraps round to 1.
 start_in_terminal -C "$tree" -- bash tools/demo.sh korcolor
 wait_for_text 'Press +/- To Change Color' 60

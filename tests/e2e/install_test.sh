@@ -1,8 +1,10 @@
 #!/bin/bash
 # Installation: `cmake --install` of the build into a staging prefix puts the programs, the
-# manual pages, the README and the sample BBS where they belong, and the installed programs run
-# (the sample as installed included); `cpack -G DEB` makes a Debian package holding the same
-# files under /usr, with the right name, version, dependencies and description.
+# manual pages, the README, the sample BBS and the systemd examples where they belong, and the
+# installed programs run (the sample as installed included); the example service names the
+# installed korval and passes `systemd-analyze verify` where systemd is present; `cpack -G DEB`
+# makes a Debian package holding the same files under /usr, with the right name, version,
+# dependencies and description.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
@@ -23,6 +25,8 @@ expected_files() {
     echo bin/korval
     [ -n "${KORCOLOR_BIN-}" ] && echo bin/korcolor
     echo share/doc/korval/README.md
+    echo share/doc/korval/examples/korval.service
+    echo share/doc/korval/examples/korval.timer
     (cd "$KORVAL_SOURCE_DIR" && find sample -type f | sed 's|^|share/doc/korval/|')
     echo share/man/man1/korcolor.1.gz
     echo share/man/man1/korval.1.gz
@@ -53,8 +57,24 @@ for page in korval.1 korcolor.1; do
 done
 cmp -s "$stage/share/doc/korval/README.md" "$KORVAL_SOURCE_DIR/README.md" || fail "the installed README differs"
 diff -r "$KORVAL_SOURCE_DIR/sample" "$stage/share/doc/korval/sample" >"$E2E_DIR/sample.diff" 2>&1
-check "the installed sample against sample/" "Only in $stage/share/doc/korval/sample/drive_c/SF: BULLETIN" \
-  "$(cat "$E2E_DIR/sample.diff")"
+check "the installed sample against sample/" "" "$(cat "$E2E_DIR/sample.diff")"
+
+# The systemd examples: the service runs the installed korval, and systemd reads both units
+# without a word (the manual page is not looked up: it is not where man looks).
+examples="$stage/share/doc/korval/examples"
+check "the example service's program" "ExecStart=$stage/bin/korval" "$(grep '^ExecStart=' "$examples/korval.service")"
+check "the example service's settings" "User=bbs
+WorkingDirectory=/srv/dosemu/drive_c/KORVAL
+Environment=KORVAL_DRIVE_C=/srv/dosemu/drive_c
+Environment=SFPATH=C:/SF" "$(grep -E '^(User|WorkingDirectory|Environment)=' "$examples/korval.service" | grep -v SITENAME)"
+if command -v systemd-analyze >/dev/null 2>&1; then
+  if ! said=$(cd "$examples" && systemd-analyze verify --man=no ./korval.service ./korval.timer 2>&1) ||
+    [ -n "$said" ]; then
+    fail "systemd-analyze verify of the examples: $said"
+  fi
+else
+  echo "systemd-analyze is not installed: the examples' check is left out"
+fi
 
 # A real run of the installed korval on a copy of the installed sample, as it is.
 cp -r "$stage/share/doc/korval/sample" "$E2E_DIR/run"
@@ -64,7 +84,7 @@ run_to_file -C "$drive_c/KORVAL" -e "KORVAL_DRIVE_C=$drive_c" -e 'SFPATH=C:\SF' 
 check "installed korval on the installed sample: exit code" 0 "$EXIT_CODE"
 check "installed korval: nothing on standard error" "" "$(cat "$E2E_DIR/run.err")"
 check "installed korval: last line" " ■ Creating ANSI Bulletin...... (DONE!)" "$(tail -n 1 "$E2E_DIR/run.out")"
-check "installed korval: bulletins" "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR" \
+check "installed korval: bulletins" "DOORS.BBS DOORS.CLR GENERAL.BBS GENERAL.CLR MESSAGES.BBS MESSAGES.CLR MODEM.BBS MODEM.CLR README.TXT" \
   "$(ls "$drive_c/SF/BULLETIN" | tr '\n' ' ' | sed 's/ $//')"
 for file in "$drive_c"/SF/BULLETIN/*; do
   [ -e "$file" ] || continue
@@ -116,5 +136,7 @@ dpkg-deb -x "$deb" "$E2E_DIR/unpacked"
 run_to_file -C "$E2E_DIR" "$E2E_DIR/packaged.version" "$E2E_DIR/packaged.err" -- \
   "$E2E_DIR/unpacked/usr/bin/korval" --version
 check "packaged korval --version" "korval $version" "$(cat "$E2E_DIR/packaged.version")"
+check "the packaged example service's program" "ExecStart=/usr/bin/korval" \
+  "$(grep '^ExecStart=' "$E2E_DIR/unpacked/usr/share/doc/korval/examples/korval.service")"
 
 e2e_finish

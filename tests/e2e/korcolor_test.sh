@@ -136,4 +136,11 @@ check "blocked: exit code" 5 "$EXIT_CODE"
 check "blocked: report" "I/O error 5 (access denied) creating STATCOL.CFG" "$(screen_row 1 | sed 's/ *$//')"
 check "blocked: nothing drawn" "" "$(screen_text | sed -n '2,25p' | tr -d ' \n')"
 
+# --help says before a first try what the selection does not show: the old colours are not read.
+code=0
+help=$("$KORCOLOR_BIN" --help) || code=$?
+check "--help: exit code" 0 "$code"
+check_contains "--help: every element starts at white" \
+  "Every element starts at white (15), whatever STATCOL.CFG holds" "$(tr '\n' ' ' <<<"$help")"
+
 e2e_finish

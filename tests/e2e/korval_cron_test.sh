@@ -1,40 +1,48 @@
 #!/bin/bash
-# korval as cron runs it: the README's crontab line under /bin/sh with an otherwise empty
-# environment (no TERM, no locale, no terminal), standard output and error to files as cron
-# collects them for its mail.
+# korval as cron runs it: the README's crontab line under /bin/sh with cron's PATH and an otherwise
+# empty environment (no TERM, no locale, no terminal). The line names the installed program by its
+# full path and sends what the run writes, and then its exit code, to last-run.txt; cron collects
+# nothing for a mail.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
 
 # The command of the README's crontab line, the five time fields taken off, its drive C: the
-# copy in $BBS.
+# copy in $BBS, its program the one built.
 crontab_line=$(grep -m 1 -E '^[0-9]+ [0-9]+ \* \* \* ' "$KORVAL_SOURCE_DIR/README.md")
-check_contains "README's crontab line" "korval" "$crontab_line"
 command=$(cut -d ' ' -f 6- <<<"$crontab_line")
 path_in_readme=/srv/dosemu/drive_c
+program_in_readme=/usr/local/bin/korval
 check_contains "README's crontab line names its drive C:" "$path_in_readme" "$command"
+check_contains "README's crontab line names the installed korval by its full path" " $program_in_readme " "$command"
+check_contains "README's crontab line keeps the output" ">last-run.txt 2>&1" "$command"
 
-# cron's PATH, with the built korval where an installed one would be.
-cron_path="$(dirname "$KORVAL_BIN"):/usr/bin:/bin"
+# What cron gives a job: its own PATH, in which /usr/local/bin is not.
+cron_path=/usr/bin:/bin
 
-# Runs the crontab command on the BBS in $BBS, with the given extra variables; the output goes to
-# $E2E_DIR/<name>.mail and .err.
+# Runs the crontab command on the BBS in $BBS, with the given extra variables; what would go to
+# cron's mail goes to $E2E_DIR/<name>.mail and .err, the run's transcript is $BBS/KORVAL/last-run.txt.
 run_as_cron() {
-  local name=$1
+  local name=$1 line
   shift
-  run_to_file "$E2E_DIR/$name.mail" "$E2E_DIR/$name.err" -- \
-    env -i PATH="$cron_path" "$@" /bin/sh -c "${command//$path_in_readme/$BBS}"
+  line=${command//$path_in_readme/$BBS}
+  line=${line//$program_in_readme/$KORVAL_BIN}
+  run_to_file "$E2E_DIR/$name.mail" "$E2E_DIR/$name.err" -- env -i PATH="$cron_path" "$@" /bin/sh -c "$line"
+  check "$name: the shell's exit code" 0 "$EXIT_CODE"
+  check "$name: nothing for cron to mail" "" "$(cat "$E2E_DIR/$name.mail" "$E2E_DIR/$name.err")"
+  # The transcript without its last line, which is the exit code.
+  sed '$d' "$BBS/KORVAL/last-run.txt" >"$E2E_DIR/$name.out"
+  RUN_EXIT=$(tail -n 1 "$BBS/KORVAL/last-run.txt")
 }
 
 copy_sample_bbs cron
 run_as_cron cron
-check "exit code" 0 "$EXIT_CODE"
-check "nothing on standard error" "" "$(cat "$E2E_DIR/cron.err")"
-check_no_escape "the mail" "$E2E_DIR/cron.mail"
+check "exit code" "exit code 0" "$RUN_EXIT"
+check_no_escape "the transcript" "$E2E_DIR/cron.out"
 # grep reads lines: what is left of a line but printable ASCII is a fault.
-if LC_ALL=C grep -q '[^ -~]' "$E2E_DIR/cron.mail"; then
-  fail "the mail holds a byte that is neither printable ASCII nor a line end"
-  LC_ALL=C grep -n '[^ -~]' "$E2E_DIR/cron.mail" | cat -v | head -3 >&2
+if LC_ALL=C grep -q '[^ -~]' "$E2E_DIR/cron.out"; then
+  fail "the transcript holds a byte that is neither printable ASCII nor a line end"
+  LC_ALL=C grep -n '[^ -~]' "$E2E_DIR/cron.out" | cat -v | head -3 >&2
 fi
 lines=$(tr -cd '\r' <"$BBS/SF/LOGS/CALLERS.LOG" | wc -c)
 frame="+$(printf '=%.0s' $(seq 45))+"
@@ -46,31 +54,32 @@ expected=$(printf '%s\n' "$frame" \
   " * There Were $((lines * 84)) Calculations Made!" \
   " * Creating ASCII Bulletin..... (DONE!)" \
   " * Creating ANSI Bulletin...... (DONE!)")
-check "the mail: the run's lines in ASCII stand-ins" "$expected" "$(cat "$E2E_DIR/cron.mail")"
+check "the transcript: the run's lines in ASCII stand-ins" "$expected" "$(cat "$E2E_DIR/cron.out")"
 cron_bulletins=$BBS/SF/BULLETIN
 
 # The bulletins do not depend on the locale or the terminal: a run from a UTF-8 shell with the
 # same settings writes the same bytes.
 copy_sample_bbs from_shell
 run_as_cron from_shell LANG=C.UTF-8 TERM=xterm
-check "UTF-8 locale: exit code" 0 "$EXIT_CODE"
-check "UTF-8 locale: the mail in glyphs" "╒═════════════════════════════════════════════╕" \
-  "$(sed -n 1p "$E2E_DIR/from_shell.mail")"
+check "UTF-8 locale: exit code" "exit code 0" "$RUN_EXIT"
+check "UTF-8 locale: the transcript in glyphs" "╒═════════════════════════════════════════════╕" \
+  "$(sed -n 1p "$E2E_DIR/from_shell.out")"
 check "the same bulletins" "$(ls "$cron_bulletins")" "$(ls "$BBS/SF/BULLETIN")"
 for file in "$cron_bulletins"/*; do
   cmp -s "$file" "$BBS/SF/BULLETIN/${file##*/}" || fail "bulletin ${file##*/} depends on the environment"
 done
 check_contains "the crontab line's site name is in the bulletins" "The Night Owl" "$(cat "$cron_bulletins/MODEM.BBS")"
 
-# A failure under cron: the report in the mail and on standard error, the DOS error number as
-# exit code.
+# A failure under cron: the report in the transcript (from the screen's lines and from standard
+# error), the DOS error number as exit code.
 copy_sample_bbs failure
 rm "$BBS/SF/LOGS/CALLERS.LOG"
 run_as_cron failure
-check "missing callers log: exit code" 2 "$EXIT_CODE"
-report=$(cat "$E2E_DIR/failure.err")
-check_contains "missing callers log: report on standard error" "I/O error 2 (file not found)" "$report"
-check "missing callers log: the report ends the mail" "$report" "$(tail -n 1 "$E2E_DIR/failure.mail")"
-check_no_escape "missing callers log: the mail" "$E2E_DIR/failure.mail"
+check "missing callers log: exit code" "exit code 2" "$RUN_EXIT"
+report='I/O error 2 (file not found) opening C:\SF\LOGS\Callers.Log'
+check "missing callers log: the report, on the screen's last line and on standard error" "$report
+$report" "$(grep -F 'I/O error' "$E2E_DIR/failure.out")"
+check "missing callers log: the report ends the screen's lines" "$report" "$(tail -n 1 "$E2E_DIR/failure.out")"
+check_no_escape "missing callers log: the transcript" "$E2E_DIR/failure.out"
 
 e2e_finish

@@ -84,7 +84,7 @@ check "cursor visible after an I/O failure" "1 2 1" "$(cursor_state)"
 copy_sample_bbs unmapped
 run_to_file -C "$BBS/KORVAL" -e 'SFPATH=Q:\SF' "$E2E_DIR/q.txt" "$E2E_DIR/q.err" -- "$KORVAL_BIN"
 check "exit code for an unmapped drive" 15 "$EXIT_CODE"
-check "report on standard error" 'I/O error 15 (invalid drive) changing to directory Q:\SF' "$(cat "$E2E_DIR/q.err")"
+check "report on standard error" 'I/O error 15 (invalid drive) changing to directory Q:\SF: set KORVAL_DRIVE_Q' "$(cat "$E2E_DIR/q.err")"
 
 # The help screen.
 copy_sample_bbs help

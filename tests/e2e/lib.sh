@@ -266,7 +266,9 @@ copy_sample_bbs() {
   cp -r "${KORVAL_SOURCE_DIR:?}/sample/drive_c" "$E2E_DIR/$name/"
   BBS="$E2E_DIR/$name/drive_c"
   BULLETINS="$BBS/SF/BULLETIN"
-  mkdir -p "$BULLETINS"
+  # The tests see the bulletin directory as runs leave it: without the file that keeps it in the
+  # sample's copies.
+  rm "$BULLETINS/README.TXT"
 }
 
 # The eight bulletins a run on the sample writes.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Windows ZIP package: cpack makes it from the build, it holds the two programs, the README and
-# the sample BBS in one folder, and korval.exe from the unpacked folder (no DLL beside it) makes the
-# sample's bulletins byte for byte as the native program does.
+# The Windows ZIP package: cpack makes it from the build; it has no top folder, so unpacked into
+# C:\KORVAL (in wine's drive C:) it puts the two programs, the README, the sample BBS and its batch
+# file there. korval.exe (no DLL beside it) makes the sample's bulletins byte for byte as the
+# native program does, run by sample\run-sample.cmd as it stands, and the README's nightly.cmd
+# works as written, its UTF-8 transcript in last-run.txt.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 : "${KORVAL_BUILD_DIR:?}" "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${WINEPREFIX:?}"
@@ -9,40 +11,65 @@ WINE=${WINE:-wine}
 export WINEDEBUG=-all
 
 version=$(sed -n 's/^project(korval VERSION \([0-9.]*\).*/\1/p' "$KORVAL_SOURCE_DIR/CMakeLists.txt")
-folder="korval-$version-windows-x64"
+name="korval-$version-windows-x64"
 (cd "$E2E_DIR" && cpack -G ZIP -B "$E2E_DIR/package" --config "$KORVAL_BUILD_DIR/CPackConfig.cmake" >cpack.log 2>&1) ||
   { fail "cpack failed"; cat "$E2E_DIR/cpack.log" >&2; e2e_finish; }
-zip="$E2E_DIR/package/$folder.zip"
-[ -f "$zip" ] || { fail "no $folder.zip"; ls "$E2E_DIR/package" >&2; e2e_finish; }
+zip="$E2E_DIR/package/$name.zip"
+[ -f "$zip" ] || { fail "no $name.zip"; ls "$E2E_DIR/package" >&2; e2e_finish; }
 
-mkdir -p "$E2E_DIR/unpacked"
-(cd "$E2E_DIR/unpacked" && cmake -E tar xf "$zip")
-expected="$folder/README.md
-$folder/korcolor.exe
-$folder/korval.exe
-$folder/sample/drive_c/KORVAL/KORVAL.CFG
-$folder/sample/drive_c/KORVAL/STATCOL.CFG
-$folder/sample/drive_c/SF/LOGS/CALLERS.LOG
-$folder/sample/drive_c/SF/SFNODE.DAT"
-check "package contents" "$expected" "$(cd "$E2E_DIR/unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
-check "the sample's empty bulletin folder" "" "$(ls -A "$E2E_DIR/unpacked/$folder/sample/drive_c/SF/BULLETIN" 2>&1)"
-cmp -s "$KORVAL_SOURCE_DIR/README.md" "$E2E_DIR/unpacked/$folder/README.md" || fail "the packed README differs"
+# C:\KORVAL and C:\SF, as the README names them, in wine's drive C:; gone again at the end.
+drive_c="$WINEPREFIX/drive_c"
+korval_folder="$drive_c/KORVAL"
+rm -rf "$korval_folder" "$drive_c/SF"
+mkdir -p "$korval_folder"
+(cd "$korval_folder" && cmake -E tar xf "$zip")
+expected="README.md
+korcolor.exe
+korval.exe
+sample/drive_c/KORVAL/KORVAL.CFG
+sample/drive_c/KORVAL/STATCOL.CFG
+sample/drive_c/SF/BULLETIN/README.TXT
+sample/drive_c/SF/LOGS/CALLERS.LOG
+sample/drive_c/SF/SFNODE.DAT
+sample/run-sample.cmd"
+check "package contents, with no top folder" "$expected" \
+  "$(cd "$korval_folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
+cmp -s "$KORVAL_SOURCE_DIR/README.md" "$korval_folder/README.md" || fail "the packed README differs"
 check "nothing but the programs beside them" "korcolor.exe korval.exe" \
-  "$(cd "$E2E_DIR/unpacked/$folder" && ls *.exe *.dll 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+  "$(cd "$korval_folder" && ls *.exe *.dll 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
 
-# The sample as unpacked, run in place, against the native program on a copy of the sample.
-board="$E2E_DIR/unpacked/$folder/sample/drive_c"
-windows_board="Z:${board//\//\\}"
-run_to_file -C "$board/KORVAL" -e "KORVAL_DRIVE_C=$windows_board" -e 'SFPATH=C:\SF' \
-  "$E2E_DIR/windows.out" "$E2E_DIR/windows.err" -- "$WINE" "$E2E_DIR/unpacked/$folder/korval.exe"
-check "the unpacked korval.exe: exit code" 0 "$EXIT_CODE"
+# The native program on a copy of the sample, for the bulletins and the screen's lines.
 copy_sample_bbs native
-run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' "$E2E_DIR/native.out" "$E2E_DIR/native.err" \
-  -- "$KORVAL_BIN"
-check "bulletins of the unpacked sample" "$(ls "$BBS/SF/BULLETIN")" "$(ls "$board/SF/BULLETIN")"
-for name in $(ls "$BBS/SF/BULLETIN"); do
-  cmp "$BBS/SF/BULLETIN/$name" "$board/SF/BULLETIN/$name" >&2 || fail "$name differs from the native program's"
-done
-check "the screen's lines" "$(cat "$E2E_DIR/native.out")" "$(cat "$E2E_DIR/windows.out")"
+run_to_file -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -e 'KORVAL_SITENAME=The Sample Board' \
+  "$E2E_DIR/native.out" "$E2E_DIR/native.err" -- "$KORVAL_BIN"
+check "native run: exit code" 0 "$EXIT_CODE"
 
+# The sample's batch file as it stands, from another directory.
+board="$korval_folder/sample/drive_c"
+run_to_file -C "$E2E_DIR" "$E2E_DIR/sample.out" "$E2E_DIR/sample.err" -- \
+  "$WINE" cmd /c 'C:\KORVAL\sample\run-sample.cmd'
+check "run-sample.cmd: exit code" 0 "$EXIT_CODE"
+check_contains "run-sample.cmd: its last words" "korval.exe ended with exit code 0" "$(cat "$E2E_DIR/sample.out")"
+check "run-sample.cmd: bulletins" "$(ls "$BBS/SF/BULLETIN" | paste -sd ' ') README.TXT" \
+  "$(ls "$board/SF/BULLETIN" | paste -sd ' ')"
+for bulletin in $(ls "$BBS/SF/BULLETIN"); do
+  cmp "$BBS/SF/BULLETIN/$bulletin" "$board/SF/BULLETIN/$bulletin" >&2 || fail "$bulletin differs from the native program's"
+done
+
+# The README's nightly.cmd, as written, on the sample's settings and host: KORVAL.CFG and
+# STATCOL.CFG in C:\KORVAL, the host in C:\SF.
+sed -n '/for example `C:\\KORVAL\\nightly.cmd`:/,/^```$/p' "$KORVAL_SOURCE_DIR/README.md" | sed '1,2d;$d' |
+  sed 's/$/\r/' >"$korval_folder/nightly.cmd"
+check_contains "README's nightly.cmd" 'korval.exe > last-run.txt 2>&1' "$(cat "$korval_folder/nightly.cmd")"
+cp "$KORVAL_SOURCE_DIR"/sample/drive_c/KORVAL/*.CFG "$korval_folder/"
+cp -r "$KORVAL_SOURCE_DIR/sample/drive_c/SF" "$drive_c/SF"
+run_to_file -C "$E2E_DIR" "$E2E_DIR/nightly.out" "$E2E_DIR/nightly.err" -- "$WINE" cmd /c 'C:\KORVAL\nightly.cmd'
+check "nightly.cmd: exit code" 0 "$EXIT_CODE"
+check "nightly.cmd: nothing on the console" "" "$(cat "$E2E_DIR/nightly.out")"
+check "nightly.cmd: the transcript in UTF-8, as the native run writes it" \
+  "$(sed 's/The Sample Board/The Night Owl/' "$E2E_DIR/native.out")" "$(tr -d '\r' <"$korval_folder/last-run.txt")"
+check "nightly.cmd: bulletins" "$(ls "$BBS/SF/BULLETIN" | paste -sd ' ') README.TXT" \
+  "$(ls "$drive_c/SF/BULLETIN" | paste -sd ' ')"
+
+rm -rf "$korval_folder" "$drive_c/SF"
 e2e_finish

@@ -167,7 +167,7 @@ EXTRA_ENV=(-e 'SFPATH=Q:\SF')
 run_both "unmapped drive" KORVAL korval
 EXTRA_ENV=()
 check "unmapped drive: exit code 15" 15 "$EXIT_CODE"
-check "unmapped drive: report" 'I/O error 15 (invalid drive) changing to directory Q:\SF' "$(screen_row 1)"
+check "unmapped drive: report" 'I/O error 15 (invalid drive) changing to directory Q:\SF: set KORVAL_DRIVE_Q' "$(screen_row 1)"
 
 two_boards no_directory
 EXTRA_ENV=(-e 'SFPATH=C:\NOWHERE')
