@@ -72,6 +72,30 @@ TEST_F(DirectoryLockTest, SecondRunOnTheSameDirectoryWaitsOrGivesUp) {
   release.join();
 }
 
+// The wait for another run's lock lasts as long as asked, then gives up.
+TEST_F(DirectoryLockTest, TheWaitIsBounded) {
+  HoldOnAnotherThread(Root + L"\\BULL");
+  DirectoryMutex lock;
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(TakeDirectoryLock(Root + L"\\BULL", 1, lock), kDosSharingViolation);
+  EXPECT_GE(GetTickCount64() - start, 900u);
+  EXPECT_EQ(lock.Mutex, nullptr);
+  Release();
+}
+
+// The thread holding a lock takes it again at once by any spelling, and both name one directory.
+TEST_F(DirectoryLockTest, ARunHoldingTheLockTakesItAgainByAnotherSpelling) {
+  DirectoryMutex first;
+  DirectoryMutex second;
+  DirectoryMutex other;
+  ASSERT_EQ(TakeDirectoryLock(Root + L"\\BULL", 0, first), 0);
+  ASSERT_EQ(TakeDirectoryLock(Root + L"\\OTHER\\..\\bull\\", 0, second), 0);
+  ASSERT_EQ(TakeDirectoryLock(Root + L"\\OTHER", 0, other), 0);
+  EXPECT_EQ(first.Volume, second.Volume);
+  EXPECT_EQ(first.Index, second.Index);
+  EXPECT_NE(first.Index, other.Index);
+}
+
 TEST_F(DirectoryLockTest, CtrlCEndsTheWait) {
   HoldOnAnotherThread(Root + L"\\BULL");
   std::thread press([] {
