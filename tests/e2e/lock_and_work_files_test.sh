@@ -7,7 +7,7 @@
 # hard links to a root-only file (fs.protected_hardlinks=0) never gets it copied into a bulletin.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SLOW_RENAME_LIB:?}"
+: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SLOW_RENAME_LIB:?}" "${SIGNAL_AFTER_BIN:?}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 SIGTERM_RUNS=${SIGTERM_RUNS:-100}
 HARDLINK_RUNS=${HARDLINK_RUNS:-60}
@@ -31,19 +31,18 @@ check "/A .\\ALL: the combined bulletin" "ALL.BBS ALL.CLR" \
 check "/A .\\ALL: reports" "" "$(cat "$E2E_DIR/spellings.err")"
 check "/A .\\ALL: the directory's mark" unmarked "$(unfinished_mark "$BULLETINS")"
 
-# SIGTERM at random moments of /A runs, slowed so that each run lasts about 50 ms: every way out
+# SIGTERM at random moments (0 to 100 ms) of /A runs, slowed to last about 80 ms: every way out
 # erases the work files and the temporary file, and the mark goes with them.
 copy_sample_bbs sigterm
 declare -A outcomes=()
 left=0
 for ((i = 0; i < SIGTERM_RUNS; i++)); do
-  (cd "$BBS/KORVAL" && exec env KORVAL_DRIVE_C="$BBS" SFPATH='C:\SF' LD_PRELOAD="$SLOW_RENAME_LIB" \
-    KORVAL_TEST_SLOW_MS=4 "$KORVAL_BIN" /A COMBINED </dev/null >/dev/null 2>>"$E2E_DIR/sigterm.err") &
-  run=$!
-  sleep "0.0$((RANDOM % 60 + 10))"
-  kill -TERM "$run" 2>/dev/null
+  # signal_after sends the signal to korval itself, once korval catches it: a shell between would
+  # take it first.
   code=0
-  wait "$run" || code=$?
+  (cd "$BBS/KORVAL" && exec env KORVAL_DRIVE_C="$BBS" SFPATH='C:\SF' LD_PRELOAD="$SLOW_RENAME_LIB" \
+    KORVAL_TEST_SLOW_MS=4 "$SIGNAL_AFTER_BIN" TERM $((RANDOM % 100000)) "$KORVAL_BIN" /A COMBINED \
+    </dev/null >/dev/null 2>>"$E2E_DIR/sigterm.err") || code=$?
   outcomes[$code]=$((${outcomes[$code]:-0} + 1))
   names=$(leftovers "$BULLETINS")
   if [ -n "$names" ] || [ "$(unfinished_mark "$BULLETINS")" != unmarked ]; then
@@ -58,6 +57,7 @@ for code in "${!outcomes[@]}"; do summary+=" exit $code: ${outcomes[$code]}"; do
 echo "SIGTERM at random moments of $SIGTERM_RUNS /A runs:$summary; $left left a work or temporary file or the mark"
 check "SIGTERM'd /A runs that left a file or the mark" 0 "$left"
 [ "${outcomes[143]:-0}" -gt $((SIGTERM_RUNS / 4)) ] || fail "only ${outcomes[143]:-0} runs were ended by SIGTERM"
+[ $((${outcomes[143]:-0} + ${outcomes[0]:-0})) -eq "$SIGTERM_RUNS" ] || fail "SIGTERM'd /A runs ended otherwise:$summary"
 check "SIGTERM'd /A runs: reports" "" "$(cat "$E2E_DIR/sigterm.err")"
 
 if [ "$(id -u)" -ne 0 ]; then
