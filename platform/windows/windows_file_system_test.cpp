@@ -341,6 +341,27 @@ TEST_F(WindowsFileSystemTest, SecondLockOfADirectoryIsRefusedOrWaits) {
   EXPECT_EQ(second, 0);
 }
 
+// A file this run put in place reads back only as itself: another file put at its name meanwhile
+// (by another user) is refused, until the run erases the name.
+TEST_F(WindowsFileSystemTest, AFileThisRunWroteIsReadBackOnlyAsItself) {
+  MakeDirectory(L"BULL");
+  ASSERT_EQ(WriteFileNamed("K:\\BULL\\Temp1.BBS", "ours"), 0);
+  std::string bytes;
+  ASSERT_EQ(ReadFileNamed("K:\\BULL\\Temp1.BBS", bytes), 0);
+  EXPECT_EQ(bytes, "ours");
+  // Made while the run's file is still there, so it is another file, then put at its name.
+  Put(L"BULL\\THEIRS", "another user's");
+  ASSERT_TRUE(MoveFileExW(At(L"BULL\\THEIRS").c_str(), At(L"BULL\\Temp1.BBS").c_str(), MOVEFILE_REPLACE_EXISTING));
+  std::unique_ptr<InputFile> file;
+  EXPECT_EQ(Disk->OpenForReading("K:\\BULL\\Temp1.BBS", file), kDosAccessDenied);
+  EXPECT_EQ(Disk->OpenStreamForReading("K:\\BULL\\Temp1.BBS", file), kDosAccessDenied);
+  file.reset();
+  ASSERT_EQ(Disk->Erase("K:\\BULL\\Temp1.BBS"), 0);
+  Put(L"BULL\\Temp1.BBS", "the sysop's");
+  ASSERT_EQ(ReadFileNamed("K:\\BULL\\Temp1.BBS", bytes), 0);
+  EXPECT_EQ(bytes, "the sysop's");
+}
+
 // No marks on this system: every directory is looked through for leftovers, as before marks.
 TEST_F(WindowsFileSystemTest, EveryDirectoryMayHoldLeftovers) {
   MakeDirectory(L"BULL");
