@@ -106,6 +106,8 @@ int TakeFlock(int fd, int wait_seconds, const std::function<void()>& follow) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kDosOk;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return DosErrorFromErrno(errno);
+    // A suspend key or a new size that came between two waits is acted on now, not after the wait.
+    if (follow && !EndRequested() && (PendingSignal() == SIGTSTP || ResizePending())) follow();
     if (SecondsSince(start) >= wait_seconds) return kDosSharingViolation;
     if (int error = WaitFor(-1, &kRetry, follow); error != kDosOk) return error;
   }

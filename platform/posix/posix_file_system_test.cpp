@@ -17,8 +17,10 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/dos_error.h"
+#include "platform/posix/signal_flags.h"
 #include "platform/posix/test_real_files.h"
 #include "platform/posix/test_temp_directory.h"
 #include "platform/temporary_name.h"
@@ -487,6 +489,62 @@ TEST_F(PosixFileSystemTest, TheWaitForALockIsBounded) {
   ASSERT_EQ(waitpid(holder, &status, 0), holder);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   for (int fd : {to_holder[0], to_holder[1], from_holder[0], from_holder[1]}) close(fd);
+}
+
+// The suspend key during the wait reaches the console (the follow call) at once, as anywhere else,
+// and the wait goes on; a termination request ends it.
+TEST_F(PosixFileSystemTest, TheWaitForALockPassesTheSuspendKeyOnAndEndsOnTermination) {
+  const DriveMap drives = Drives();
+  int from_holder[2];
+  ASSERT_EQ(pipe(from_holder), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    PosixFileSystem disk(drives);
+    std::unique_ptr<DirectoryLock> lock;
+    const char held = disk.LockDirectory("C:\\BULL", 0, lock) == kDosOk ? 'y' : 'n';
+    if (write(from_holder[1], &held, 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(from_holder[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  InstallSignalFlags();
+  ClearSignalFlags();
+  struct Case {
+    const char* name;
+    int signal;
+    int error;
+    int follows;
+  };
+  const Case cases[] = {{"the suspend key", SIGTSTP, kDosSharingViolation, 1},
+                        {"a termination request", SIGTERM, kDosInterrupted, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PosixFileSystem disk(drives);
+    int follows = 0;
+    disk.FollowSignalsWith([&follows] {
+      ++follows;
+      ClearSuspendRequest();  // as the console does once it has suspended the run
+    });
+    // Sent to the process, but taken by the waiting thread alone.
+    std::thread sender([signal = c.signal] {
+      const sigset_t flagged = FlaggedSignals();
+      pthread_sigmask(SIG_BLOCK, &flagged, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      kill(getpid(), signal);
+    });
+    std::unique_ptr<DirectoryLock> lock;
+    EXPECT_EQ(disk.LockDirectory("C:\\BULL", 1, lock), c.error);
+    sender.join();
+    EXPECT_EQ(follows, c.follows);
+    ClearSignalFlags();
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(from_holder[0]);
+  close(from_holder[1]);
 }
 
 // The work files of an append run are read back by name: one swapped meanwhile for another file

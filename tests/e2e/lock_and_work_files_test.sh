@@ -60,6 +60,26 @@ check "SIGTERM'd /A runs that left a file or the mark" 0 "$left"
 [ $((${outcomes[143]:-0} + ${outcomes[0]:-0})) -eq "$SIGTERM_RUNS" ] || fail "SIGTERM'd /A runs ended otherwise:$summary"
 check "SIGTERM'd /A runs: reports" "" "$(cat "$E2E_DIR/sigterm.err")"
 
+# Ctrl-Z while a run waits for the lock, at a terminal: the shell gets the terminal back at once;
+# fg resumes the wait, which goes on to take the lock once its holder ends, and the run completes.
+copy_sample_bbs suspend
+bash -c 'exec 9<"$1" && flock 9 && exec sleep 8' holder "$BULLETINS" &
+holder=$!
+for ((i = 0; i < 500; i++)); do flock -n "$BULLETINS" true || break; sleep 0.01; done
+start_shell -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -e "KORVAL=$KORVAL_BIN"
+send_keys -l '"$KORVAL"'; send_keys Enter
+wait_for_text "which another program has locked" || fail "Ctrl-Z in the wait: the run never said it waits"
+send_keys C-z
+wait_for_text "$E2E_PROMPT" || fail "Ctrl-Z in the wait: the shell never got the terminal back"
+check "Ctrl-Z in the wait: the bulletins untouched" "" "$(ls "$BULLETINS")"
+send_keys -l 'fg'; send_keys Enter
+kill "$holder"
+wait "$holder" 2>/dev/null
+wait_for_text "$E2E_PROMPT" || fail "Ctrl-Z in the wait: the run never ended after fg"
+send_keys -l 'echo "korval ended: $?"'; send_keys Enter
+wait_for_text "korval ended: 0" || fail "Ctrl-Z in the wait: the run did not end with 0"
+check "Ctrl-Z in the wait: bulletins" "$SAMPLE_BULLETINS" "$(ls "$BULLETINS" | sort | tr '\n' ' ' | sed 's/ $//')"
+
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: the lock held by a reader and the hard-link swap need root runs and the user nobody"
   e2e_finish
