@@ -7,6 +7,7 @@
 #include <string>
 
 #include "korval/bulletins/remove_leftover_temporary_files.h"
+#include "korval/run_config.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
@@ -33,7 +34,15 @@ int LockWaitSeconds(Environment& environment) {
 
 void LockBulletinDirectories(Console& console, FileSystem& files, Clock& clock, const RunConfig& config,
                              const NodeInfo& node, int wait_seconds, std::vector<LockedDirectory>& locks) {
-  const std::vector<std::string> directories = BulletinDirectories(config, node);
+  std::vector<std::string> directories = BulletinDirectories(config, node);
+  // The web page's directory is held with them, so that runs never wait for each other over it.
+  if (config.WebDirectory) {
+    bool known = false;
+    for (const std::string& directory : directories) {
+      known = known || SameDirectoryText(directory, *config.WebDirectory);
+    }
+    if (!known) directories.push_back(WithSeparator(*config.WebDirectory));
+  }
   const int64_t start = clock.MonotonicMilliseconds();
   std::set<std::string> announced;
   for (;;) {

@@ -28,10 +28,11 @@ struct LockedDirectory {
   std::unique_ptr<DirectoryLock> Lock;
 };
 
-// Locks every directory this run writes bulletins to (BulletinDirectories), each once however many
-// spellings reach it, waiting for another program that holds one while holding none itself, so
-// that two runs never wait for each other; the locks last as long as `locks`. The wait shows a row
-// naming the directory (on standard error too, where the output is no terminal) and lasts at most
+// Locks every directory this run writes bulletins to (BulletinDirectories), and the web page's
+// directory (RunConfig::WebDirectory) when it exists, each once however many spellings reach it,
+// waiting for another program that holds one while holding none itself, so that two runs never
+// wait for each other; the locks last as long as `locks`. The wait shows a row naming the
+// directory (on standard error too, where the output is no terminal) and lasts at most
 // `wait_seconds` in all (timed by `clock`); then the run stops with error 32, naming the directory,
 // having touched nothing. A directory that is missing, cannot be read or lies on an unknown drive
 // is left (the first bulletin reports it). Any other failure, the end of the wait by a signal

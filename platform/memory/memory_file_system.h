@@ -20,6 +20,7 @@ enum class FileOperation {
   kClose,
   kRename,
   kErase,
+  kMakeDirectory,
   kChangeDirectory,
   kList,
   kCurrentDirectory,
@@ -54,6 +55,7 @@ class MemoryFileSystem : public FileSystem {
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
   int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
   int Erase(std::string_view path) override;
+  int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // A directory in Locked and not in HeldHere is held elsewhere: without a wait kDosSharingViolation;
   // a wait (its seconds noted in LockWaits) calls WhileLockWaits, then takes the lock if that
