@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -368,6 +370,28 @@ TEST_F(PosixFileSystemTest, AFullDiskFailsWithDiskWriteErrorAndKeepsTheTarget) {
     EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "MODEM.BBS"), "old");
     EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
   }
+}
+
+// A read-only file system is a write-protected disk (19), not a refusal of access; reading goes on.
+TEST_F(PosixFileSystemTest, AReadOnlyFileSystemIsAWriteProtectedDisk) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  const fs::path mounted = DriveC / "Ro";
+  fs::create_directories(mounted);
+  if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+  }
+  struct Unmount {
+    const fs::path& Path;
+    ~Unmount() { umount2(Path.c_str(), MNT_DETACH); }
+  } unmount{mounted};
+  WriteRealFile(mounted / "MODEM.BBS", "old");
+  ASSERT_EQ(mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << strerror(errno);
+  PosixFileSystem disk(Drives());
+  EXPECT_EQ(Replace(disk, "C:\\RO\\MODEM.BBS", "new"), kDosWriteProtected);
+  EXPECT_EQ(Replace(disk, "C:\\RO\\NEW.BBS", "new"), kDosWriteProtected);
+  EXPECT_EQ(disk.Erase("C:\\RO\\MODEM.BBS"), kDosWriteProtected);
+  EXPECT_EQ(ReadAll(disk, "C:\\RO\\MODEM.BBS"), "old");
+  EXPECT_EQ(RealNames(mounted), std::vector<std::string>{"MODEM.BBS"});
 }
 
 TEST_F(PosixFileSystemTest, WritesKeepTheirOrderAcrossTheBuffer) {
