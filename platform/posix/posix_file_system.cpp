@@ -337,7 +337,9 @@ class PosixReplacement : public Replacement {
   // On the open file, never by name: the file that replaces another keeps who may read it (its
   // permissions and group, and its owner when root runs the program, as the BBS may run as another
   // user). A new file gets what the umask leaves, but always its owner's write permission, so
-  // read-only means only what a person set. What cannot be carried over stays as created.
+  // read-only means only what a person set; made by root in another user's directory, it is that
+  // user's (owner and group of the directory), so the user's own runs may replace it later. What
+  // cannot be carried over stays as created.
   void TakeOverAccess() {
     struct stat now {};
     const struct stat* model = nullptr;
@@ -347,6 +349,11 @@ class PosixReplacement : public Replacement {
       model = &Target.Status;
     }
     if (model == nullptr) {
+      struct stat directory {};
+      if (geteuid() == 0 && fstat(Target.Directory.Fd, &directory) == 0 && directory.st_uid != 0 &&
+          fchown(File.Fd, directory.st_uid, directory.st_gid) != 0) {
+        // A file system without owners keeps its own.
+      }
       if (fchmod(File.Fd, ((0666 & ~CurrentUmask()) | S_IWUSR) & 0777) != 0) {
         // A file system without permissions keeps its own.
       }

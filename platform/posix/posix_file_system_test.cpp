@@ -581,6 +581,33 @@ TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
   EXPECT_FALSE(fs::exists(DriveC / "BBS" / "NEW.BBS"));
 }
 
+// A new file root makes in another user's directory is that user's, so the user's own run may
+// replace it afterwards; in root's own directory it stays root's.
+TEST_F(PosixFileSystemTest, ANewFileInAnotherUsersDirectoryIsThatUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to the user nobody";
+  const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(Top.Path, readable);
+  fs::permissions(DriveC, readable);
+  ASSERT_EQ(chown((DriveC / "Bull").c_str(), 65534, 65534), 0);
+  PosixFileSystem disk(Drives());
+  ASSERT_EQ(Replace(disk, "C:\\BULL\\NEW.BBS", "root's run"), kDosOk);
+  ASSERT_EQ(Replace(disk, "C:\\BBS\\NEW.BBS", "root's run"), kDosOk);
+  struct stat status {};
+  ASSERT_EQ(stat((DriveC / "Bull" / "NEW.BBS").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  ASSERT_EQ(stat((DriveC / "BBS" / "NEW.BBS").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  const DriveMap drives = Drives();
+  EXPECT_EQ(RunUnprivileged([&] {
+              PosixFileSystem own(drives);
+              return Replace(own, "C:\\BULL\\NEW.BBS", "the user's run");
+            }),
+            kDosOk);
+  EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "NEW.BBS"), "the user's run");
+}
+
 TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
   const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
