@@ -206,7 +206,8 @@ int CurrentPosixDirectory(std::string& path) {
 // a link to a root-only file, say). The file then opened must be the one looked at, so a swap
 // between the look and the open is refused too.
 struct LookedAt {
-  bool Refused = false;
+  int Error = kDosOk;  // kDosAccessDenied with Remark for a refused link; other errors are left to open()
+  std::string Remark;
   bool Known = false;
   dev_t Device = 0;
   ino_t Inode = 0;
@@ -214,10 +215,9 @@ struct LookedAt {
 
 LookedAt LookAtBeforeReading(const std::string& path) {
   ReplacementTarget target;
-  std::string refusal;
-  const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, refusal);
   LookedAt looked_at;
-  looked_at.Refused = error == kDosAccessDenied && !refusal.empty();
+  const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, looked_at.Remark);
+  if (error == kDosAccessDenied && !looked_at.Remark.empty()) looked_at.Error = error;
   looked_at.Known = error == kDosOk && target.Exists;
   looked_at.Device = target.Status.st_dev;
   looked_at.Inode = target.Status.st_ino;
@@ -230,11 +230,15 @@ bool IsFileLookedAt(const LookedAt& looked_at, const struct stat& opened) {
 
 // Opens without ever waiting: a pipe without a writer would block open() for good. Only a plain
 // file is taken unless `streams_too`; a directory never is (POSIX opens one for reading, DOS
-// refuses it).
+// refuses it). `remark` tells why a name was refused.
 int OpenInput(const std::string& path, bool streams_too, const std::function<void()>& follow,
-              std::unique_ptr<InputFile>& file) {
-  const LookedAt looked_at = LookAtBeforeReading(path);
-  if (looked_at.Refused) return kDosAccessDenied;
+              std::unique_ptr<InputFile>& file, std::string& remark) {
+  remark.clear();
+  LookedAt looked_at = LookAtBeforeReading(path);
+  if (looked_at.Error != kDosOk) {
+    remark = std::move(looked_at.Remark);
+    return looked_at.Error;
+  }
   int fd = -1;
   do {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -245,6 +249,14 @@ int OpenInput(const std::string& path, bool streams_too, const std::function<voi
   const bool plain = known && S_ISREG(status.st_mode);
   if (!known || S_ISDIR(status.st_mode) || (!plain && !streams_too) || !IsFileLookedAt(looked_at, status)) {
     close(fd);
+    if (!known) return kDosAccessDenied;
+    if (S_ISDIR(status.st_mode)) {
+      remark = kDirectoryRemark;
+    } else if (!plain && !streams_too) {
+      remark = kDeviceRemark;
+    } else {
+      remark = "it was swapped for another file while it was opened, so it is not read";
+    }
     return kDosAccessDenied;
   }
   file = std::make_unique<PosixInputFile>(fd, !plain, follow);
@@ -473,16 +485,19 @@ int PosixFileSystem::ChangeDirectory(std::string_view path) {
   return kDosOk;
 }
 
-int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) {
+  remark.clear();
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/false, Follow, file);
+  return OpenInput(resolved, /*streams_too=*/false, Follow, file, remark);
 }
 
-int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file,
+                                          std::string& remark) {
+  remark.clear();
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/true, Follow, file);
+  return OpenInput(resolved, /*streams_too=*/true, Follow, file, remark);
 }
 
 int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {

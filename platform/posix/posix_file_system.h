@@ -28,9 +28,11 @@ class PosixFileSystem : public FileSystem {
   int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) override;
   int ReturnToDirectory(const SavedDirectory& start) override;
   int ChangeDirectory(std::string_view path) override;
-  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  using FileSystem::OpenForReading;
+  using FileSystem::OpenStreamForReading;
+  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
-  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
 
   // While a stream waits, a signal that does not end the run (a new window size, the suspend key)
   // is passed to `follow`, so the console can act on it at once; it must not throw.
