@@ -7,6 +7,7 @@
 
 #include "korval/cursor.h"
 #include "korval/fatal_stop.h"
+#include "korval/web_option.h"
 #include "platform/console.h"
 #include "platform/cp437_glyphs.h"
 #include "platform/dos_error.h"
@@ -43,7 +44,11 @@ void ReadConfigFile(KorvalSeams& seams, RunState& state) {
 }  // namespace
 
 void ReadRunConfig(KorvalSeams& seams, RunState& state) {
-  std::vector<std::string> parameters = seams.Environment.Parameters();
+  // The long option goes first, so that the DOS parameters mean what they mean without it.
+  WebOptionResult web = TakeWebOption(seams.Environment.ShellArguments());
+  if (web.Missing) ParameterError(seams, "  \xfe You Forgot To Include Your Web Directory!");
+  state.Config.WebDirectory = std::move(web.Directory);
+  std::vector<std::string> parameters = SplitParameters(web.Rest);
   auto parameter = [&](size_t n) { return n <= parameters.size() ? parameters[n - 1] : std::string(); };
   const std::string first = parameter(1);
 
@@ -86,6 +91,9 @@ void ShowHelp(KorvalSeams& seams, RunState& state) {
   row("                    ^------------- Notice NO Screen Name!");
   row("                                   This Will Default To Your");
   row("                                   Preset Config File!");
+  row("");
+  row(" --web DIR  <--- Also Writes The Board's Web Page (index.html)");
+  row("                 And Every Figure (stats.json) Into DIR");
   console.SetColour(kLightGrey);
   RestoreCursor(console, state);
   throw RunStop{0};

@@ -199,6 +199,62 @@ TEST(ReadRunConfig, ReadFailureAfterOpenStopsWithTheErrorNumber) {
   EXPECT_EQ(fixture.Console.Reports[0], "I/O error 162 (hardware failure) reading KORVAL.CFG");
 }
 
+TEST(ReadRunConfig, WebOptionLeavesTheDosParametersAsTheyAre) {
+  constexpr const char* kForgotWeb = "  \xfe You Forgot To Include Your Web Directory!";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    const char* message;
+    bool reads_config;
+    bool append_mode;
+    const char* combined;
+    std::optional<std::string> web;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"alone", {"--web", "/srv/www"}, Outcome::kRuns, "", true, false, "", "/srv/www"},
+      {"after an append run's words", {"/A", "ALL", "--web", "/srv/www"}, Outcome::kRuns, "", false, true, "ALL",
+       "/srv/www"},
+      {"before them", {"--web", "/srv/www", "/A", "ALL"}, Outcome::kRuns, "", false, true, "ALL", "/srv/www"},
+      {"a directory with a blank", {"--web", "/srv/my board"}, Outcome::kRuns, "", true, false, "", "/srv/my board"},
+      {"without it nothing changes", {"/A", "ALL"}, Outcome::kRuns, "", false, true, "ALL", std::nullopt},
+      {"one other word beside it", {"--web", "/srv/www", "x"}, Outcome::kParameterError, kWrong, true, false, "",
+       "/srv/www"},
+      {"help beside it", {"--web", "/srv/www", "/H"}, Outcome::kHelp, "", false, false, "", "/srv/www"},
+      {"no directory", {"--web"}, Outcome::kParameterError, kForgotWeb, false, false, "", std::nullopt},
+      {"no directory after an append run's words", {"/A", "ALL", "--web"}, Outcome::kParameterError, kForgotWeb,
+       false, false, "", std::nullopt},
+      {"no directory after help", {"/H", "--web"}, Outcome::kParameterError, kForgotWeb, false, false, "",
+       std::nullopt},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorvalFixture fixture;
+    fixture.Environment.Arguments = c.arguments;
+    RunState state;
+    std::optional<int> stopped = ReadConfig(fixture, state);
+    EXPECT_EQ(OpenedRunConfig(fixture), c.reads_config);
+    EXPECT_EQ(state.Config.AppendMode, c.append_mode);
+    EXPECT_EQ(state.Config.WebDirectory, c.web);
+    switch (c.outcome) {
+      case Outcome::kRuns:
+        EXPECT_FALSE(stopped.has_value());
+        EXPECT_EQ(state.Config.CombinedBulletin, c.combined);
+        break;
+      case Outcome::kHelp: EXPECT_EQ(fixture.Row(1), " KORVAL v2.6 - Command Line Help"); break;
+      case Outcome::kParameterError:
+        EXPECT_EQ(stopped, kExitParameterError);
+        EXPECT_EQ(fixture.Row(1), kParameterErrorText);
+        EXPECT_EQ(fixture.Row(2), c.message);
+        EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
+        break;
+      case Outcome::kConfigMissing: ADD_FAILURE(); break;
+    }
+  }
+}
+
 TEST(ShowHelp, RowsAndColours) {
   KorvalFixture fixture;
   fixture.Environment.Arguments = {"/h"};
@@ -221,6 +277,9 @@ TEST(ShowHelp, RowsAndColours) {
       "                    ^------------- Notice NO Screen Name!",
       "                                   This Will Default To Your",
       "                                   Preset Config File!",
+      "",
+      " --web DIR  <--- Also Writes The Board's Web Page (index.html)",
+      "                 And Every Figure (stats.json) Into DIR",
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(i + 1);
@@ -231,7 +290,7 @@ TEST(ShowHelp, RowsAndColours) {
   EXPECT_EQ(CellAt(screen, 2, 2).Colour, 14);
   EXPECT_EQ(CellAt(screen, 2, 4).Colour, 15);
   EXPECT_EQ(CellAt(screen, 36, 16).Colour, 15);
-  EXPECT_EQ(screen.Row, 17);
+  EXPECT_EQ(screen.Row, 20);
   EXPECT_EQ(screen.Colour, 7);
   EXPECT_EQ(fixture.Console.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
   EXPECT_TRUE(fixture.Speaker.Tones.empty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // What the command line and KORVAL.CFG decide for one run.
@@ -11,4 +12,6 @@ struct RunConfig {
   std::string DoorBulletin;
   bool AppendMode = false;       // "/A": the four bulletins are joined into one
   std::string CombinedBulletin;  // base name of the joined bulletin
+  // "--web DIR": where the web page and the figures go, after the bulletins; none without it.
+  std::optional<std::string> WebDirectory;
 };

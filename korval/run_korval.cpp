@@ -14,6 +14,7 @@
 #include "korval/read_run_config.h"
 #include "korval/scan/scan_callers_log.h"
 #include "korval/start_banner.h"
+#include "korval/web/write_web_files.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
@@ -33,6 +34,7 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Console, seams.Files, state, locks);
+  WriteWebFiles(seams.Console, seams.Files, state, locks);
   RestoreCursor(seams.Console, state);
   EndRun(seams.Console);
 }

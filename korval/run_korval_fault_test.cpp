@@ -34,6 +34,10 @@ const RunKind kRunKinds[] = {
     {"normal run", {}, "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
     {"append run", {"/A", "Bullet1"}, "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
     {"normal run with a placeholder", {}, "N\r\nMODEM\r\nGENERAL\r\nNONE\r\nDOORS\r\n"},
+    {"normal run, web page in a new directory", {"--web", "/www"}, "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
+    {"append run, web page beside the bulletins",
+     {"/A", "Bullet1", "--web", "/bulletins/"},
+     "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
 };
 
 // A number no operation gives by itself, different for neighbouring operations.
@@ -77,6 +81,7 @@ const char* OperationName(FileOperation operation) {
     case FileOperation::kClose: return "close";
     case FileOperation::kRename: return "rename";
     case FileOperation::kErase: return "erase";
+    case FileOperation::kMakeDirectory: return "make directory";
     case FileOperation::kChangeDirectory: return "change directory";
     case FileOperation::kList: return "list";
     case FileOperation::kCurrentDirectory: return "current directory";
@@ -361,6 +366,7 @@ class ThrowingCommitDisk : public FileSystem {
     return error;
   }
   int Erase(std::string_view path) override { return Files.Erase(path); }
+  int MakeDirectory(std::string_view path) override { return Files.MakeDirectory(path); }
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override {
     return Files.ListDirectory(directory, names);
   }

@@ -14,6 +14,9 @@ class Environment {
   virtual std::optional<std::string> Variable(std::string_view name) = 0;
   // The command-line parameters, split at blanks, without the program name.
   virtual std::vector<std::string> Parameters() = 0;
+  // The arguments as the shell passed them, without the program name: not split, so that a
+  // directory named after an option keeps its blanks.
+  virtual std::vector<std::string> ShellArguments() = 0;
 };
 
 using VariableList = std::vector<std::pair<std::string, std::string>>;

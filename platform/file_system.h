@@ -132,6 +132,10 @@ class FileSystem {
   [[nodiscard]] virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file,
                                              std::string& remark) = 0;
   [[nodiscard]] virtual int Erase(std::string_view path) = 0;
+  // Makes one directory, as DOS's MkDir: kDosAccessDenied when anything of that name exists (a
+  // directory too), kDosPathNotFound when the directory above it is missing. A name that is a link
+  // is never followed.
+  [[nodiscard]] virtual int MakeDirectory(std::string_view path) = 0;
   // The names of the entries of a directory ("" for the current one), in no particular order.
   [[nodiscard]] virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;
   // Locks the directory against every other run of either program that locks it (DirectoryLock).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the sample BBS's ANSI bulletins to PNG pictures with ansilove, as a caller's terminal
-# would show them (docs/pictures/<NAME>.png), and korcolor's screen from a real run in an 80x25
-# tmux terminal (docs/pictures/KORCOLOR.png). tools/setup.sh --pictures installs what it needs.
+# would show them (docs/pictures/<NAME>.png), korcolor's screen from a real run in an 80x25
+# tmux terminal (docs/pictures/KORCOLOR.png), and the web page of the same run as headless
+# Chromium draws it (docs/pictures/WEB.png). tools/setup.sh --pictures installs what it needs.
 set -euo pipefail
 source "$(dirname "$0")/demo_lib.sh"
 build_demo --pictures
@@ -9,7 +10,7 @@ copy_sample
 mkdir -p docs/pictures
 (cd "$work/drive_c/KORVAL" &&
   KORVAL_DRIVE_C="$work/drive_c" SFPATH='C:\SF' KORVAL_SITENAME="The Sample Board" \
-    "$root/build-demo/korval/korval" >/dev/null)
+    "$root/build-demo/korval/korval" --web "$work/www" >/dev/null)
 for file in "$work"/drive_c/SF/BULLETIN/*.CLR; do
   name=$(basename "$file" .CLR)
   # The lead-in (form feed, 2, 3) and the trailer (16) are for the BBS host, not the screen.
@@ -17,6 +18,16 @@ for file in "$work"/drive_c/SF/BULLETIN/*.CLR; do
   ansilove -q -o "docs/pictures/$name.png" "$work/$name.ans" >/dev/null
   echo "docs/pictures/$name.png"
 done
+
+# The web page's top, its first bulletin and a part of the second, in a window of 800x560.
+profile=$(mktemp -d)
+sandbox=()
+[ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)  # Chromium's sandbox refuses to run as root
+chromium --headless "${sandbox[@]}" --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+  --disable-component-update --disable-sync --user-data-dir="$profile" --hide-scrollbars \
+  --window-size=800,560 --screenshot="$root/docs/pictures/WEB.png" "file://$work/www/index.html" >/dev/null 2>&1
+rm -rf "$profile"
+echo "docs/pictures/WEB.png"
 
 # korcolor on the copy's STATCOL.CFG: the sample's colours chosen again, the eighth not yet
 # accepted. Each colour starts at 15; "+" and "-" step it round 1 to 15.

@@ -24,10 +24,12 @@ test_packages=(
   dpkg-dev file                    # the Debian package's shared-library dependencies (cpack)
   clang-format-14                  # the formatting check (tools/check_format.sh)
   attr                             # the end-to-end tests set and read a directory's unfinished mark
+  chromium ansilove python3-jsonschema  # the web page drawn by a browser, checked against ansilove; its schema
 )
 pictures_packages=(
   "${demo_packages[@]}"
   ansilove tmux  # the bulletins and korcolor's screen drawn as pictures
+  chromium       # the web page as a browser draws it
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix  # the Windows cross build (mingw-w64, POSIX threads)

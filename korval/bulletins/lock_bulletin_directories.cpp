@@ -3,13 +3,23 @@
 #include <string>
 
 #include "korval/bulletins/remove_leftover_temporary_files.h"
+#include "korval/run_config.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
 
 void LockBulletinDirectories(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
                              std::vector<LockedDirectory>& locks) {
-  const std::vector<std::string> directories = BulletinDirectories(config, node);
+  std::vector<std::string> directories = BulletinDirectories(config, node);
+  // The web page's directory is held with them, so that runs never wait for each other over it;
+  // once only, whatever separators it ends in, as a directory held twice would wait for itself.
+  if (config.WebDirectory) {
+    bool known = false;
+    for (const std::string& directory : directories) {
+      known = known || SameDirectoryText(directory, *config.WebDirectory);
+    }
+    if (!known) directories.push_back(WithSeparator(*config.WebDirectory));
+  }
   for (;;) {
     std::string busy;
     for (const std::string& directory : directories) {

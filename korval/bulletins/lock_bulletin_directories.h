@@ -16,7 +16,8 @@ struct LockedDirectory {
   std::unique_ptr<DirectoryLock> Lock;
 };
 
-// Locks every directory this run writes bulletins to (BulletinDirectories), waiting for a run that
+// Locks every directory this run writes bulletins to (BulletinDirectories), and the web page's
+// directory (RunConfig::WebDirectory) when it exists, waiting for a run that
 // holds one while holding none itself, so that two runs never wait for each other; the locks last
 // as long as `locks`. A directory that is missing, cannot be read or lies on an unknown drive is
 // left (the first bulletin reports it). Any other failure, the end of the wait by a signal

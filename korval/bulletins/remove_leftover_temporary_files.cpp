@@ -20,6 +20,21 @@ std::string DosDirectoryOf(std::string_view path) {
   return "";
 }
 
+bool SameDirectoryText(std::string_view a, std::string_view b) {
+  auto bare = [](std::string_view directory) {
+    while (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\')) directory.remove_suffix(1);
+    return directory;
+  };
+  return EqualIgnoringAsciiCase(bare(a), bare(b));
+}
+
+std::string WithSeparator(std::string_view directory) {
+  std::string text(directory);
+  if (text.empty() || text.back() == '/' || text.back() == '\\' || text.back() == ':') return text;
+  text += text.find('\\') != std::string::npos && text.find('/') == std::string::npos ? '\\' : '/';
+  return text;
+}
+
 std::vector<std::string> BulletinDirectories(const RunConfig& config, const NodeInfo& node) {
   std::vector<std::string> names;
   for (Bulletin bulletin : kAllBulletins) names.emplace_back(BulletinBaseName(config, bulletin));

@@ -15,6 +15,14 @@ struct UnfinishedMarks;
 // "" (the current directory) for a bare name.
 std::string DosDirectoryOf(std::string_view path);
 
+// Whether two DOS directory texts name the same directory by their spelling: ignoring case and
+// the separators they end in.
+bool SameDirectoryText(std::string_view a, std::string_view b);
+
+// A directory text as the bulletin directories are spelled: ending in its separator (a backslash
+// where the text uses backslashes only, else a slash), "X:" and "" as they are.
+std::string WithSeparator(std::string_view directory);
+
 // Every directory a bulletin of this run lands in, each once (matched ignoring case), in the order
 // of the bulletins. A configured name may itself hold a directory, and the bulletin directory text
 // need not end in a separator.

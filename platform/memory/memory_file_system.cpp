@@ -383,6 +383,16 @@ int MemoryFileSystem::Erase(std::string_view path) {
   return kDosOk;
 }
 
+int MemoryFileSystem::MakeDirectory(std::string_view path) {
+  std::string made;
+  if (int error = ResolveAndCount(*this, FileOperation::kMakeDirectory, path, made); error != kDosOk) return error;
+  if (Directories.count(made) != 0 || Files.count(made) != 0 || Links.count(made) != 0) return kDosAccessDenied;
+  if (Directories.count(ParentOf(made)) == 0) return kDosPathNotFound;
+  if (RefusesChange(*this, made)) return kDosAccessDenied;
+  Directories.insert(made);
+  return kDosOk;
+}
+
 int MemoryFileSystem::ListDirectory(std::string_view directory, std::vector<std::string>& names) {
   std::string resolved;
   if (int error = ResolveAndCount(*this, FileOperation::kList, directory, resolved); error != kDosOk) return error;

@@ -20,6 +20,7 @@ enum class FileOperation {
   kClose,
   kRename,
   kErase,
+  kMakeDirectory,
   kChangeDirectory,
   kList,
   kCurrentDirectory,
@@ -58,6 +59,7 @@ class MemoryFileSystem : public FileSystem {
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
   int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   int Erase(std::string_view path) override;
+  int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // A directory in Locked is held elsewhere: without `wait` kDosSharingViolation, with it kDosInterrupted (a
   // wait that nothing but a signal could end here). The lock's marks are the directories in

@@ -8,6 +8,7 @@ class PosixEnvironment : public Environment {
   PosixEnvironment(int argc, char** argv);
   std::optional<std::string> Variable(std::string_view name) override;
   std::vector<std::string> Parameters() override;
+  std::vector<std::string> ShellArguments() override { return Arguments; }
 
  private:
   VariableList Variables;

@@ -540,6 +540,19 @@ int PosixFileSystem::Erase(std::string_view path) {
   return kDosOk;
 }
 
+int PosixFileSystem::MakeDirectory(std::string_view path) {
+  std::string resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  UniqueFd directory;
+  if (int error = OpenDirectory(DirectoryOf(resolved), directory); error != kDosOk) return error;
+  // mkdirat never follows a link in the last name: a link there is EEXIST like any other entry.
+  if (mkdirat(directory.Fd, NameOf(resolved).c_str(), 0777) != 0) {
+    return errno == EEXIST ? kDosAccessDenied : PathErrorFromErrno(errno);
+  }
+  NoteEntryMade(Listings, resolved);
+  return kDosOk;
+}
+
 int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
   std::string resolved;
   if (int error = Resolve(directory, resolved); error != kDosOk) return error;

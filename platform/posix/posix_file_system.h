@@ -38,6 +38,7 @@ class PosixFileSystem : public FileSystem {
   // is passed to `follow`, so the console can act on it at once; it must not throw.
   void FollowSignalsWith(std::function<void()> follow) { Follow = std::move(follow); }
   int Erase(std::string_view path) override;
+  int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h).
   // The lock's mark is the extended attribute "user.korval.unfinished" of the directory itself.

@@ -224,6 +224,13 @@ TEST_F(PosixFileSystemTest, Errors) {
       {"erase a directory", [](FileSystem& d) { return d.Erase("C:\\BULL"); }, kDosAccessDenied},
       {"list a missing directory", [&](FileSystem& d) { return d.ListDirectory("C:\\NONE", names); }, kDosPathNotFound},
       {"list a file", [&](FileSystem& d) { return d.ListDirectory("C:\\BBS\\SFNODE.DAT", names); }, kDosPathNotFound},
+      {"make a directory that exists", [](FileSystem& d) { return d.MakeDirectory("C:\\bull"); }, kDosAccessDenied},
+      {"make a directory where a file stands", [](FileSystem& d) { return d.MakeDirectory("C:\\BBS\\SFNODE.DAT"); },
+       kDosAccessDenied},
+      {"make a directory in a missing one", [](FileSystem& d) { return d.MakeDirectory("C:\\NONE\\WWW"); },
+       kDosPathNotFound},
+      {"make a directory on an unmapped drive", [](FileSystem& d) { return d.MakeDirectory("Q:\\WWW"); },
+       kDosInvalidDrive},
   };
   PosixFileSystem disk(Drives());
   for (const Case& c : cases) {
@@ -236,6 +243,19 @@ TEST_F(PosixFileSystemTest, Errors) {
   EXPECT_EQ(RealNames(DriveC), (std::vector<std::string>{"BBS", "Bull"}));
   EXPECT_EQ(RealNames(DriveC / "BBS"), (std::vector<std::string>{"Logs", "SFNODE.DAT"}));
   EXPECT_TRUE(RealNames(DriveC / "Bull").empty());
+}
+
+TEST_F(PosixFileSystemTest, MakeDirectoryMakesOneLevelAndFollowsNoLink) {
+  PosixFileSystem disk(Drives());
+  ASSERT_EQ(disk.MakeDirectory("C:\\BBS\\WWW"), kDosOk);
+  EXPECT_TRUE(fs::is_directory(DriveC / "BBS" / "WWW"));
+  // Made as spelled, and found ignoring case afterwards.
+  ASSERT_EQ(Replace(disk, "c:\\bbs\\www\\index.html", "page"), kDosOk);
+  EXPECT_EQ(ReadRealFile(DriveC / "BBS" / "WWW" / "index.html"), "page");
+  // A link in the last name is an entry like any other: not followed, nothing made behind it.
+  fs::create_directory_symlink(Top.Path / "elsewhere", DriveC / "Link");
+  EXPECT_EQ(disk.MakeDirectory("C:\\Link"), kDosAccessDenied);
+  EXPECT_FALSE(fs::exists(Top.Path / "elsewhere"));
 }
 
 TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {

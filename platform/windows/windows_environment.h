@@ -10,6 +10,7 @@ class WindowsEnvironment : public Environment {
   WindowsEnvironment();
   std::optional<std::string> Variable(std::string_view name) override;
   std::vector<std::string> Parameters() override;
+  std::vector<std::string> ShellArguments() override { return Arguments; }
 
  private:
   VariableList Variables;

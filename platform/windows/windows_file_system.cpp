@@ -403,6 +403,15 @@ int WindowsFileSystem::Erase(std::string_view path) {
   return kDosOk;
 }
 
+int WindowsFileSystem::MakeDirectory(std::string_view path) {
+  std::wstring resolved;
+  if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (!CreateDirectoryW(resolved.c_str(), nullptr)) {
+    return GetLastError() == ERROR_ALREADY_EXISTS ? kDosAccessDenied : LastDosPathError();
+  }
+  return kDosOk;
+}
+
 int WindowsFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
   std::wstring resolved;
   if (int error = Resolve(directory, resolved); error != kDosOk) return error;

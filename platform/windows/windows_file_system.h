@@ -38,6 +38,7 @@ class WindowsFileSystem : public FileSystem {
   int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
   int Erase(std::string_view path) override;
+  int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // A machine-wide named mutex per directory (platform/windows/directory_lock.h); the wait ends on
   // a console event that ends the run. No marks here: every directory may hold leftovers, and

@@ -178,6 +178,55 @@ else
   echo "skipped the full-disk runs: no tmpfs can be mounted here ($(cat "$E2E_DIR/full.mount"))"
 fi
 
+# The web page (--web) fails after the bulletins: they are complete, the run ends with the error.
+# A web directory the user may not write: 5, nothing left in it.
+copy_sample_bbs web_closed
+put_previous_bulletins
+chmod -R a+rX "$E2E_DIR/web_closed"
+chown -R nobody:nogroup "$BULLETINS"
+mkdir "$E2E_DIR/web_closed/www"
+run_korval "$E2E_DIR/web_closed.out" "$E2E_DIR/web_closed.err" -- "${AS_NOBODY[@]}" "$KORVAL" --web "$E2E_DIR/web_closed/www"
+check "unwritable web directory: exit code" 5 "$EXIT_CODE"
+check "unwritable web directory: report" "I/O error 5 (access denied) creating $E2E_DIR/web_closed/www/index.html" \
+  "$(cat "$E2E_DIR/web_closed.err")"
+check_bulletins "unwritable web directory" "$SAMPLE_BULLETINS"
+check "unwritable web directory: left empty" "" "$(ls -A "$E2E_DIR/web_closed/www")"
+# A file where the web directory should be made: 5.
+copy_sample_bbs web_file
+put_previous_bulletins
+printf 'a file\n' >"$E2E_DIR/web_file/www"
+run_korval "$E2E_DIR/web_file.out" "$E2E_DIR/web_file.err" -- "$KORVAL" --web "$E2E_DIR/web_file/www"
+check "a file in the web directory's place: exit code" 5 "$EXIT_CODE"
+check "a file in the web directory's place: report" "I/O error 5 (access denied) making $E2E_DIR/web_file/www" \
+  "$(cat "$E2E_DIR/web_file.err")"
+check_bulletins "a file in the web directory's place" "$SAMPLE_BULLETINS"
+check "a file in the web directory's place: kept" "a file" "$(cat "$E2E_DIR/web_file/www")"
+# A web directory on a full disk (a tmpfs of 8 KiB: the page takes more): 101, the old page kept.
+copy_sample_bbs web_full
+put_previous_bulletins
+mkdir "$E2E_DIR/web_full/www"
+if BBS=$BBS KORVAL=$KORVAL E2E_DIR=$E2E_DIR unshare -m bash -c '
+    set -e
+    mount -t tmpfs -o size=8k tmpfs "$E2E_DIR/web_full/www"
+    printf "old page\n" >"$E2E_DIR/web_full/www/index.html"
+    code=0
+    (cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH="C:\\SF" "$KORVAL" --web "$E2E_DIR/web_full/www" </dev/null \
+      >"$E2E_DIR/web_full.out" 2>"$E2E_DIR/web_full.err") || code=$?
+    echo "$code" >"$E2E_DIR/web_full.code"
+    ls -A "$E2E_DIR/web_full/www" >"$E2E_DIR/web_full.left"
+    cat "$E2E_DIR/web_full/www/index.html" >"$E2E_DIR/web_full.page"
+  ' 2>"$E2E_DIR/web_full.mount"; then
+  check "web directory on a full disk: exit code" 101 "$(cat "$E2E_DIR/web_full.code")"
+  check_contains "web directory on a full disk: report" "I/O error 101 (disk write error) " "$(cat "$E2E_DIR/web_full.err")"
+  check_contains "web directory on a full disk: report names the page" "$E2E_DIR/web_full/www/index.html" \
+    "$(cat "$E2E_DIR/web_full.err")"
+  check_bulletins "web directory on a full disk" "$SAMPLE_BULLETINS"
+  check "web directory on a full disk: what is left" "index.html" "$(cat "$E2E_DIR/web_full.left")"
+  check "web directory on a full disk: the old page" "old page" "$(cat "$E2E_DIR/web_full.page")"
+else
+  echo "skipped the web page's full-disk run: no tmpfs can be mounted here ($(cat "$E2E_DIR/web_full.mount"))"
+fi
+
 # A read-only STATCOL.CFG: the session ends with 5 at once, before the preview, and the file keeps
 # its colours.
 work="$E2E_DIR/colours_read_only"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # root runs korval in a bulletin directory that an unprivileged user (nobody) owns, while that user
 # attacks: one loop keeps planting links at every name a run could use (bulletins, work files,
-# placeholders, the combined bulletin, temporary names), another swaps each fresh temporary file
+# placeholders, the combined bulletin, the web page's files, temporary names), another swaps each
+# fresh temporary file
 # for a link. A slowed rename holds every file's window open. No file outside the bulletin
 # directory may be written, created, chowned or chmodded: root-only files, the host's node file,
 # the configuration and the log are checked for content, owner, mode and change time.
@@ -45,7 +46,7 @@ snapshot() {
 # Every name a run of either configuration may write, erase or take as a temporary name.
 NAMES=""
 for base in MODEM GENERAL MESSAGES DOORS NONE Temp1 Temp2 Temp3 Temp4 COMBINED; do NAMES+=" $base.BBS $base.CLR"; done
-NAMES+=" ~KV00000.TMP ~KVZZZZZ.TMP ~KVA0B1C.TMP"
+NAMES+=" index.html stats.json ~KV00000.TMP ~KVZZZZZ.TMP ~KVA0B1C.TMP"
 TARGETS="$SECRET/shadow $SECRET/motd ../SFNODE.DAT ../../KORVAL/KORVAL.CFG $SECRET/new-file $SECRET/dir"
 
 # The attacker's loops, run as nobody until $STOP appears; each counts its moves in $COUNT.
@@ -76,9 +77,11 @@ swap_temporaries() {
   done
 }
 
-# attack NAME LOOP   runs $RUNS root runs, half of them /A runs, against the attacker's LOOP
+# attack NAME LOOP   runs $RUNS root runs, half of them /A runs, against the attacker's LOOP; half
+# of them write the web page beside the bulletins (--web names a directory the sysop chose, which
+# is used as named, links on its way included, as the bulletin directory is)
 attack() {
-  local name=$1 loop=$2 i code attacker
+  local name=$1 loop=$2 i code attacker web_runs=0 web_complete=0
   local -A outcomes=()
   export STOP="$E2E_DIR/$name.stop" COUNT="$E2E_DIR/$name.count" BULLETINS SECRET NAMES TARGETS
   echo 0 >"$COUNT"
@@ -91,22 +94,29 @@ attack() {
   attacker=$!
   for ((i = 0; i < RUNS; i++)); do
     # Root takes its bulletin names back, so that each run meets the attack afresh.
-    find "$BULLETINS" -maxdepth 1 -type l \( -name '*.BBS' -o -name '*.CLR' \) -delete
+    find "$BULLETINS" -maxdepth 1 -type l \( -name '*.BBS' -o -name '*.CLR' -o -name '*.html' -o -name '*.json' \) \
+      -delete
     # Marked as a killed run leaves it, so that every run's leftover sweep meets the attacker's
     # names too.
     mark_unfinished "$BULLETINS"
     local -a arguments=()
     [ $((i % 2)) -eq 1 ] && arguments=(/A COMBINED)
+    [ $((i % 4)) -ge 2 ] && arguments+=(--web 'C:\SF\BULLETIN')
     code=0
     (cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH='C:\SF' LD_PRELOAD=$SLOW_RENAME_LIB KORVAL_TEST_SLOW_MS=3 \
       "$KORVAL_BIN" "${arguments[@]}" </dev/null >"$E2E_DIR/$name.out" 2>>"$E2E_DIR/$name.err") || code=$?
     outcomes[$code]=$((${outcomes[$code]:-0} + 1))
+    if [ $((i % 4)) -ge 2 ]; then
+      web_runs=$((web_runs + 1))
+      [ "$code" -eq 0 ] && web_complete=$((web_complete + 1))
+    fi
   done
   touch "$STOP"
   wait "$attacker"
   local summary="" key
   for key in "${!outcomes[@]}"; do summary+=" exit $key: ${outcomes[$key]}"; done
-  echo "$name: $RUNS root runs against $(cat "$COUNT") attacker moves;$summary"
+  echo "$name: $RUNS root runs against $(cat "$COUNT") attacker moves;$summary; $web_runs with the web page," \
+    "$web_complete of them complete"
   check "$name: the files outside the bulletin directory" "$before" "$(snapshot)"
   check "$name: nothing outside the bulletin directory changed" "" \
     "$(find "$E2E_DIR" -mindepth 1 -cnewer "$E2E_DIR/$name.marker" ! -path "$BULLETINS" ! -path "$BULLETINS/*" \
@@ -114,11 +124,11 @@ attack() {
   [ "$(cat "$COUNT")" -gt 0 ] || fail "$name: the attacker never got to act"
   # The only failures are refusals: a link not followed (it says why), or a work file that became
   # one, which is not read through.
-  if grep -v -e 'could be changed by another user, so it is not followed' -e '^$' \
+  local others
+  others=$(grep -v -e 'could be changed by another user, so it is not followed' -e '^$' \
     -e '^I/O error 5 (access denied) opening C:\\SF\\BULLETIN\\Temp[1-4]\.\(BBS\|CLR\)$' "$E2E_DIR/$name.err" |
-    grep -q 'I/O error'; then
-    fail "$name: a failure other than a refused link: $(grep 'I/O error' "$E2E_DIR/$name.err" | sort | uniq -c | head -3)"
-  fi
+    grep 'I/O error')
+  [ -z "$others" ] || fail "$name: a failure other than a refused link: $(sort <<<"$others" | uniq -c | head -3)"
 }
 
 attack links plant_links

@@ -82,4 +82,19 @@ $report" "$(grep -F 'I/O error' "$E2E_DIR/failure.out")"
 check "missing callers log: the report ends the screen's lines" "$report" "$(tail -n 1 "$E2E_DIR/failure.out")"
 check_no_escape "missing callers log: the transcript" "$E2E_DIR/failure.out"
 
+# The README's line with the web page: the same run, and the page and figures in the web
+# server's directory, here a fresh one under $E2E_DIR that the run makes.
+web_line=$(grep -m 1 -E '^[0-9]+ [0-9]+ \* \* \* .* --web ' "$KORVAL_SOURCE_DIR/README.md")
+web_in_readme=/var/www/html/bbs
+check_contains "README's web crontab line names its web directory" "--web $web_in_readme " "$web_line"
+command=$(cut -d ' ' -f 6- <<<"$web_line")
+command=${command//$web_in_readme/$E2E_DIR/html/bbs}
+mkdir "$E2E_DIR/html"
+copy_sample_bbs web
+run_as_cron web
+check "web page: exit code" "exit code 0" "$RUN_EXIT"
+check "web page: the files" "index.html stats.json" "$(cd "$E2E_DIR/html/bbs" && echo *)"
+check_contains "web page: the notice" " * Creating Web Page........... (DONE!)" "$(cat "$E2E_DIR/web.out")"
+check_contains "web page: the site name" "<title>The Night Owl: BBS statistics" "$(cat "$E2E_DIR/html/bbs/index.html")"
+
 e2e_finish

@@ -54,4 +54,19 @@ wait_for_exit
 check "--Version: exit code of a parameter error" 1 "$EXIT_CODE"
 check "--Version: a parameter error" "  ■ Paramater Error, Halting The Program!" "$(screen_row 1)"
 
+# --web without a directory is a parameter error of its own, before KORVAL.CFG is looked for.
+start_in_terminal -C "$E2E_DIR/empty" -- "$KORVAL_BIN" /A Bullet1 --web
+wait_for_exit
+check "--web alone: exit code of a parameter error" 1 "$EXIT_CODE"
+check "--web alone: the message" "  ■ You Forgot To Include Your Web Directory!" "$(screen_row 2)"
+check "--web alone: nothing written" "" "$(ls -A "$E2E_DIR/empty")"
+# --web anywhere on the line leaves the DOS words their meaning: the help screen, with its row.
+start_in_terminal -C "$E2E_DIR/empty" -- "$KORVAL_BIN" --web "$E2E_DIR/www" /H
+wait_for_exit
+check "--web with /H: exit code" 0 "$EXIT_CODE"
+check "--web with /H: the help screen" " KORVAL v2.6 - Command Line Help" "$(screen_row 1)"
+check "--web with /H: the help screen names it" " --web DIR  <--- Also Writes The Board's Web Page (index.html)" \
+  "$(screen_row 18)"
+check "--web with /H: no web directory made" "" "$(ls -d "$E2E_DIR/www" 2>/dev/null)"
+
 e2e_finish

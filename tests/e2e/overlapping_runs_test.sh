@@ -6,6 +6,7 @@
 # bulletin, no temporary, work or placeholder file is left. A run killed while another waits leaves
 # the survivor complete; a waiting run ends on SIGTERM, SIGHUP and SIGINT touching nothing. Two
 # korcolor sessions in one directory: the second refuses at once, the first saves its choices.
+# Triples with --web on one web directory that none of them finds: made once, every run complete.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SLOW_RENAME_LIB:?}" "${KORCOLOR_BIN:?}"
@@ -224,5 +225,31 @@ wait_for_exit
 check "the first session: exit code" 0 "$EXIT_CODE"
 check "the first session: its choices saved" "1 8" "$(head -1 "$work/STATCOL.CFG" | tr -d '\r') $(wc -l <"$work/STATCOL.CFG")"
 check "the sessions' files" "STATCOL.CFG" "$(ls -A "$work")"
+
+# Three runs at once on three boards, whose bulletin directories hold no run back, with the web
+# page in one directory that is not there yet: one makes it, each locks it before writing, every
+# run ends with 0 and leaves the two files whole, nothing else.
+WEB_TRIPLES=${OVERLAP_WEB_TRIPLES:-20}
+for j in 1 2 3; do
+  copy_sample_bbs "web$j"
+done
+web_faults=0
+for ((i = 0; i < WEB_TRIPLES; i++)); do
+  rm -rf "$E2E_DIR/www"
+  for j in 1 2 3; do
+    board="$E2E_DIR/web$j/drive_c"
+    (cd "$board/KORVAL" && KORVAL_DRIVE_C=$board SFPATH='C:\SF' "$KORVAL_BIN" --web "$E2E_DIR/www" </dev/null \
+      >/dev/null 2>"$E2E_DIR/web.$j.err"; echo $? >"$E2E_DIR/web.$j.code") &
+  done
+  wait
+  for j in 1 2 3; do
+    [ "$(cat "$E2E_DIR/web.$j.code")" == 0 ] || { web_faults=$((web_faults + 1)); cat "$E2E_DIR/web.$j.err" >&2; }
+  done
+  [ "$(ls -A "$E2E_DIR/www" | tr '\n' ' ')" == "index.html stats.json " ] || web_faults=$((web_faults + 1))
+  tail -c 8 "$E2E_DIR/www/index.html" | grep -q '</html>' || web_faults=$((web_faults + 1))
+done
+echo "web page: $((WEB_TRIPLES * 3)) runs of three boards in $WEB_TRIPLES triples on a new web directory," \
+  "$web_faults faults"
+check "web page: overlapping runs on a new web directory" 0 "$web_faults"
 
 e2e_finish

@@ -130,6 +130,22 @@ run_both "append run" KORVAL korval /A Bullet1
 check "append run: the combined bulletin" "Bullet1.BBS Bullet1.CLR" "$(ls "$WINDOWS/SF/BULLETIN" | tr '\n' ' ' | sed 's/ $//')"
 compare_directory "append run" SF/BULLETIN
 
+# The web page: made in a new directory, the same bytes from both programs; a file in the
+# directory's place ends both runs with 5 after the bulletins.
+two_boards web
+run_both "web page" KORVAL korval /A Bullet1 --web 'C:\SF\WWW'
+check "web page: exit code 0" 0 "$EXIT_CODE"
+check "web page: row 11" " ■ Creating Web Page........... (DONE!)" "$(screen_row 11)"
+check "web page: the files" "index.html stats.json" "$(ls "$WINDOWS/SF/WWW" | tr '\n' ' ' | sed 's/ $//')"
+compare_directory "web page" SF/WWW
+compare_directory "web page" SF/BULLETIN
+two_boards web_file
+printf 'a file\r\n' | tee "$NATIVE/SF/WWW" >"$WINDOWS/SF/WWW"
+run_both "web page where a file stands" KORVAL korval --web 'C:\SF\WWW'
+check "web page where a file stands: exit code 5" 5 "$EXIT_CODE"
+check "web page where a file stands: eight bulletins" "$NAMES" "$(ls "$WINDOWS/SF/BULLETIN" | tr '\n' ' ' | sed 's/ $//')"
+compare_directory "web page where a file stands" SF/BULLETIN
+
 # The help screen.
 two_boards help
 run_both "help screen" KORVAL korval /H

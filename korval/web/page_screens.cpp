@@ -1,0 +1,79 @@
+#include "korval/web/page_screens.h"
+
+#include <string_view>
+
+#include "korval/bulletins/remove_placeholder_bulletins.h"
+#include "korval/bulletins/write_door_bulletin.h"
+#include "korval/bulletins/write_general_bulletin.h"
+#include "korval/bulletins/write_message_bulletin.h"
+#include "korval/bulletins/write_modem_bulletin.h"
+#include "korval/run_state.h"
+#include "korval/web/draw_ansi_rows.h"
+
+namespace {
+
+constexpr char kFormFeed = '\x0c';
+constexpr std::string_view kHostControls = "\x0c\x02\x03\x10";
+
+bool OnlyHostControls(std::string_view line) {
+  return !line.empty() && line.find_first_not_of(kHostControls) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<PageScreen> ScreensOfFiles(const std::vector<std::string>& plain_lines,
+                                       const std::vector<std::string>& ansi_lines) {
+  const std::vector<std::vector<Cell>> drawn = DrawAnsiRows(ansi_lines);
+  std::vector<PageScreen> screens;
+  for (size_t i = 0; i < plain_lines.size(); ++i) {
+    const std::string& line = plain_lines[i];
+    if (screens.empty() || line.find(kFormFeed) != std::string::npos) screens.emplace_back();
+    if (OnlyHostControls(line)) continue;
+    const std::vector<Cell> none;
+    const std::vector<Cell>& colours = i < drawn.size() ? drawn[i] : none;
+    std::vector<Cell>& row = screens.back().Rows.emplace_back();
+    for (size_t column = 0; column < line.size(); ++column) {
+      // A plain row wider than its ANSI row (never written so) keeps the colour last drawn.
+      uint8_t colour = kLightGrey;
+      if (column < colours.size()) {
+        colour = colours[column].Colour;
+      } else if (!colours.empty()) {
+        colour = colours.back().Colour;
+      }
+      row.push_back(Cell{static_cast<uint8_t>(line[column]), colour});
+    }
+  }
+  return screens;
+}
+
+std::vector<std::string> BulletinRows(const RunState& state, Bulletin bulletin, const RowForm& form) {
+  switch (bulletin) {
+    case Bulletin::kModem: return ModemBulletinRows(state, form);
+    case Bulletin::kGeneral: return GeneralBulletinRows(state, form);
+    case Bulletin::kMessage: return MessageBulletinRows(state, form);
+    case Bulletin::kDoor: break;
+  }
+  return DoorBulletinRows(state, form);
+}
+
+std::vector<PageScreen> RunScreens(const RunState& state) {
+  std::vector<PageScreen> screens;
+  if (state.Config.AppendMode) {
+    // One combined file: the colour of one bulletin's end carries into the next.
+    std::vector<std::string> plain;
+    std::vector<std::string> ansi;
+    for (Bulletin bulletin : kAllBulletins) {
+      for (std::string& row : BulletinRows(state, bulletin, PlainForm())) plain.push_back(std::move(row));
+      for (std::string& row : BulletinRows(state, bulletin, AnsiForm(state.Colours))) ansi.push_back(std::move(row));
+    }
+    return ScreensOfFiles(plain, ansi);
+  }
+  for (Bulletin bulletin : kAllBulletins) {
+    if (ConfiguredName(state.Config, bulletin) == kPlaceholderName) continue;
+    for (PageScreen& screen : ScreensOfFiles(BulletinRows(state, bulletin, PlainForm()),
+                                             BulletinRows(state, bulletin, AnsiForm(state.Colours)))) {
+      screens.push_back(std::move(screen));
+    }
+  }
+  return screens;
+}

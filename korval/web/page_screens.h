@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "korval/bulletins/bulletin_file.h"
+#include "korval/bulletins/bulletin_rows.h"
+#include "platform/screen.h"
+
+struct RunState;
+
+// One screen of the web page: rows of cells, each a code page 437 byte and its colour.
+struct PageScreen {
+  std::vector<std::vector<Cell>> Rows;
+};
+
+// The screens a bulletin file pair shows a caller: each row's bytes are those of the plain file's
+// line and each cell's colour is the one the ANSI file's line draws in that column
+// (DrawAnsiRows). A form feed starts a new screen, as the BBS host clears the screen for it; the
+// lines that hold only the host's control bytes (lead-in and trailer) are no rows.
+std::vector<PageScreen> ScreensOfFiles(const std::vector<std::string>& plain_lines,
+                                       const std::vector<std::string>& ansi_lines);
+
+// Every row of a bulletin in the given form, as its writer builds them.
+std::vector<std::string> BulletinRows(const RunState& state, Bulletin bulletin, const RowForm& form);
+
+// The screens of this run's bulletins as callers see them: in an append run the combined
+// bulletin (the four joined), otherwise every bulletin not named NONE, in the order they are written.
+std::vector<PageScreen> RunScreens(const RunState& state);

@@ -1,0 +1,104 @@
+#include "korval/web/write_web_files.h"
+
+#include "common/leftover_sweep.h"
+#include "common/replacement_file.h"
+#include "common/unfinished_marks.h"
+#include "korval/bulletins/bulletin_notice.h"
+#include "korval/bulletins/lock_bulletin_directories.h"
+#include "korval/bulletins/remove_leftover_temporary_files.h"
+#include "korval/run_state.h"
+#include "korval/web/page_screens.h"
+#include "korval/web/stats_json.h"
+#include "korval/web/web_page.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/run_stop.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Replaces the file at `path` with `bytes`, as a bulletin file is replaced.
+void WriteWebFile(Console& console, FileSystem& files, const std::string& path, std::string_view bytes) {
+  ReplacementFile replacement;
+  if (int error = BeginReplacement(files, path, replacement); error != kDosOk) {
+    StopOnIoError(console, error, "creating", ReportedTarget(replacement));
+  }
+  if (!replacement.Remark.empty()) console.Note(ReportedTarget(replacement));
+  if (int error = WriteReplacement(replacement, bytes); error != kDosOk) {
+    // The replacement's destructor removes the temporary file as the stop unwinds.
+    StopOnIoError(console, error, "writing", path);
+  }
+  CommitStep failed = CommitStep::kClosing;
+  if (int error = CommitReplacement(replacement, failed); error != kDosOk) {
+    StopOnIoError(console, error, CommitStepText(failed), path);
+  }
+}
+
+// Makes the directory when it is missing, and locks it unless a lock is held on it already.
+// Returns this run's lock on it, or nullptr where another run took it between the lock step and
+// now (the files are still replaced whole, without the unfinished mark).
+DirectoryLock* PrepareWebDirectory(Console& console, FileSystem& files, const std::string& directory,
+                                   std::vector<LockedDirectory>& locks) {
+  for (LockedDirectory& locked : locks) {
+    if (SameDirectoryText(locked.Directory, directory)) return locked.Lock.get();
+  }
+  std::vector<std::string> names;
+  int error = files.ListDirectory(directory, names);
+  bool wait = false;
+  if (error == kDosPathNotFound) {
+    error = files.MakeDirectory(directory);
+    // Made meanwhile by another run: it is there.
+    if (error == kDosAccessDenied && files.ListDirectory(directory, names) == kDosOk) error = kDosOk;
+    if (error != kDosOk) StopOnIoError(console, error, "making", directory);
+    wait = true;
+  } else if (error != kDosOk && error != kDosAccessDenied) {
+    // A directory that cannot be listed may still take files; its first file reports what fails.
+    StopOnIoError(console, error, "listing", directory);
+  }
+  std::unique_ptr<DirectoryLock> lock;
+  error = files.LockDirectory(directory, wait, lock);
+  if (error == kDosSharingViolation || error == kDosAccessDenied) return nullptr;
+  if (error != kDosOk) StopOnIoError(console, error, "locking", directory);
+  locks.push_back(LockedDirectory{directory, std::move(lock)});
+  return locks.back().Lock.get();
+}
+
+}  // namespace
+
+std::string WebDirectoryPath(std::string_view directory) {
+  while (directory.size() > 1 && IsSeparator(directory.back()) && directory[directory.size() - 2] != ':') {
+    directory.remove_suffix(1);
+  }
+  return std::string(directory);
+}
+
+std::string WebFilePath(std::string_view directory, std::string_view name) {
+  return WithSeparator(directory) + std::string(name);
+}
+
+void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, std::vector<LockedDirectory>& locks) {
+  if (!state.Config.WebDirectory) return;
+  ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNotice);
+  const std::string directory = WebDirectoryPath(*state.Config.WebDirectory);
+  // A directory locked with the bulletin directories was swept with them, before the bulletins; a
+  // leftover that sweep kept stays for later runs.
+  bool swept = false;
+  for (const LockedDirectory& locked : locks) swept = swept || SameDirectoryText(locked.Directory, directory);
+  DirectoryLock* lock = PrepareWebDirectory(console, files, directory, locks);
+  // Cleared once both files are in place or the stop has removed their temporary files.
+  UnfinishedMarks marks;
+  if (lock != nullptr) {
+    if (swept) {
+      // Still marked where that sweep kept a leftover: the mark stays past this run for it.
+      bool marked = false;
+      if (lock->MayHoldLeftovers(marked) != kDosOk || !marked) MarkDirectoryUnfinished(marks, *lock);
+    } else if (int error = SweepLeftovers(console, files, WebFilePath(directory, ""), *lock, marks);
+               error != kDosOk && error != kDosAccessDenied) {
+      StopOnIoError(console, error, "listing", directory);
+    }
+  }
+  WriteWebFile(console, files, WebFilePath(directory, kWebPageName),
+               WebPage(RunScreens(state), state.SiteName, state.Date.DateText));
+  WriteWebFile(console, files, WebFilePath(directory, kStatsFileName), StatsJson(state));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc_colours.h"
+
+class Console;
+class FileSystem;
+struct LockedDirectory;
+struct RunState;
+
+// The notice below the two bulletin notices while the web files are written, 38 characters.
+constexpr std::string_view kWebNotice = "\xFE Creating Web Page........... (DONE!)";
+constexpr int kWebNoticeColour = kLightCyan;
+constexpr int kWebNoticeRow = 11;
+
+// The directory of "--web DIR" as the file system is given it: without the separators it ends
+// in (the root stays itself).
+std::string WebDirectoryPath(std::string_view directory);
+// A file in that directory, joined by the separator the directory text uses.
+std::string WebFilePath(std::string_view directory, std::string_view name);
+
+// Writes index.html (WebPage) and stats.json (StatsJson) into the run's web directory, after
+// the bulletins, each as a bulletin is written: under a temporary name of its own, renamed over
+// the old file once complete, with the same link and permission rules. A missing directory is
+// made (one level), then locked and added to `locks`; one that exists was locked with the
+// bulletin directories (LockBulletinDirectories), or is locked now when no run holds it.
+// Temporary files a killed run left there are erased first, and the directory is marked
+// unfinished while the files are written. Shows kWebNotice first. A failure stops the run
+// (StopOnIoError) with its DOS error number, a file in the directory's place with
+// kDosAccessDenied; the bulletins stay as written.
+void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, std::vector<LockedDirectory>& locks);
