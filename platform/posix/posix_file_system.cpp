@@ -206,7 +206,7 @@ int CurrentPosixDirectory(std::string& path) {
 // a link to a root-only file, say). The file then opened must be the one looked at, so a swap
 // between the look and the open is refused too.
 struct LookedAt {
-  int Error = kDosOk;  // kDosAccessDenied with Remark for a refused link; other errors are left to open()
+  int Error = kDosOk;  // kDosAccessDenied with Remark for a refused link, or kDosPathNotFound
   std::string Remark;
   bool Known = false;
   dev_t Device = 0;
@@ -217,7 +217,8 @@ LookedAt LookAtBeforeReading(const std::string& path) {
   ReplacementTarget target;
   LookedAt looked_at;
   const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, looked_at.Remark);
-  if (error == kDosAccessDenied && !looked_at.Remark.empty()) looked_at.Error = error;
+  // A directory missing on the way (or a loop) is a missing path; the rest is left to open().
+  if ((error == kDosAccessDenied && !looked_at.Remark.empty()) || error == kDosPathNotFound) looked_at.Error = error;
   looked_at.Known = error == kDosOk && target.Exists;
   looked_at.Device = target.Status.st_dev;
   looked_at.Inode = target.Status.st_ino;
@@ -270,6 +271,26 @@ int OpenDirectory(const std::string& path, UniqueFd& directory) {
     fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
+  directory.Reset(fd);
+  return kDosOk;
+}
+
+// The directory a path names, its path walked under the link rule (OpenWalkedDirectory), so that
+// a link another user swapped in on the way leads nowhere; O_RDONLY when `readable` (for flock
+// and the mark), else O_PATH (enough for the *at calls).
+int OpenGuardedDirectory(const std::string& path, bool readable, UniqueFd& directory) {
+  std::string remark;
+  UniqueFd walked;
+  if (int error = OpenWalkedDirectory(path, walked, remark); error != kDosOk) return error;
+  if (!readable) {
+    directory = std::move(walked);
+    return kDosOk;
+  }
+  int fd = -1;
+  do {
+    fd = openat(walked.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return PathErrorFromErrno(errno);
   directory.Reset(fd);
   return kDosOk;
 }
@@ -529,7 +550,7 @@ int PosixFileSystem::Erase(std::string_view path) {
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
   UniqueFd directory;
-  if (int error = OpenDirectory(DirectoryOf(resolved), directory); error != kDosOk) return error;
+  if (int error = OpenGuardedDirectory(DirectoryOf(resolved), false, directory); error != kDosOk) return error;
   const std::string name = NameOf(resolved);
   // A link is erased itself, never what it names.
   struct stat status {};
@@ -544,7 +565,7 @@ int PosixFileSystem::MakeDirectory(std::string_view path) {
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
   UniqueFd directory;
-  if (int error = OpenDirectory(DirectoryOf(resolved), directory); error != kDosOk) return error;
+  if (int error = OpenGuardedDirectory(DirectoryOf(resolved), false, directory); error != kDosOk) return error;
   // mkdirat never follows a link in the last name: a link there is EEXIST like any other entry.
   if (mkdirat(directory.Fd, NameOf(resolved).c_str(), 0777) != 0) {
     return errno == EEXIST ? kDosAccessDenied : PathErrorFromErrno(errno);
@@ -557,7 +578,7 @@ int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::u
   std::string resolved;
   if (int error = Resolve(directory, resolved); error != kDosOk) return error;
   UniqueFd held;
-  if (int error = OpenDirectory(resolved, held); error != kDosOk) return error;
+  if (int error = OpenGuardedDirectory(resolved, true, held); error != kDosOk) return error;
   while (flock(held.Fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
     if (errno == EWOULDBLOCK) return kDosSharingViolation;
     if (errno != EINTR) return DosErrorFromErrno(errno);

@@ -135,19 +135,21 @@ bool EntryOnlyOursOrRoots(const struct stat& holder, const struct stat& entry) {
   return OnlyOursOrRoots(holder) || (StickyOfOursOrRoots(holder) && OursOrRoots(entry.st_uid));
 }
 
-int FindReplacementTarget(const std::string& directory_path, const std::string& name, ReplacementTarget& target,
-                          std::string& remark) {
+namespace {
+
+// FindReplacementTarget; with an empty `name` the walk ends at the directory, which is the target.
+int WalkTo(const std::string& directory_path, const std::string& name, ReplacementTarget& target, std::string& remark) {
   Walk walk;
   const bool absolute = directory_path.starts_with("/");
   if (int error = EnterNamed(walk, AT_FDCWD, absolute ? "/" : ".", remark); error != kDosOk) return error;
   std::deque<Step> pending;
   for (std::string& step : NamesOf(directory_path)) pending.push_back(Step{std::move(step), true});
-  pending.push_back(Step{name, false});
+  if (!name.empty()) pending.push_back(Step{name, false});
   int links = 0;
   while (!pending.empty()) {
     const Step step = std::move(pending.front());
     pending.pop_front();
-    const bool last = pending.empty();
+    const bool last = pending.empty() && !step.OnDirectoryPath;
     if (step.Name == "." || step.Name == "..") {
       // A link that names a directory leaves no file to replace.
       if (last) return kDosAccessDenied;
@@ -207,5 +209,23 @@ int FindReplacementTarget(const std::string& directory_path, const std::string& 
     target.Status = status;
     return kDosOk;
   }
-  return kDosAccessDenied;
+  // Only the directory was looked for.
+  target.Directory = std::move(walk.Directory);
+  target.Exists = false;
+  return kDosOk;
+}
+
+}  // namespace
+
+int FindReplacementTarget(const std::string& directory, const std::string& name, ReplacementTarget& target,
+                          std::string& remark) {
+  if (name.empty()) return kDosAccessDenied;  // no name: nothing to replace
+  return WalkTo(directory, name, target, remark);
+}
+
+int OpenWalkedDirectory(const std::string& directory, UniqueFd& opened, std::string& remark) {
+  ReplacementTarget target;
+  if (int error = WalkTo(directory, "", target, remark); error != kDosOk) return error;
+  opened = std::move(target.Directory);
+  return kDosOk;
 }

@@ -36,3 +36,7 @@ bool EntryOnlyOursOrRoots(const struct stat& holder, const struct stat& entry);
 // kDosAccessDenied for a directory or a device at the name. Returns a DOS error number.
 int FindReplacementTarget(const std::string& directory, const std::string& name, ReplacementTarget& target,
                           std::string& remark);
+
+// Opens the directory `directory` names (O_PATH), its path walked as FindReplacementTarget walks
+// it, with the same refusals and remarks. Returns a DOS error number.
+int OpenWalkedDirectory(const std::string& directory, UniqueFd& opened, std::string& remark);
