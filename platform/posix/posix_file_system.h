@@ -13,8 +13,9 @@
 // Reads go straight into the caller's buffer. A replacement is written, buffered in 64 KiB, to a
 // new temporary file (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) in the directory of the file it
 // replaces, synced, given that file's permissions and group (and owner, for root) through its
-// descriptor, and renamed over it with renameat on the directory's descriptor; a link at the name
-// is followed under the rule of FindReplacementTarget (platform/posix/replacement_target.h).
+// descriptor, and renamed over it with renameat on the directory's descriptor. A link at the name,
+// or on the way to any directory the run reads, writes, erases in or locks, is followed under the
+// rule of FindReplacementTarget (platform/posix/replacement_target.h), for reads as for writes.
 // Errors are errno values mapped to DOS numbers. A file without any write permission, or one this
 // user may not write, is read-only as on DOS: a replacement and Erase refuse it with kDosAccessDenied.
 // A directory is locked with flock on the directory itself. A name is tried as spelled first; a
