@@ -8,7 +8,9 @@
 # --smoke: tiny logs and two runs each, to check that the script works (CI). Without it: a 1 GiB
 # log, a 64 MiB log and a 64 MiB log without any CR, at least 5 runs each, warm cache.
 # --compare: also times another build's korval (say, of an earlier commit) beside this one on
-# the big log, each match path forced in both, in one hyperfine run, and prints the ratios.
+# the big log, each match path forced in both and `cat` of the log, in interleaved rounds, and
+# prints the ratios; with valgrind, also both builds' instructions and mispredicts (callgrind) on
+# the mid log.
 # Binaries: KORVAL_BIN, GENERATOR_BIN, SCAN_BENCHMARK_BIN, or the bench preset is built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -170,25 +172,68 @@ if [ -n "$other" ]; then
   echo
   echo "== this build against $other, side by side on the big log"
   KORVAL_UNDER_TEST=$other run_korval "$big"
-  commands=()
+  # Every path of both builds and `cat`, interleaved: each round runs every command once, so that
+  # the load of a busy machine falls alike on all of them. The medians over the rounds.
+  commands=(-n "cat" "cat '$big/LOGS/Callers.Log' >/dev/null")
   for path in "${paths[@]}"; do
     commands+=(-n "this $path" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=$path '$KORVAL_BIN' >'$work/out.txt'")
     commands+=(-n "other $path" "cd '$big' && KORVAL_DRIVE_C='$big' KORVAL_MATCH_PATH=$path '$other' >'$work/out.txt'")
   done
-  hyperfine --shell=bash --warmup 2 --runs "$runs" --style basic --export-csv "$work/compare.csv" "${commands[@]}" >/dev/null
-  printf '%-10s %10s %10s %10s %10s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "target"
-  for i in "${!paths[@]}"; do
-    this=$(median "$work/compare.csv" $((2 * i)))
-    that=$(median "$work/compare.csv" $((2 * i + 1)))
-    speedup=$(ratio "$that" "$this")
-    case "${paths[$i]}" in
-      avx2) target="at least 1.4x: $(awk -v r="$speedup" 'BEGIN { print (r >= 1.4) ? "within" : "MISSED" }')" ;;
-      portable) target="at least 1.2x: $(awk -v r="$speedup" 'BEGIN { print (r >= 1.2) ? "within" : "MISSED" }')" ;;
-      *) target="at least 1.0x: $(awk -v r="$speedup" 'BEGIN { print (r >= 1.0) ? "within" : "MISSED" }')" ;;
-    esac
-    printf '%-10s %10.4f %10.4f %10.2f %10s  %s\n' "${paths[$i]}" "$this" "$that" \
-      "$(awk -v s="$size" -v t="$this" 'BEGIN { print s / t / 1e9 }')" "$speedup" "$target"
+  hyperfine --shell=bash --warmup 1 --runs 2 --style basic "${commands[@]}" >/dev/null
+  : >"$work/rounds.csv"
+  for round in $(seq "$runs"); do
+    hyperfine --shell=bash --runs 1 --style basic --export-csv "$work/round.csv" "${commands[@]}" >/dev/null 2>&1
+    awk -F, -v r="$round" 'NR > 1 { print r "," NR - 2 "," $2 }' "$work/round.csv" >>"$work/rounds.csv"
   done
+  compared() {  # command-index: median over the rounds, in seconds
+    awk -F, -v c="$1" '$2 == c { print $3 }' "$work/rounds.csv" | sort -g |
+      awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+  }
+  paired() {  # this-index other-index: median over the rounds of other / this, the two run one after the other
+    awk -F, -v a="$1" -v b="$2" '$2 == a { this[$1] = $3 } $2 == b { that[$1] = $3 }
+      END { for (r in this) print that[r] / this[r] }' "$work/rounds.csv" | sort -g |
+      awk '{ t[NR] = $1 } END { printf "%.2f", (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+  }
+  cat_time=$(compared 0)
+  echo "medians over $runs rounds; other/this is the median of each round's ratio"
+  printf '%-10s %10s %10s %10s %10s %8s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "x cat" "target"
+  for i in "${!paths[@]}"; do
+    this=$(compared $((2 * i + 1)))
+    that=$(compared $((2 * i + 2)))
+    speedup=$(paired $((2 * i + 1)) $((2 * i + 2)))
+    least=1.3
+    [ "${paths[$i]}" = portable ] && least=1.2
+    target="at least ${least}x: $(awk -v r="$speedup" -v l="$least" 'BEGIN { print (r >= l) ? "within" : "MISSED" }')"
+    [ "${paths[$i]}" = avx512 ] && target="$target; at most 3x cat: $(verdict "$(ratio "$this" "$cat_time")" 3)"
+    printf '%-10s %10.4f %10.4f %10.2f %10s %8s  %s\n' "${paths[$i]}" "$this" "$that" \
+      "$(awk -v s="$size" -v t="$this" 'BEGIN { print s / t / 1e9 }')" "$speedup" "$(ratio "$this" "$cat_time")" "$target"
+  done
+  printf '%-10s %10.4f\n' "cat" "$cat_time"
+
+  # Instructions and wrong branch guesses, which the machine's load does not change: callgrind's
+  # processor has no AVX-512, so its fastest path there is avx2.
+  if command -v valgrind >/dev/null; then
+    echo
+    echo "== callgrind, whole run on the mid log ($(stat -c %s "$work/mid/LOGS/Callers.Log") bytes)"
+    printf '%-10s %16s %16s %14s %14s\n' "path" "this instr" "other instr" "this mispred" "other mispred"
+    for path in portable avx2; do
+      for build in this other; do
+        program=$KORVAL_BIN
+        [ "$build" = other ] && program=$other
+        (cd "$work/mid" && KORVAL_DRIVE_C="$work/mid" KORVAL_MATCH_PATH=$path valgrind --tool=callgrind \
+          --branch-sim=yes --callgrind-out-file=/dev/null "$program" >/dev/null 2>"$work/callgrind.$build.$path.txt") &
+      done
+    done
+    wait
+    figure() {  # file field: "I refs" or "Mispredicts"
+      awk -v f="$2" 'index($0, f ":") { sub(/.*: */, ""); gsub(/,/, ""); print $1; exit }' "$1"
+    }
+    for path in portable avx2; do
+      printf '%-10s %16s %16s %14s %14s\n' "$path" "$(figure "$work/callgrind.this.$path.txt" "I   refs")" \
+        "$(figure "$work/callgrind.other.$path.txt" "I   refs")" "$(figure "$work/callgrind.this.$path.txt" Mispredicts)" \
+        "$(figure "$work/callgrind.other.$path.txt" Mispredicts)"
+    done
+  fi
 fi
 
 echo

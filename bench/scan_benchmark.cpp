@@ -1,7 +1,6 @@
 // Speed of the callers log scan per match path, in bytes of log per second:
-//   ScanText     the whole scan of a log held in memory, block by block (copy, upper case, lines)
-//   TallyLines   lines and keywords of text already upper-cased
-//   UpperCase    upper-casing and looking for Ctrl-Z
+//   ScanText     the whole scan of a log held in memory, block by block (copy, Ctrl-Z, lines)
+//   TallyLines   lines and keywords of the text alone
 //   LongLine     a log without CR: one line of which 79 characters are searched
 #include <benchmark/benchmark.h>
 
@@ -26,14 +25,7 @@ const std::string& MadeLog(bool cr_lf) {
   return log;
 }
 
-bool Runnable(benchmark::State& state, MatchPath path) {
-  if (MatchPathSupported(path)) return true;
-  state.SkipWithError("this processor cannot run the path");
-  return false;
-}
-
 void ScanText(benchmark::State& state, MatchPath path, bool cr_lf) {
-  if (!Runnable(state, path)) return;
   const std::string& log = MadeLog(cr_lf);
   for (auto _ : state) {
     KeywordTally tally = TallyLogText(log, path);
@@ -43,11 +35,9 @@ void ScanText(benchmark::State& state, MatchPath path, bool cr_lf) {
 }
 
 void TallyLines(benchmark::State& state, MatchPath path) {
-  if (!Runnable(state, path)) return;
   std::vector<char> text(MadeLog(true).begin(), MadeLog(true).end());
   size_t length = text.size();
   text.resize(length + kTextPadding);
-  UpperCaseToEnd(MatchPath::kPortable, text.data(), length);
   int64_t lines = 0;
   for (auto _ : state) {
     KeywordTally tally;
@@ -59,25 +49,14 @@ void TallyLines(benchmark::State& state, MatchPath path) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 
-void UpperCase(benchmark::State& state, MatchPath path) {
-  if (!Runnable(state, path)) return;
-  // One block of the scan, as it lies in the cache after a read.
-  std::string block = MadeLog(true).substr(0, kCallersLogBlockSize);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(UpperCaseToEnd(path, block.data(), block.size()));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block.size()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   for (MatchPath path : kMatchPaths) {
+    if (!MatchPathSupported(path)) continue;
     std::string name(MatchPathName(path));
     benchmark::RegisterBenchmark(("ScanText/" + name).c_str(), ScanText, path, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("TallyLines/" + name).c_str(), TallyLines, path)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("UpperCase/" + name).c_str(), UpperCase, path)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("LongLine/" + name).c_str(), ScanText, path, false)->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -13,17 +13,29 @@ namespace {
 
 uint64_t LowBitsOf32(size_t n) { return n >= 32 ? 0xffffffffu : (uint64_t{1} << n) - 1; }
 
-// How many texts of four blanks, digits, signs and upper-case letters (bytes 32 to 90, what log
-// lines hold once upper-cased) pass the nibble filter of one bucket, given per byte position the
-// sets of low and high nibbles (bit n for nibble n).
+// A keyword byte and, for a letter, the same letter in lower case: what the line may hold there.
+struct Cases {
+  unsigned char Bytes[2];
+  size_t Count;
+  const unsigned char* begin() const { return Bytes; }
+  const unsigned char* end() const { return Bytes + Count; }
+};
+Cases BothCases(unsigned char byte) {
+  if (byte >= 'A' && byte <= 'Z') return {{byte, static_cast<unsigned char>(byte | 0x20)}, 2};
+  return {{byte, byte}, 1};
+}
+
+// How many texts of four blanks, digits, signs and letters (bytes 32 to 122, what log lines hold)
+// pass the nibble filter of one bucket, given per byte position the sets of low and high nibbles
+// (bit n for nibble n).
 size_t NibblePasses(const std::array<uint16_t, kFilterBytes>& lows, const std::array<uint16_t, kFilterBytes>& highs) {
   size_t passes = 1;
   for (int j = 0; j < kFilterBytes; ++j) {
-    // High nibbles 2 to 4 take every low nibble there; high nibble 5 only 0 to 10 (up to 'Z').
+    // High nibbles 2, 3, 4 and 6 take every low nibble there; 5 and 7 only 0 to 10 (up to 'Z', 'z').
     auto all_lows = static_cast<size_t>(__builtin_popcount(lows[j]));
-    auto full_highs = static_cast<size_t>(__builtin_popcount(highs[j] & 0x1cu));
-    size_t fifth = (highs[j] & 0x20u) != 0 ? static_cast<size_t>(__builtin_popcount(lows[j] & 0x7ffu)) : 0;
-    passes *= all_lows * full_highs + fifth;
+    auto full_highs = static_cast<size_t>(__builtin_popcount(highs[j] & 0x5cu));
+    auto part_highs = static_cast<size_t>(__builtin_popcount(highs[j] & 0xa0u));
+    passes *= all_lows * full_highs + part_highs * static_cast<size_t>(__builtin_popcount(lows[j] & 0x7ffu));
   }
   return passes;
 }
@@ -39,9 +51,10 @@ std::vector<int> NibbleBuckets(const std::vector<std::string>& starts, std::vect
       if (buckets[i] != bucket) continue;
       used = true;
       for (size_t j = 0; j < kFilterBytes; ++j) {
-        auto byte = static_cast<unsigned char>(starts[i][j]);
-        lows[j] = static_cast<uint16_t>(lows[j] | 1u << (byte & 15));
-        highs[j] = static_cast<uint16_t>(highs[j] | 1u << (byte >> 4));
+        for (unsigned char byte : BothCases(static_cast<unsigned char>(starts[i][j]))) {
+          lows[j] = static_cast<uint16_t>(lows[j] | 1u << (byte & 15));
+          highs[j] = static_cast<uint16_t>(highs[j] | 1u << (byte >> 4));
+        }
       }
     }
     return used ? NibblePasses(lows, highs) : 0;
@@ -99,17 +112,29 @@ void AssignBuckets(MatcherTables& tables) {
     for (int j = 0; j < kFilterBytes; ++j) {
       auto byte = static_cast<unsigned char>(start[j]);
       sets[best][j].set(byte);
-      tables.Bytes[j][byte] |= static_cast<uint8_t>(1u << best);
+      for (unsigned char either : BothCases(byte)) tables.Bytes[j][either] |= static_cast<uint8_t>(1u << best);
+    }
+  }
+  for (std::string_view keyword : kKeywordTable) {
+    size_t at = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), keyword.substr(0, kFilterBytes)) -
+                                    starts.begin());
+    auto bit = static_cast<uint8_t>(1u << buckets[at]);
+    if (keyword.size() == kFilterBytes) {
+      for (uint8_t& entry : tables.FifthBytes) entry |= bit;
+    } else {
+      for (unsigned char byte : BothCases(static_cast<unsigned char>(keyword[kFilterBytes])))
+        tables.FifthBytes[byte & 127] |= bit;
     }
   }
   std::vector<int> nibble_buckets = NibbleBuckets(starts, buckets);
   for (size_t i = 0; i < starts.size(); ++i) {
     auto bit = static_cast<uint8_t>(1u << nibble_buckets[i]);
     for (int j = 0; j < kFilterBytes; ++j) {
-      auto byte = static_cast<unsigned char>(starts[i][static_cast<size_t>(j)]);
-      for (int half = 0; half < 2; ++half) {
-        tables.LowNibbles[j][half * 16 + (byte & 15)] |= bit;
-        tables.HighNibbles[j][half * 16 + (byte >> 4)] |= bit;
+      for (unsigned char byte : BothCases(static_cast<unsigned char>(starts[i][static_cast<size_t>(j)]))) {
+        for (int half = 0; half < 2; ++half) {
+          tables.LowNibbles[j][half * 16 + (byte & 15)] |= bit;
+          tables.HighNibbles[j][half * 16 + (byte >> 4)] |= bit;
+        }
       }
     }
   }
@@ -125,8 +150,12 @@ void BuildPrefixTable(MatcherTables& tables) {
     auto number = static_cast<uint32_t>(order[at]);
     std::string_view keyword = kKeywordTable[number];
     Pattern& pattern = tables.Patterns[at];
-    std::memcpy(pattern.Text, keyword.data(), keyword.size());
-    for (size_t i = 0; i < keyword.size(); ++i) pattern.Mask[i / 8] |= uint64_t{0xff} << (8 * (i % 8));
+    for (size_t i = 0; i < keyword.size(); ++i) {
+      auto byte = static_cast<unsigned char>(keyword[i]);
+      pattern.Fold[i] = BothCases(byte).Count > 1 ? 0x20 : 0;
+      pattern.Text[i] = byte | pattern.Fold[i];
+      pattern.Mask[i / 8] |= uint64_t{0xff} << (8 * (i % 8));
+    }
     pattern.Length = static_cast<uint32_t>(keyword.size());
     tables.LongestKeyword = std::max(tables.LongestKeyword, keyword.size());
     pattern.LengthMask = static_cast<uint32_t>(LowBitsOf32(keyword.size()));
@@ -138,14 +167,20 @@ void BuildPrefixTable(MatcherTables& tables) {
   tables.Patterns[no_pattern].Number = kKeywordCount;
 
   std::vector<PrefixEntry> entries;
+  // Map 0 serves the empty slots.
+  std::fill_n(tables.Maps.begin(), 256, no_pattern);
   size_t maps = 1;
   for (size_t i = 0; i < no_pattern;) {
     std::string_view prefix = kKeywordTable[tables.Patterns[i].Number].substr(0, 4);
     size_t end = i;
     while (end < no_pattern && kKeywordTable[tables.Patterns[end].Number].substr(0, 4) == prefix) ++end;
     PrefixEntry entry;
-    entry.Prefix = Load32(reinterpret_cast<const unsigned char*>(prefix.data()));
-    entry.First = static_cast<uint8_t>(i);
+    entry.Prefix = Load32(reinterpret_cast<const unsigned char*>(prefix.data())) | kFold32;
+    // The fixed keyword table has few prefixes.
+    if (maps == kMapCount) std::abort();
+    uint8_t* map = tables.Maps.data() + 256 * maps;
+    entry.MapStart = static_cast<uint16_t>(256 * maps++);
+    std::fill_n(map, 256, static_cast<uint8_t>(i));
     if (end - i > 1) {
       size_t shortest = kComparedBytes;
       for (size_t m = i; m < end; ++m) shortest = std::min<size_t>(shortest, tables.Patterns[m].Length);
@@ -160,15 +195,15 @@ void BuildPrefixTable(MatcherTables& tables) {
         }
         if (distinct) break;
       }
-      // The fixed keyword table always has such a byte, and few such groups.
-      if (offset == shortest || maps == kMapCount) std::abort();
-      std::array<uint8_t, 256>& map = tables.Maps[maps];
-      map.fill(static_cast<uint8_t>(no_pattern - i));
+      // The fixed keyword table always has such a byte.
+      if (offset == shortest) std::abort();
+      std::fill_n(map, 256, no_pattern);
       for (size_t m = i; m < end; ++m) {
-        map[static_cast<unsigned char>(kKeywordTable[tables.Patterns[m].Number][offset])] = static_cast<uint8_t>(m - i);
+        for (unsigned char byte :
+             BothCases(static_cast<unsigned char>(kKeywordTable[tables.Patterns[m].Number][offset])))
+          map[byte] = static_cast<uint8_t>(m);
       }
       entry.Offset = static_cast<uint8_t>(offset);
-      entry.Map = static_cast<uint8_t>(maps++);
     }
     entries.push_back(entry);
     i = end;
@@ -190,15 +225,19 @@ void BuildPrefixTable(MatcherTables& tables) {
   }
   tables.Multiplier = candidate;
   // An empty slot leads to the pattern that never matches, whatever four bytes led there.
-  for (PrefixEntry& slot : tables.Prefixes) slot.First = no_pattern;
   for (const PrefixEntry& entry : entries) tables.Prefixes[PrefixSlot(entry.Prefix, candidate)] = entry;
 }
 
 void BuildPairTable(MatcherTables& tables) {
   for (std::string_view keyword : kKeywordTable) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(keyword.data());
-    tables.Pairs[Load16(bytes + 1)] |= 2;
-    tables.Pairs[Load16(bytes + 2)] |= 1;
+    for (size_t first = 1; first <= 2; ++first) {
+      for (unsigned char a : BothCases(static_cast<unsigned char>(keyword[first]))) {
+        for (unsigned char b : BothCases(static_cast<unsigned char>(keyword[first + 1]))) {
+          const unsigned char pair[2] = {a, b};
+          tables.Pairs[Load16(pair)] |= static_cast<uint8_t>(first == 1 ? 2 : 1);
+        }
+      }
+    }
   }
 }
 
@@ -226,6 +265,8 @@ uint64_t GatherHighBits(uint64_t high) { return ((high >> 7) * 0x010204081020408
 // bytes of the keywords instead, common pairs in words, let a quarter more positions through.)
 uint64_t PairCandidates(const MatcherTables& tables, const unsigned char* at) {
   uint64_t pairs = 0;
+  // Unrolled: the loop's own count and test cost as much as a look-up.
+#pragma GCC unroll 32
   for (unsigned q = 0; q < kStride; q += 2) pairs |= uint64_t{tables.Pairs[Load16(at + q)]} << q;
   return pairs >> 2 | uint64_t{tables.Pairs[Load16(at + kStride)]} << 62;
 }
@@ -238,14 +279,14 @@ uint64_t PortableCrs(const unsigned char* at) {
   return crs;
 }
 
-// The start positions of the 64 from `at` whose first four bytes begin a keyword.
+// The start positions of the kStride from `at` whose first four bytes, folded, begin a keyword.
 uint64_t PortableCandidates(const MatcherTables& tables, const unsigned char* at) {
   uint64_t candidates = 0;
   // Looking up a fixed first eight whether they are there or not, so that the end of this loop
   // is guessed wrong less often, gained under 2%.
   for (uint64_t maybe = PairCandidates(tables, at); maybe != 0; maybe &= maybe - 1) {
     auto offset = static_cast<unsigned>(__builtin_ctzll(maybe));
-    uint32_t prefix = Load32(at + offset);
+    uint32_t prefix = Load32(at + offset) | kFold32;
     candidates |= uint64_t{tables.Prefixes[PrefixSlot(prefix, tables.Multiplier)].Prefix == prefix} << offset;
   }
   return candidates;
@@ -260,26 +301,13 @@ const MatcherTables& Tables() {
   return tables;
 }
 
-// A plain loop that the compiler turns into vector code of the base instruction set; a hand-made
-// version on 8-byte words ran at three quarters of its speed.
-void UpperCasePortable(char* text, size_t length) {
-  auto* bytes = reinterpret_cast<unsigned char*>(text);
-  for (size_t i = 0; i < length; ++i) {
-    bytes[i] = static_cast<unsigned char>(bytes[i] - (static_cast<unsigned char>(bytes[i] - 'a') < 26 ? 32 : 0));
-  }
-}
-
-// Searching each 64 bytes for Ctrl-Z just before upper-casing them, instead of the search over the
-// whole text first, ran at an eighth of the speed: the compiler left that search a plain loop.
-size_t UpperCaseToEndPortable(char* text, size_t length) {
-  const void* ctrl_z = std::memchr(text, kMatcherCtrlZ, length);
-  size_t end = ctrl_z == nullptr ? length : static_cast<size_t>(static_cast<const char*>(ctrl_z) - text);
-  UpperCasePortable(text, end);
-  return end;
-}
-
 // Every other start position is looked up in a table of byte pairs, and the few that pass in the
-// table of four-byte prefixes: exact, so only true keyword beginnings become candidates.
+// table of four-byte prefixes: only keyword beginnings, and the few texts that equal one when
+// folded, become candidates.
+// The stride loop has three siblings, TallyCompleteLinesAvx2, TallyCompleteLinesAvx512 and
+// TallyCompleteLinesNeon, that differ only in how a stride's masks are made and a candidate
+// compared: a change to one is a change to all four. They stay copies: a shared loop as a template would not take on
+// the target attribute of its vector caller, so the compiler could not inline the vector compares into it.
 size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   StrideTally stride;
@@ -310,6 +338,7 @@ std::string_view MatchPathName(MatchPath path) {
   switch (path) {
     case MatchPath::kAvx2: return "avx2";
     case MatchPath::kAvx512: return "avx512";
+    case MatchPath::kNeon: return "neon";
     case MatchPath::kPortable: break;
   }
   return "portable";
@@ -325,6 +354,10 @@ bool MatchPathSupported(MatchPath path) {
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    case MatchPath::kNeon: return false;
+#elif defined(KORVAL_ARM64)
+    case MatchPath::kNeon: return true;
+    default: return false;
 #else
     default: return false;
 #endif
@@ -333,7 +366,7 @@ bool MatchPathSupported(MatchPath path) {
 }
 
 MatchPath FastestMatchPath() {
-  for (MatchPath path : {MatchPath::kAvx512, MatchPath::kAvx2}) {
+  for (MatchPath path : {MatchPath::kAvx512, MatchPath::kAvx2, MatchPath::kNeon}) {
     if (MatchPathSupported(path)) return path;
   }
   return MatchPath::kPortable;
@@ -348,21 +381,14 @@ MatchPath ChosenMatchPath(Environment& environment) {
   return FastestMatchPath();
 }
 
-size_t UpperCaseToEnd(MatchPath path, char* text, size_t length) {
-  switch (RunnablePath(path)) {
-#ifdef KORVAL_X86
-    case MatchPath::kAvx512: return UpperCaseToEndAvx512(text, length);
-    case MatchPath::kAvx2: return UpperCaseToEndAvx2(text, length);
-#endif
-    default: return UpperCaseToEndPortable(text, length);
-  }
-}
-
 size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, KeywordTally& tally) {
   switch (RunnablePath(path)) {
 #ifdef KORVAL_X86
     case MatchPath::kAvx512: return TallyCompleteLinesAvx512(text, length, tally);
     case MatchPath::kAvx2: return TallyCompleteLinesAvx2(text, length, tally);
+#endif
+#ifdef KORVAL_ARM64
+    case MatchPath::kNeon: return TallyCompleteLinesNeon(text, length, tally);
 #endif
     default: return TallyCompleteLinesPortable(text, length, tally);
   }
@@ -373,12 +399,11 @@ void TallyLine(MatchPath path, std::string_view line, KeywordTally& tally) {
   std::array<char, kWindow + 2 + kTextPadding> text{};
   size_t window = std::min(line.size(), kWindow);
   std::memcpy(text.data(), line.data(), window);
-  UpperCasePortable(text.data(), window);
-  text[window] = static_cast<char>(kMatcherCr);
+  text[window] = static_cast<char>(kCr);
   TallyCompleteLines(path, text.data(), window + 2, tally);
 }
 
-KeywordSet FindKeywords(std::string_view line, MatchPath path) {
+KeywordSet FindKeywords(MatchPath path, std::string_view line) {
   KeywordTally tally;
   TallyLine(path, line, tally);
   KeywordSet found{};

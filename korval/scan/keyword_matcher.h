@@ -13,17 +13,19 @@ class Environment;
 constexpr int kSearchedColumns = 79;
 
 // How the keyword search runs: plain C++ that is right on every machine, or on the vector units
-// that the processor reports at run time. Every path finds exactly the same keywords.
-enum class MatchPath { kPortable, kAvx2, kAvx512 };
-constexpr std::array<MatchPath, 3> kMatchPaths = {MatchPath::kPortable, MatchPath::kAvx2, MatchPath::kAvx512};
+// that the processor reports at run time (x86), or on NEON (every arm64 processor). Every path
+// finds exactly the same keywords.
+enum class MatchPath { kPortable, kAvx2, kAvx512, kNeon };
+constexpr std::array<MatchPath, 4> kMatchPaths = {MatchPath::kPortable, MatchPath::kAvx2, MatchPath::kAvx512,
+                                                  MatchPath::kNeon};
 
-// "portable", "avx2" or "avx512".
+// "portable", "avx2", "avx512" or "neon".
 std::string_view MatchPathName(MatchPath path);
 // True when this processor (and its operating system) can run the path.
 bool MatchPathSupported(MatchPath path);
 // The fastest path this processor supports.
 MatchPath FastestMatchPath();
-// The path the variable KORVAL_MATCH_PATH names ("portable", "avx2", "avx512") when this processor
+// The path the variable KORVAL_MATCH_PATH names ("portable", "avx2", "avx512", "neon") when this processor
 // supports it, else the fastest: the slower paths can be run and measured on a fast machine.
 MatchPath ChosenMatchPath(Environment& environment);
 
@@ -36,22 +38,19 @@ struct KeywordTally {
   std::array<int64_t, kKeywordCount + 1> Counts{};
 };
 
-// Bytes after the end of the text given to UpperCaseToEnd and TallyCompleteLines that they may
-// read; what stands there never changes a result.
+// Bytes after the end of the text given to TallyCompleteLines that it may read; what stands there
+// never changes a result.
 constexpr size_t kTextPadding = 256;
 
-// Upper-cases a to z in place, up to the first Ctrl-Z (byte 26); returns the offset of that
-// Ctrl-Z, or `length` when there is none. Bytes above 127 stay as they are.
-size_t UpperCaseToEnd(MatchPath path, char* text, size_t length);
-
-// Takes the lines of upper-cased text that starts at the start of a line: a line ends at a CR and
+// Takes the lines of text that starts at the start of a line: a line ends at a CR and
 // an LF directly after that CR belongs to its end. A line is taken only when at least one byte
 // follows its CR, so that the LF question is settled; each taken line raises Lines and the count
-// of every keyword in its first 79 characters. Returns the offset of the first line not taken.
+// of every keyword in its first 79 characters, ignoring the case of a to z. Returns the offset of the first line not
+// taken.
 size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, KeywordTally& tally);
 
 // Takes one line, given without its line end (only its first 79 characters are searched).
 void TallyLine(MatchPath path, std::string_view line, KeywordTally& tally);
 
 // The keywords that occur in the first 79 characters of `line`, ignoring the case of a to z.
-KeywordSet FindKeywords(std::string_view line, MatchPath path);
+KeywordSet FindKeywords(MatchPath path, std::string_view line);

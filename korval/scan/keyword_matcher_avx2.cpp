@@ -24,7 +24,7 @@ KORVAL_AVX2 inline Avx2Filter MakeAvx2Filter(const MatcherTables& tables) {
     filter.High[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.HighNibbles[j]));
   }
   filter.Nibble = _mm256_set1_epi8(0x0f);
-  filter.Cr = _mm256_set1_epi8(static_cast<char>(kMatcherCr));
+  filter.Cr = _mm256_set1_epi8(static_cast<char>(kCr));
   return filter;
 }
 
@@ -61,36 +61,17 @@ KORVAL_AVX2 inline void Avx2Stride(const Avx2Filter& filter, const unsigned char
 
 // SameAsPattern with one compare of 32 bytes.
 KORVAL_AVX2 inline bool SameAsPatternAvx2(const Pattern& pattern, const unsigned char* at) {
-  __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i text = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Fold)));
   __m256i keyword = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Text));
   auto same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, keyword)));
   return (~same & pattern.LengthMask) == 0;
 }
 
-// a to z upper-cased.
-KORVAL_AVX2 inline __m256i Avx2UpperCase(__m256i bytes) {
-  __m256i from_a = _mm256_sub_epi8(bytes, _mm256_set1_epi8('a'));
-  __m256i lower = _mm256_cmpeq_epi8(_mm256_min_epu8(from_a, _mm256_set1_epi8(25)), from_a);
-  return _mm256_sub_epi8(bytes, _mm256_and_si256(lower, _mm256_set1_epi8(0x20)));
-}
-
 }  // namespace
 
-// 64 bytes a time: one test for Ctrl-Z per two vectors.
-KORVAL_AVX2 size_t UpperCaseToEndAvx2(char* text, size_t length) {
-  const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(kMatcherCtrlZ));
-  size_t i = 0;
-  for (; i + 64 <= length; i += 64) {
-    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 32));
-    __m256i stops = _mm256_or_si256(_mm256_cmpeq_epi8(low, ctrl_z), _mm256_cmpeq_epi8(high, ctrl_z));
-    if (!_mm256_testz_si256(stops, stops)) break;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i), Avx2UpperCase(low));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text + i + 32), Avx2UpperCase(high));
-  }
-  return i + UpperCaseToEndPortable(text + i, length - i);
-}
-
+// The stride loop of TallyCompleteLinesPortable, TallyCompleteLinesAvx512 and TallyCompleteLinesNeon, kept a copy (see
+// TallyCompleteLinesPortable).
 KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   const Avx2Filter filter = MakeAvx2Filter(tables);

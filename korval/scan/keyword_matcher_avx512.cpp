@@ -13,6 +13,8 @@ namespace {
 struct Avx512Filter {
   __m512i Low[kFilterBytes];
   __m512i High[kFilterBytes];
+  __m512i FifthLow;
+  __m512i FifthHigh;
   __m512i Cr;
 };
 
@@ -24,14 +26,16 @@ KORVAL_AVX512 inline void Avx512Stride(const Avx512Filter& filter, const unsigne
   __m512i b1 = _mm512_permutex2var_epi8(filter.Low[1], _mm512_loadu_si512(at + 1), filter.High[1]);
   __m512i b2 = _mm512_permutex2var_epi8(filter.Low[2], _mm512_loadu_si512(at + 2), filter.High[2]);
   __m512i b3 = _mm512_permutex2var_epi8(filter.Low[3], _mm512_loadu_si512(at + 3), filter.High[3]);
-  __m512i buckets = _mm512_and_si512(_mm512_ternarylogic_epi64(b0, b1, b2, 0x80), b3);
+  __m512i b4 = _mm512_permutex2var_epi8(filter.FifthLow, _mm512_loadu_si512(at + 4), filter.FifthHigh);
+  __m512i buckets = _mm512_ternarylogic_epi64(_mm512_ternarylogic_epi64(b0, b1, b2, 0x80), b3, b4, 0x80);
   candidates = _cvtmask64_u64(_mm512_test_epi8_mask(buckets, buckets));
   crs = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(first, filter.Cr));
 }
 
 // SameAsPattern with one masked compare of 32 bytes.
 KORVAL_AVX512 inline bool SameAsPatternAvx512(const Pattern& pattern, const unsigned char* at) {
-  __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i text = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Fold)));
   __m256i keyword = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern.Text));
   __mmask32 differ = _mm256_mask_cmpneq_epu8_mask(_cvtu32_mask32(pattern.LengthMask), text, keyword);
   return _cvtmask32_u32(differ) == 0;
@@ -39,25 +43,8 @@ KORVAL_AVX512 inline bool SameAsPatternAvx512(const Pattern& pattern, const unsi
 
 }  // namespace
 
-KORVAL_AVX512 size_t UpperCaseToEndAvx512(char* text, size_t length) {
-  const __m512i ctrl_z = _mm512_set1_epi8(static_cast<char>(kMatcherCtrlZ));
-  const __m512i a = _mm512_set1_epi8('a');
-  const __m512i letters = _mm512_set1_epi8(26);
-  const __m512i case_bit = _mm512_set1_epi8(0x20);
-  size_t i = 0;
-  while (i < length) {
-    __mmask64 valid = _cvtu64_mask64(LowBits(length - i));
-    __m512i bytes = _mm512_maskz_loadu_epi8(valid, text + i);
-    __mmask64 stop = _mm512_mask_cmpeq_epi8_mask(valid, bytes, ctrl_z);
-    __mmask64 lower = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(bytes, a), letters);
-    bytes = _mm512_mask_sub_epi8(bytes, lower, bytes, case_bit);
-    _mm512_mask_storeu_epi8(text + i, valid, bytes);
-    if (_cvtmask64_u64(stop) != 0) return i + static_cast<size_t>(__builtin_ctzll(_cvtmask64_u64(stop)));
-    i += 64;
-  }
-  return length;
-}
-
+// The stride loop of TallyCompleteLinesPortable, TallyCompleteLinesAvx2 and TallyCompleteLinesNeon, kept a copy (see
+// TallyCompleteLinesPortable).
 KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   Avx512Filter filter;
@@ -65,7 +52,9 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
     filter.Low[j] = _mm512_load_si512(tables.Bytes[j]);
     filter.High[j] = _mm512_load_si512(tables.Bytes[j] + 64);
   }
-  filter.Cr = _mm512_set1_epi8(static_cast<char>(kMatcherCr));
+  filter.FifthLow = _mm512_load_si512(tables.FifthBytes);
+  filter.FifthHigh = _mm512_load_si512(tables.FifthBytes + 64);
+  filter.Cr = _mm512_set1_epi8(static_cast<char>(kCr));
   StrideTally stride;
   KeywordNotes notes;
   if (!StartStrideTally(text, length, stride, notes)) return 0;

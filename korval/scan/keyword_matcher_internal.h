@@ -1,7 +1,22 @@
 #pragma once
 
 // What the matcher paths share: the keyword tables, the confirmation of a candidate start and the
-// tally of lines taken 64 start positions at a time. Included only by keyword_matcher*.cpp.
+// tally of lines taken kStride start positions at a time. Included only by keyword_matcher*.cpp.
+//
+// Words used here:
+//   stride           kStride start positions taken in one step, each kind of position as a mask
+//                    (bit i for the position base + i).
+//   candidate        a start position whose first bytes pass the filter; confirmed or dropped by
+//                    comparing the one keyword it can begin, and counted only when that keyword
+//                    ends inside the searched window of its line.
+//   roomy start      a position so early in its line that every keyword starting there ends inside
+//                    the searched window: its candidates need no line start to be counted.
+//   late candidate   one that is not roomy: it counts only if its keyword ends inside the window.
+//   note             a keyword found, with the number of its line, counted later (CountNotes) so
+//                    that no set of keywords seen has to be emptied at every CR.
+//   folded           with bit 5 (0x20) set: the letters of the keywords in lower case. The filters
+//                    take both cases, so the text is never upper-cased; the compares fold only the
+//                    bytes where the keyword has a letter.
 
 #include <algorithm>
 #include <array>
@@ -11,15 +26,15 @@
 #include <string_view>
 
 #include "korval/scan/keyword_matcher.h"
-#include "korval/scan/scan_callers_log.h"
+#include "platform/ascii.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define KORVAL_X86 1
 #endif
+#if defined(__aarch64__)
+#define KORVAL_ARM64 1
+#endif
 
-constexpr unsigned char kMatcherCr = 13;
-constexpr unsigned char kMatcherLf = 10;
-constexpr unsigned char kMatcherCtrlZ = 26;
 constexpr size_t kWindow = kSearchedColumns;
 // The shortest keywords ("ANSI", "RIP ") have four characters.
 constexpr size_t kShortestKeyword = 4;
@@ -28,46 +43,56 @@ constexpr int kPrefixBits = 9;
 constexpr int kBuckets = 8;
 // The filter looks at this many bytes from each start position.
 constexpr int kFilterBytes = 4;
-// Start positions looked at in one step of TallyCompleteLines.
+// Start positions looked at in one step of TallyCompleteLines: a mask of them is a 64-bit word.
 constexpr size_t kStride = 64;
+// Bit 5 of every byte: what tells a to z from A to Z.
+constexpr uint32_t kFold32 = 0x20202020u;
 
 // One per keyword, and one more that never matches and counts nothing: the misses' slot.
 constexpr size_t kPatternCount = kKeywordCount + 1;
-constexpr int kMapCount = 8;
+// One map for the empty slots and one per four-character prefix.
+constexpr int kMapCount = 64;
 
 // One keyword laid out so that comparing it takes no loop: as 32 bytes, or as three masked 8-byte
-// words.
-struct Pattern {
-  uint8_t Text[32] = {};  // the keyword, then zeros
+// words. Text ORed with Fold equals the keyword's text exactly where the line holds the keyword in
+// any case of its letters.
+// 128 bytes, so that a pattern's place is found by a shift.
+struct alignas(64) Pattern {
+  uint8_t Text[32] = {};  // the keyword folded, then zeros
+  uint8_t Fold[32] = {};  // 0x20 over the keyword's letters
   uint64_t Mask[3] = {};  // 0xff over the keyword's bytes in each 8-byte word of Text
   uint32_t Length = 0;
   uint32_t LengthMask = 0;  // bits 0 to Length - 1
   uint32_t Number = 0;      // keyword number - 1; kKeywordCount for the pattern that never matches
 };
+static_assert(sizeof(Pattern) == 128);
 
-// The keywords that begin with one four-character prefix, patterns First onwards. Several of them
-// are told apart by the byte at Offset, which differs in each: Map turns it into the distance
-// from First, or to the pattern that never matches. Map 0 is all zeros, for single keywords.
+// The keywords that begin with one four-character prefix (folded), patterns First onwards, and the
+// map that picks the one among them that can start at a position from the byte at Offset. For a
+// single keyword every byte leads to it; for several, the byte at Offset differs in each and
+// leads, in either case, to its pattern, other bytes to the pattern that never matches.
 struct PrefixEntry {
   uint32_t Prefix = 0;
-  uint8_t First = 0;
+  uint16_t MapStart = 0;  // the map's first byte in Maps
   uint8_t Offset = 0;
-  uint8_t Map = 0;
 };
 
 struct MatcherTables {
   std::array<Pattern, kPatternCount> Patterns{};
   std::array<PrefixEntry, 1 << kPrefixBits> Prefixes{};
   uint32_t Multiplier = 0;
-  std::array<std::array<uint8_t, 256>, kMapCount> Maps{};
+  std::array<uint8_t, kMapCount * 256> Maps{};
   // Per byte position 0 to 3 of a keyword start, the buckets of keyword beginnings whose byte at
-  // that position has the index's value (7 bits), or its low and high nibble; the nibble filter
-  // groups the beginnings into buckets of its own.
+  // that position has the index's value (7 bits), or its low and high nibble, in either case; the
+  // nibble filter groups the beginnings into buckets of its own.
   alignas(64) uint8_t Bytes[kFilterBytes][128] = {};
+  // The same for the byte after the start, in the buckets of Bytes: the fifth byte of each keyword
+  // with that start, any byte for a keyword of four.
+  alignas(64) uint8_t FifthBytes[128] = {};
   alignas(32) uint8_t LowNibbles[kFilterBytes][32] = {};
   alignas(32) uint8_t HighNibbles[kFilterBytes][32] = {};
-  // Per two bytes (as Load16 reads them): 2 when they are the second and third of a keyword, 1
-  // when they are its third and fourth.
+  // Per two bytes (as Load16 reads them, in any case): 2 when they are the second and third of a
+  // keyword, 1 when they are its third and fourth.
   std::array<uint8_t, 1 << 16> Pairs{};
   size_t LongestKeyword = 0;  // its length
 };
@@ -93,33 +118,36 @@ inline uint64_t Load64(const unsigned char* bytes) {
   return value;
 }
 
-// Bits 0 to n-1, for n up to 64 and more; without a branch, as which case it is follows the text.
+// Bits 0 to n-1, for n up to 64 and more.
 inline uint64_t LowBits(size_t n) {
-  uint64_t full = 0 - static_cast<uint64_t>(n >= 64);
-  return ((uint64_t{1} << (n & 63)) - 1) | full;
+  uint64_t below = (uint64_t{1} << (n & 63)) - 1;
+  return n >= 64 ? ~uint64_t{0} : below;
 }
 
 inline uint32_t PrefixSlot(uint32_t prefix, uint32_t multiplier) { return (prefix * multiplier) >> (32 - kPrefixBits); }
 
-// The one pattern that can start at `at`: its first four bytes pick a prefix entry, and for a
-// prefix shared by several keywords one more byte picks among them. Reads up to 15 bytes from `at`.
+// The one pattern that can start at `at`: its first four bytes, folded, pick a prefix entry, and
+// for a prefix shared by several keywords one more byte picks among them. Reads up to 15 bytes from
+// `at`.
 inline const Pattern& PatternAt(const MatcherTables& tables, const unsigned char* at) {
-  const PrefixEntry& entry = tables.Prefixes[PrefixSlot(Load32(at), tables.Multiplier)];
-  return tables.Patterns[static_cast<uint8_t>(entry.First + tables.Maps[entry.Map][at[entry.Offset]])];
+  const PrefixEntry& entry = tables.Prefixes[PrefixSlot(Load32(at) | kFold32, tables.Multiplier)];
+  return tables.Patterns[tables.Maps[entry.MapStart + at[entry.Offset]]];
 }
 
-// True when the pattern's keyword stands at `at`. Reads 24 bytes from `at`.
+// True when the pattern's keyword stands at `at`, in any case. Reads 24 bytes from `at`.
 inline bool SameAsPattern(const Pattern& pattern, const unsigned char* at) {
-  uint64_t differ = ((Load64(at) ^ Load64(pattern.Text)) & pattern.Mask[0]) |
-                    ((Load64(at + 8) ^ Load64(pattern.Text + 8)) & pattern.Mask[1]) |
-                    ((Load64(at + 16) ^ Load64(pattern.Text + 16)) & pattern.Mask[2]);
+  uint64_t differ = 0;
+  for (size_t word = 0; word < kComparedBytes / 8; ++word) {
+    uint64_t text = Load64(at + 8 * word) | Load64(pattern.Fold + 8 * word);
+    differ |= (text ^ Load64(pattern.Text + 8 * word)) & pattern.Mask[word];
+  }
   return differ == 0;
 }
 
 // The offset of the first CR from `from` before `end`; `end` when there is none. The one line-end
 // search of every path, for the lines whose rest after the searched window is passed over.
 inline size_t FindCr(const unsigned char* text, size_t from, size_t end) {
-  const void* cr = std::memchr(text + from, kMatcherCr, end - from);
+  const void* cr = std::memchr(text + from, kCr, end - from);
   return cr == nullptr ? end : static_cast<size_t>(static_cast<const unsigned char*>(cr) - text);
 }
 
@@ -132,7 +160,7 @@ inline int CountBits(uint64_t bits) {
   return static_cast<int>((bits * 0x0101010101010101u) >> 56);
 }
 
-// One TallyCompleteLines call taken a stride of 64 start positions at a time, each stride given as
+// One TallyCompleteLines call taken a stride of kStride start positions at a time, each stride given as
 // two masks: the positions that hold a CR, and the candidates that may start a keyword. Free of
 // branches per candidate and per line: each keyword found is noted with the number of its line,
 // and a note counts when the keyword was last counted for another line, so that no set of
@@ -169,7 +197,7 @@ inline const void* LastByteOf(const char* text, char byte, size_t length) {
 inline bool StartStrideTally(const char* text, size_t length, StrideTally& tally, KeywordNotes& notes) {
   if (length < 2) return false;
   // The last CR that at least one byte follows ends the last line taken.
-  const void* last = LastByteOf(text, kMatcherCr, length - 1);
+  const void* last = LastByteOf(text, kCr, length - 1);
   if (last == nullptr) return false;
   tally.Text = reinterpret_cast<const unsigned char*>(text);
   tally.Limit = static_cast<size_t>(static_cast<const char*>(last) - text) + 1;
@@ -186,8 +214,8 @@ inline size_t Choose(bool condition, size_t if_set, size_t otherwise) {
 // Where the line of the candidate at `base + offset` starts, `crs` being the stride's CRs.
 inline size_t CandidateLineStart(const StrideTally& tally, size_t base, unsigned offset, uint64_t crs) {
   uint64_t before = crs & ((uint64_t{1} << offset) - 1);
-  size_t after_cr = base + 64 - static_cast<size_t>(__builtin_clzll(before | 1));
-  size_t start = after_cr + (tally.Text[after_cr] == kMatcherLf ? 1 : 0);
+  size_t after_cr = base + kStride - static_cast<size_t>(__builtin_clzll(before | 1));
+  size_t start = after_cr + (tally.Text[after_cr] == kLf ? 1 : 0);
   return Choose(before != 0, start, tally.LineStart);
 }
 
@@ -250,11 +278,11 @@ inline void CountNotes(KeywordNotes& notes, size_t count) {
   }
 }
 
-// Takes the stride's CRs; returns where the next stride starts: 64 on, or at the CR that ends a
+// Takes the stride's CRs; returns where the next stride starts: kStride on, or at the CR that ends a
 // line whose searched window lies behind.
 inline size_t EndStride(StrideTally& tally, KeywordNotes& notes, size_t base, uint64_t crs) {
-  size_t after_cr = base + 64 - static_cast<size_t>(__builtin_clzll(crs | 1));
-  size_t start = after_cr + (tally.Text[after_cr] == kMatcherLf ? 1 : 0);
+  size_t after_cr = base + kStride - static_cast<size_t>(__builtin_clzll(crs | 1));
+  size_t start = after_cr + (tally.Text[after_cr] == kLf ? 1 : 0);
   tally.LineStart = Choose(crs != 0, start, tally.LineStart);
   tally.Lines += CountBits(crs);
   if (tally.NoteCount > notes.Notes.size() - kStride) {
@@ -279,12 +307,11 @@ inline size_t EndStrideTally(const StrideTally& stride, KeywordNotes& notes, Key
 // The masks of positions below `limit - base` in a stride.
 inline uint64_t StrideMask(const StrideTally& tally, size_t base) { return LowBits(tally.Limit - base); }
 
-void UpperCasePortable(char* text, size_t length);
-size_t UpperCaseToEndPortable(char* text, size_t length);
 size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally& tally);
 #ifdef KORVAL_X86
-size_t UpperCaseToEndAvx2(char* text, size_t length);
 size_t TallyCompleteLinesAvx2(const char* text, size_t length, KeywordTally& tally);
-size_t UpperCaseToEndAvx512(char* text, size_t length);
 size_t TallyCompleteLinesAvx512(const char* text, size_t length, KeywordTally& tally);
+#endif
+#ifdef KORVAL_ARM64
+size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tally);
 #endif

@@ -89,11 +89,19 @@ TEST(FindKeywords, LinesWithKnownKeywords) {
       {"LF is an ordinary character", "NODE\n1 ANSI\n", {14}},
       {"keyword twice", "2400 BPS and 2400 BPS", {2}},
       {"last byte of the window", Spaces(75) + "ANSI" + "RIP ", {14}},
+      // Bytes that differ from a keyword's only in bit 5 where the keyword has no letter: the
+      // blank and NUL, a digit and a control byte, the backslash and |.
+      {"NUL for the blank of NODE 1", std::string("node") + '\0' + "1", {}},
+      {"control bytes for the digits of 2400 BPS", "\x12\x14\x10\x10 BPS", {}},
+      {"| for the backslash of a drive", "requested d:|", {}},
+      {"@ and ` are no letters", "`NSI @NSI", {}},
+      {"lower case beside bytes above 127", "\xe3 executed door z\xfa", {83}},
+      {"every letter in lower case", "incorrect password", {48}},
   };
   for (MatchPath path : SupportedPaths()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(MatchPathName(path)) + ": " + c.name);
-      EXPECT_EQ(Numbers(FindKeywords(c.line, path)), c.numbers);
+      EXPECT_EQ(Numbers(FindKeywords(path, c.line)), c.numbers);
       EXPECT_EQ(Numbers(ReferenceKeywords(c.line)), c.numbers);
     }
   }
@@ -106,7 +114,7 @@ TEST(FindKeywords, EveryKeywordAloneAndAtEveryColumn) {
       for (size_t column = 0; column + keyword.size() <= kSearchedColumns + 2; ++column) {
         std::string line = std::string(column, '.') + std::string(keyword) + "..";
         SCOPED_TRACE(std::string(MatchPathName(path)) + ": " + line);
-        KeywordSet found = FindKeywords(line, path);
+        KeywordSet found = FindKeywords(path, line);
         bool inside = column + keyword.size() <= kSearchedColumns;
         EXPECT_EQ((found[k / 64] >> (k % 64)) & 1, inside ? 1u : 0u);
         EXPECT_EQ(found, ReferenceKeywords(line));
@@ -154,34 +162,10 @@ TEST(FindKeywords, EveryPathAgreesWithThePlainSearch) {
     std::string line = RandomLine(random);
     KeywordSet expected = ReferenceKeywords(line);
     for (MatchPath path : SupportedPaths()) {
-      KeywordSet found = FindKeywords(line, path);
+      KeywordSet found = FindKeywords(path, line);
       if (found != expected) {
         ADD_FAILURE() << MatchPathName(path) << " on line " << i << ": \"" << line << "\"";
         return;
-      }
-    }
-  }
-}
-
-TEST(UpperCaseToEnd, LettersOnlyAndStopsAtCtrlZ) {
-  std::mt19937_64 random(7);
-  for (MatchPath path : SupportedPaths()) {
-    for (size_t length : {0u, 1u, 7u, 8u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 1000u}) {
-      SCOPED_TRACE(std::string(MatchPathName(path)) + " length " + std::to_string(length));
-      for (int round = 0; round < 20; ++round) {
-        std::string text(length + kTextPadding, '\0');
-        for (size_t i = 0; i < length; ++i) {
-          text[i] = static_cast<char>(random() % 256);
-          if (text[i] == 26 && round % 2 == 0) text[i] = 'q';
-        }
-        std::string expected = text;
-        size_t end = expected.find('\x1a');
-        if (end > length) end = length;
-        for (size_t i = 0; i < end; ++i) {
-          if (expected[i] >= 'a' && expected[i] <= 'z') expected[i] = static_cast<char>(expected[i] - 32);
-        }
-        ASSERT_EQ(UpperCaseToEnd(path, text.data(), length), end);
-        EXPECT_EQ(text.substr(0, end), expected.substr(0, end));
       }
     }
   }
@@ -194,6 +178,9 @@ TEST(ChosenMatchPath, VariableNamesASupportedPath) {
   if (__builtin_cpu_supports("avx2")) {
     EXPECT_NE(FastestMatchPath(), MatchPath::kPortable);
   }
+  EXPECT_FALSE(MatchPathSupported(MatchPath::kNeon));
+#elif defined(__aarch64__)
+  EXPECT_EQ(FastestMatchPath(), MatchPath::kNeon);
 #endif
   struct Case {
     const char* name;

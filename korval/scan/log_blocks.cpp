@@ -26,7 +26,8 @@ size_t BlockCapacity(const LogBlocks& blocks) { return blocks.BlockSize; }
 void TakeBlock(LogBlocks& blocks, size_t got) {
   if (blocks.Ended || got == 0) return;
   char* text = blocks.Buffer.data();
-  size_t taken = UpperCaseToEnd(blocks.Path, text + blocks.Kept, got);
+  const void* ctrl_z = std::memchr(text + blocks.Kept, kCtrlZ, got);
+  size_t taken = ctrl_z == nullptr ? got : static_cast<size_t>(static_cast<const char*>(ctrl_z) - (text + blocks.Kept));
   blocks.Ended = taken < got;
   size_t length = blocks.Kept + taken;
   blocks.Kept = 0;

@@ -1,0 +1,108 @@
+// NEON (every arm64 processor has it): each stride of 64 start positions passes the nibble filter
+// of the AVX2 path on its first four bytes, sixteen positions to a register, in the same pass that
+// finds its CRs; the lanes' results are gathered into bit masks by weighted pairwise sums.
+#include "korval/scan/keyword_matcher_internal.h"
+
+#ifdef KORVAL_ARM64
+
+#include <arm_neon.h>
+
+namespace {
+
+struct NeonFilter {
+  uint8x16_t Low[kFilterBytes];
+  uint8x16_t High[kFilterBytes];
+};
+
+// One block of 16 bytes: the bytes, and per filter byte j the buckets whose byte j is the byte at
+// each position. A table look-up gives 0 for an index of 16 or more: the low nibble is masked off
+// by hand.
+struct NeonBlock {
+  uint8x16_t Bytes;
+  uint8x16_t Buckets[kFilterBytes];
+};
+
+inline NeonBlock MakeNeonBlock(const NeonFilter& filter, const unsigned char* at) {
+  NeonBlock block;
+  block.Bytes = vld1q_u8(at);
+  uint8x16_t low = vandq_u8(block.Bytes, vdupq_n_u8(0x0f));
+  uint8x16_t high = vshrq_n_u8(block.Bytes, 4);
+  for (int j = 0; j < kFilterBytes; ++j)
+    block.Buckets[j] = vandq_u8(vqtbl1q_u8(filter.Low[j], low), vqtbl1q_u8(filter.High[j], high));
+  return block;
+}
+
+// 0xff at the positions of `here` whose first four bytes pass the filter: byte j of a start lies j
+// on, in `next` for the last positions. Each block is looked up once rather than once per j.
+inline uint8x16_t NeonCandidates(const NeonBlock& here, const NeonBlock& next) {
+  uint8x16_t buckets = here.Buckets[0];
+  buckets = vandq_u8(buckets, vextq_u8(here.Buckets[1], next.Buckets[1], 1));
+  buckets = vandq_u8(buckets, vextq_u8(here.Buckets[2], next.Buckets[2], 2));
+  buckets = vandq_u8(buckets, vextq_u8(here.Buckets[3], next.Buckets[3], 3));
+  return vtstq_u8(buckets, buckets);
+}
+
+// Bit i of the result for lane i % 16 of register i / 16, each lane 0x00 or 0xff.
+inline uint64_t NeonMask(uint8x16_t r0, uint8x16_t r1, uint8x16_t r2, uint8x16_t r3) {
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  uint8x16_t sum01 = vpaddq_u8(vandq_u8(r0, weights), vandq_u8(r1, weights));
+  uint8x16_t sum23 = vpaddq_u8(vandq_u8(r2, weights), vandq_u8(r3, weights));
+  uint8x16_t sum = vpaddq_u8(sum01, sum23);
+  sum = vpaddq_u8(sum, sum);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+}
+
+// Of the 64 start positions from `at`: those whose first four bytes pass the filter, and the CRs.
+inline void NeonStride(const NeonFilter& filter, const unsigned char* at, uint64_t& candidates, uint64_t& crs) {
+  const uint8x16_t cr = vdupq_n_u8(static_cast<uint8_t>(kCr));
+  const NeonBlock b0 = MakeNeonBlock(filter, at);
+  const NeonBlock b1 = MakeNeonBlock(filter, at + 16);
+  const NeonBlock b2 = MakeNeonBlock(filter, at + 32);
+  const NeonBlock b3 = MakeNeonBlock(filter, at + 48);
+  const NeonBlock b4 = MakeNeonBlock(filter, at + 64);
+  candidates = NeonMask(NeonCandidates(b0, b1), NeonCandidates(b1, b2), NeonCandidates(b2, b3), NeonCandidates(b3, b4));
+  crs = NeonMask(vceqq_u8(b0.Bytes, cr), vceqq_u8(b1.Bytes, cr), vceqq_u8(b2.Bytes, cr), vceqq_u8(b3.Bytes, cr));
+}
+
+}  // namespace
+
+// The stride loop of TallyCompleteLinesPortable, TallyCompleteLinesAvx2 and TallyCompleteLinesAvx512,
+// kept a copy (see TallyCompleteLinesPortable). The candidates are compared as the portable path
+// compares them: three 8-byte words cost no more than the vector loads would.
+size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tally) {
+  const MatcherTables& tables = Tables();
+  NeonFilter filter;
+  for (int j = 0; j < kFilterBytes; ++j) {
+    filter.Low[j] = vld1q_u8(tables.LowNibbles[j]);
+    filter.High[j] = vld1q_u8(tables.HighNibbles[j]);
+  }
+  StrideTally stride;
+  KeywordNotes notes;
+  if (!StartStrideTally(text, length, stride, notes)) return 0;
+  // The masks of the next stride are made before the candidates of this one are taken: the end
+  // of that loop is often guessed wrong, and the work made before it is not lost then.
+  uint64_t next_candidates = 0, next_crs = 0;
+  NeonStride(filter, stride.Text, next_candidates, next_crs);
+  for (size_t base = 0; base < stride.Limit;) {
+    const unsigned char* at = stride.Text + base;
+    uint64_t inside = StrideMask(stride, base);
+    uint64_t crs = next_crs & inside;
+    uint64_t candidates = next_candidates & inside;
+    NeonStride(filter, at + kStride, next_candidates, next_crs);
+    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
+    uint64_t late = candidates & ~roomy;
+    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
+    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
+      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+      const Pattern& pattern = PatternAt(tables, at + offset);
+      NoteKeyword(stride, notes, pattern, SameAsPattern(pattern, at + offset), CandidateLine(stride, offset, crs));
+    }
+    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
+    size_t next = EndStride(stride, notes, base, crs);
+    if (next != base + kStride) NeonStride(filter, stride.Text + next, next_candidates, next_crs);
+    base = next;
+  }
+  return EndStrideTally(stride, notes, tally);
+}
+
+#endif  // KORVAL_ARM64
