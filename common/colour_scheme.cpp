@@ -76,10 +76,11 @@ int ReadColourValue(DosTextReader& reader, uint8_t& colour_number) {
 
 }  // namespace
 
-ColourFileResult LoadColourFile(FileSystem& files, ColourScheme& scheme, int& dos_error, std::string& operation) {
+ColourFileResult LoadColourFile(FileSystem& files, ColourScheme& scheme, int& dos_error, std::string& operation,
+                                std::string& remark) {
   dos_error = kDosOk;
   std::unique_ptr<InputFile> file;
-  dos_error = files.OpenForReading(kColourFileName, file);
+  dos_error = files.OpenForReading(kColourFileName, file, remark);
   if (dos_error != kDosOk) {
     operation = "opening";
     return ColourFileResult::kNotFound;

@@ -44,9 +44,11 @@ enum class ColourFileResult { kLoaded, kNotFound };
 // Reads STATCOL.CFG from the current directory into the scheme. Each value: bytes of code 32 or
 // less are skipped (line ends included), then a decimal word with an optional sign is taken, its
 // low 8 bits kept and the rest of the line dropped; the end of the file gives 0. kNotFound when
-// the file cannot be opened, with the open's error in `dos_error`; any other failure (a word that
-// is no integer: 106) is returned in `dos_error` too, together with the operation that failed.
-ColourFileResult LoadColourFile(FileSystem& files, ColourScheme& scheme, int& dos_error, std::string& operation);
+// the file cannot be opened, with the open's error in `dos_error` and the file system's remark on
+// it in `remark`; any other failure (a word that is no integer: 106) is returned in `dos_error`
+// too, together with the operation that failed.
+ColourFileResult LoadColourFile(FileSystem& files, ColourScheme& scheme, int& dos_error, std::string& operation,
+                                std::string& remark);
 
 // Parses one word of STATCOL.CFG as a decimal integer with an optional sign and gives its low
 // 8 bits; false when the word is no integer (or does not fit in 64 bits).

@@ -57,7 +57,8 @@ TEST(LoadColourFile, ReadingRules) {
     ColourScheme scheme;
     int error = -1;
     std::string operation;
-    ASSERT_EQ(LoadColourFile(files, scheme, error, operation), ColourFileResult::kLoaded);
+    std::string remark;
+    ASSERT_EQ(LoadColourFile(files, scheme, error, operation, remark), ColourFileResult::kLoaded);
     EXPECT_EQ(error, kDosOk);
     EXPECT_EQ(scheme.Numbers, c.expected);
     for (size_t role = 0; role < kColourRoleCount; ++role) {
@@ -75,7 +76,8 @@ TEST(LoadColourFile, WordsThatAreNoIntegerGive106) {
     ColourScheme scheme;
     int error = 0;
     std::string operation;
-    EXPECT_EQ(LoadColourFile(files, scheme, error, operation), ColourFileResult::kLoaded);
+    std::string remark;
+    EXPECT_EQ(LoadColourFile(files, scheme, error, operation, remark), ColourFileResult::kLoaded);
     EXPECT_EQ(error, kDosInvalidNumber);
     EXPECT_EQ(operation, "reading");
   }
@@ -97,14 +99,15 @@ TEST(LoadColourFile, MissingFileAndReadFailure) {
   ColourScheme scheme;
   int error = 0;
   std::string operation;
-  EXPECT_EQ(LoadColourFile(files, scheme, error, operation), ColourFileResult::kNotFound);
+  std::string remark;
+  EXPECT_EQ(LoadColourFile(files, scheme, error, operation, remark), ColourFileResult::kNotFound);
   EXPECT_EQ(error, kDosFileNotFound);
   EXPECT_EQ(operation, "opening");
 
   files.AddFile("/STATCOL.CFG", "1\r\n");
   files.FailOperationNumber = files.Operations + 2;  // the read after the open
   files.FailError = kDosHardwareFailure;
-  EXPECT_EQ(LoadColourFile(files, scheme, error, operation), ColourFileResult::kLoaded);
+  EXPECT_EQ(LoadColourFile(files, scheme, error, operation, remark), ColourFileResult::kLoaded);
   EXPECT_EQ(error, kDosHardwareFailure);
   EXPECT_EQ(operation, "reading");
 }

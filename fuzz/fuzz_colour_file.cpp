@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ColourScheme scheme;
   int error = 0;
   std::string operation;
-  if (LoadColourFile(files, scheme, error, operation) != ColourFileResult::kLoaded) __builtin_trap();
+  std::string remark;
+  if (LoadColourFile(files, scheme, error, operation, remark) != ColourFileResult::kLoaded) __builtin_trap();
   if (error != kDosOk && error != kDosInvalidNumber) __builtin_trap();
   if (error == kDosOk) {
     for (size_t role = 0; role < kColourRoleCount; ++role) {

@@ -2,16 +2,22 @@
 
 #include "korval/cursor.h"
 #include "platform/console.h"
+#include "platform/dos_error.h"
 #include "platform/pc_colours.h"
 #include "platform/run_stop.h"
 #include "platform/speaker.h"
 
-void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message, int dos_error) {
+void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message, int dos_error, std::string_view path,
+               std::string_view remark) {
   seams.Console.SetColour(kLightMagenta);
   seams.Console.Write(message);
   seams.Console.LineBreak();
   seams.Speaker.Tone(kWarningHertz, kWarningMilliseconds);
   seams.Console.SetColour(kLightGrey);
+  // The message says "Was Not Found" whatever the cause; a file that is there is told the truth.
+  if (dos_error != kDosFileNotFound && dos_error != kDosPathNotFound) {
+    seams.Console.ReportFailure(IoErrorReport(dos_error, "opening", PathWithRemark(path, remark)));
+  }
   if (state.CursorHidden) RestoreCursor(seams.Console, state);
   throw RunStop{dos_error};
 }

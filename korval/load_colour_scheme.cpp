@@ -9,8 +9,9 @@
 void LoadColourScheme(KorvalSeams& seams, RunState& state) {
   int error = kDosOk;
   std::string operation;
-  if (LoadColourFile(seams.Files, state.Colours, error, operation) == ColourFileResult::kNotFound) {
-    FatalStop(seams, state, " \xfe Sorry... STATCOL.CFG File Was Not Found", error);
+  std::string remark;
+  if (LoadColourFile(seams.Files, state.Colours, error, operation, remark) == ColourFileResult::kNotFound) {
+    FatalStop(seams, state, " \xfe Sorry... STATCOL.CFG File Was Not Found", error, kColourFileName, remark);
   }
   if (error != kDosOk) StopOnIoError(seams.Console, error, operation, kColourFileName);
 }

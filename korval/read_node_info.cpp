@@ -37,6 +37,14 @@ void ChangeDirectoryOrStop(KorvalSeams& seams, const std::string& path) {
 
 }  // namespace
 
+std::string NodeFilePath(Environment& environment) {
+  std::string path = environment.Variable("SFPATH").value_or("");
+  // Joined as the text itself separates its directories (DOS paths take either slash).
+  const char separator = path.find('\\') == std::string::npos && path.find('/') != std::string::npos ? '/' : '\\';
+  if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += separator;
+  return path + std::string(kNodeFileName);
+}
+
 NodeInfo NodeInfoFromRecord(std::string_view record) {
   return NodeInfo{LengthPrefixedText(record, kLogDirectoryOffset),
                   LengthPrefixedText(record, kBulletinDirectoryOffset)};
@@ -44,8 +52,9 @@ NodeInfo NodeInfoFromRecord(std::string_view record) {
 
 void ReadNodeInfo(KorvalSeams& seams, RunState& state) {
   std::unique_ptr<InputFile> file;
-  if (int error = seams.Files.OpenForReading(kNodeFileName, file); error != kDosOk) {
-    FatalStop(seams, state, " \xfe Sorry... SFNODE.DAT Was Not Found", error);
+  std::string remark;
+  if (int error = seams.Files.OpenForReading(kNodeFileName, file, remark); error != kDosOk) {
+    FatalStop(seams, state, " \xfe Sorry... SFNODE.DAT Was Not Found", error, NodeFilePath(seams.Environment), remark);
   }
   std::string record;
   if (int error = ReadRecord(*file, record); error != kDosOk)

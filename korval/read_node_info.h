@@ -13,6 +13,12 @@ constexpr size_t kBulletinDirectoryOffset = 47;
 // first 512-byte record of SFNODE.DAT.
 NodeInfo NodeInfoFromRecord(std::string_view record);
 
+class Environment;
+
+// SFNODE.DAT as a report names it: in the host's directory (SFPATH, "C:\SF\SFNODE.DAT"), or bare
+// when SFPATH is unset or empty.
+std::string NodeFilePath(Environment& environment);
+
 // Reads SFNODE.DAT in the current directory into state.Node and brings the site name
 // (KORVAL_SITENAME) to 30 characters. A file that cannot be opened is a fatal stop; one shorter
 // than a record stops the run with I/O error 100.

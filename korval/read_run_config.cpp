@@ -26,8 +26,9 @@ bool IsSwitch(const std::string& word, std::string_view upper, std::string_view 
 
 void ReadConfigFile(KorvalSeams& seams, RunState& state) {
   std::unique_ptr<InputFile> file;
-  if (int error = seams.Files.OpenForReading(kRunConfigFileName, file); error != kDosOk) {
-    FatalStop(seams, state, " \xfe Sorry... KORVAL.CFG Was Not Found", error);
+  std::string remark;
+  if (int error = seams.Files.OpenForReading(kRunConfigFileName, file, remark); error != kDosOk) {
+    FatalStop(seams, state, " \xfe Sorry... KORVAL.CFG Was Not Found", error, kRunConfigFileName, remark);
   }
   DosTextReader reader = MakeDosTextReader(*file, /*lf_ends_line=*/true);
   RunConfig& config = state.Config;

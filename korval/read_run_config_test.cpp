@@ -11,6 +11,7 @@
 #include "platform/dos_error.h"
 #include "platform/memory/stop_code.h"
 #include "platform/pc_colours.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -148,17 +149,28 @@ TEST(ReadRunConfig, ConfigThatCannotBeOpenedExitsWithTheOpensErrorNumber) {
     const char* name;
     void (*arrange)(KorvalFixture&);
     int exit_code;
+    const char* report;  // "" for none
   };
   const Case cases[] = {
-      {"missing", [](KorvalFixture& f) { f.Files.Files.erase("/bbs/KORVAL.CFG"); }, kDosFileNotFound},
+      {"missing", [](KorvalFixture& f) { f.Files.Files.erase("/bbs/KORVAL.CFG"); }, kDosFileNotFound, ""},
       {"path not found",
        [](KorvalFixture& f) {
          f.Files.FailOperationNumber = 1;
          f.Files.FailError = kDosPathNotFound;
        },
-       kDosPathNotFound},
-      {"a device: access denied", [](KorvalFixture& f) { f.Files.Devices.insert("/bbs/KORVAL.CFG"); },
-       kDosAccessDenied},
+       kDosPathNotFound, ""},
+      {"a device: access denied", [](KorvalFixture& f) { f.Files.Devices.insert("/bbs/KORVAL.CFG"); }, kDosAccessDenied,
+       "I/O error 5 (access denied) opening KORVAL.CFG: it is a device, not a file"},
+      {"a link another user could change",
+       [](KorvalFixture& f) {
+         f.Files.Files.erase("/bbs/KORVAL.CFG");
+         f.Files.AddFile("/home/bbs/KORVAL.CFG", "N\r\n");
+         f.Files.Links["/bbs/KORVAL.CFG"] = "/home/bbs/KORVAL.CFG";
+         f.Files.Foreign.insert("/bbs/KORVAL.CFG");
+       },
+       kDosAccessDenied,
+       "I/O error 5 (access denied) opening KORVAL.CFG: the link KORVAL.CFG could be changed by another user, so "
+       "it is not followed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,11 +178,14 @@ TEST(ReadRunConfig, ConfigThatCannotBeOpenedExitsWithTheOpensErrorNumber) {
     c.arrange(fixture);
     RunState state;
     EXPECT_EQ(ReadConfig(fixture, state), c.exit_code);
-    // The screen and the tone are the same whatever the cause; only the exit code tells it.
+    // The message and the tone are the same whatever the cause; a file that is there but cannot be
+    // opened is told on the row below.
     EXPECT_EQ(fixture.Row(1), kConfigMissingText);
     EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
     EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
-    EXPECT_TRUE(fixture.Console.Reports.empty());
+    EXPECT_EQ(fixture.Row(2), ShortenedToRow(c.report));
+    EXPECT_EQ(fixture.Console.Reports,
+              std::string(c.report).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report});
   }
 }
 

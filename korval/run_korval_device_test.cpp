@@ -46,6 +46,8 @@ TEST(RunKorvalProgram, SettingsFileThatIsADeviceCountsAsMissing) {
     fixture.Files.WhileWaiting = [&fixture] { fixture.Console.PendingSignalExit = 143; };
     EXPECT_EQ(fixture.Run(), kDosAccessDenied);
     EXPECT_EQ(fixture.Row(1), c.message);
+    ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+    EXPECT_TRUE(fixture.Console.Reports[0].ends_with(": it is a device, not a file")) << fixture.Console.Reports[0];
     EXPECT_EQ(fixture.Files.OpenFiles, 0);
   }
 }

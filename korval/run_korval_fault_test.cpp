@@ -13,6 +13,7 @@
 #include "platform/dos_error.h"
 #include "platform/pc_colours.h"
 #include "platform/run_stop.h"
+#include "platform/screen.h"
 #include "platform/temporary_name.h"
 
 // Every file operation of a complete run made to fail in turn: the run must stop with that error
@@ -228,13 +229,22 @@ void ExpectLeftoverNoted(const KorvalFixture& fixture, int exit_code, int error)
   EXPECT_EQ(fixture.Files.Files.at(kLeftover), "half a bulletin");
 }
 
-// The settings file's failed open: its screen, and its error number for a scheduler.
+// The settings file's failed open: its screen, and its error number for a scheduler; a cause
+// other than a missing file is reported on the row below.
 void ExpectFatalStop(const KorvalFixture& fixture, int exit_code, int error, const std::string& message) {
   EXPECT_EQ(exit_code, error);
   EXPECT_EQ(fixture.Row(1), message);
   EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
   EXPECT_EQ(fixture.Speaker.Tones.size(), 1u);
-  EXPECT_TRUE(fixture.Console.Reports.empty());
+  if (error == kDosFileNotFound || error == kDosPathNotFound) {
+    EXPECT_TRUE(fixture.Console.Reports.empty());
+    return;
+  }
+  ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+  EXPECT_TRUE(fixture.Console.Reports[0].starts_with("I/O error " + std::to_string(error) + " ("))
+      << fixture.Console.Reports[0];
+  EXPECT_TRUE(fixture.Console.Reports[0].find(" opening ") != std::string::npos) << fixture.Console.Reports[0];
+  EXPECT_EQ(fixture.Row(2), ShortenedToRow(fixture.Console.Reports[0]));
 }
 
 void ExpectIoStop(const KorvalFixture& fixture, int exit_code, int error) {
@@ -349,11 +359,11 @@ class ThrowingCommitDisk : public FileSystem {
   }
   int ReturnToDirectory(const SavedDirectory& start) override { return Files.ReturnToDirectory(start); }
   int ChangeDirectory(std::string_view path) override { return Files.ChangeDirectory(path); }
-  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
-    return Files.OpenForReading(path, file);
+  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override {
+    return Files.OpenForReading(path, file, remark);
   }
-  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override {
-    return Files.OpenStreamForReading(path, file);
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override {
+    return Files.OpenStreamForReading(path, file, remark);
   }
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override {
     std::unique_ptr<Replacement> inner;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korval/testing/korval_fixture.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -144,6 +145,45 @@ TEST(RunKorval, StopsBeforeTheBanner) {
     if (c.tone) {
       EXPECT_EQ(fixture.Console.Model.Colour, 7);
     }
+  }
+}
+
+// A settings file or the log behind a link another user could change is not read: a settings
+// file keeps its message and says why on the row below, the log reports why; the run ends with 5
+// and writes no bulletin.
+TEST(RunKorval, ReadRefusedByTheLinkRuleSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* directory;
+    const char* file;
+    const char* message;  // "" for none
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"run configuration", "/bbs/", "KORVAL.CFG", " \xfe Sorry... KORVAL.CFG Was Not Found", "KORVAL.CFG"},
+      {"colour scheme", "/bbs/", "STATCOL.CFG", " \xfe Sorry... STATCOL.CFG File Was Not Found", "STATCOL.CFG"},
+      {"node file", "/host/", "SFNODE.DAT", " \xfe Sorry... SFNODE.DAT Was Not Found", "/host/SFNODE.DAT"},
+      {"callers log", "/logs/", "Callers.Log", "", "/logs/Callers.Log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorvalFixture fixture;
+    const std::string path = std::string(c.directory) + c.file;
+    const std::string moved = std::string("/home/bbs/") + c.file;
+    fixture.Files.AddFile(moved, fixture.Files.Files.at(path));
+    fixture.Files.Files.erase(path);
+    fixture.Files.Links[path] = moved;
+    fixture.Files.Foreign.insert(path);
+    EXPECT_EQ(fixture.Run(), kDosAccessDenied);
+    const std::string report = std::string("I/O error 5 (access denied) opening ") + c.reported + ": the link " +
+                               c.file + " could be changed by another user, so it is not followed";
+    EXPECT_EQ(fixture.Console.Reports, std::vector<std::string>{report});
+    if (*c.message) {
+      EXPECT_EQ(fixture.Row(1), c.message);
+      EXPECT_EQ(fixture.Row(2), ShortenedToRow(report));
+      EXPECT_EQ(fixture.Speaker.Tones.size(), 1u);
+    }
+    for (const auto& [name, content] : fixture.Files.Files) EXPECT_FALSE(name.starts_with("/bulletins/")) << name;
   }
 }
 

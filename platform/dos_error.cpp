@@ -13,10 +13,10 @@ int DosErrorFromErrno(int errno_value) {
     case ENFILE: return kDosTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
     case ETXTBSY:
     case EBUSY: return kDosAccessDenied;
+    case EROFS: return kDosWriteProtected;
     case EBADF: return kDosInvalidHandle;
     case ENOMEM: return kDosNotEnoughMemory;
     case EXDEV: return kDosNotSameDevice;
@@ -42,12 +42,12 @@ std::string_view DosErrorName(int dos_error) {
     case kDosNotEnoughMemory: return "not enough memory";
     case kDosInvalidDrive: return "invalid drive";
     case kDosNotSameDevice: return "not the same drive";
+    case kDosWriteProtected: return "disk is write-protected";
     case kDosSharingViolation: return "sharing violation";
     case kDosFileExists: return "file exists";
     case kDosReadPastEnd: return "read beyond end of file";
     case kDosDiskWrite: return "disk write error";
     case kDosInvalidNumber: return "invalid numeric format";
-    case kDosWriteProtected: return "disk is write-protected";
     case kDosHardwareFailure: return "hardware failure";
     default: return "I/O failure";
   }

@@ -12,13 +12,14 @@ constexpr int kDosInvalidHandle = 6;
 constexpr int kDosNotEnoughMemory = 8;
 constexpr int kDosInvalidDrive = 15;
 constexpr int kDosNotSameDevice = 17;
+// The disk, or the file system, takes no changes (a write-protected floppy, a read-only mount).
+constexpr int kDosWriteProtected = 19;
 // Another process holds the file open against this use, or another run holds the lock.
 constexpr int kDosSharingViolation = 32;
 constexpr int kDosFileExists = 80;
 constexpr int kDosReadPastEnd = 100;
 constexpr int kDosDiskWrite = 101;
 constexpr int kDosInvalidNumber = 106;
-constexpr int kDosWriteProtected = 150;
 constexpr int kDosHardwareFailure = 162;
 // Not a DOS number: a file call that may wait (a lock, a slow read) gave up because a signal asks
 // the run to end. The caller stops the run as for any failure; the stop carries the signal's exit

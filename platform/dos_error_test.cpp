@@ -22,7 +22,7 @@ TEST(DosErrorFromErrno, Table) {
       {"ENFILE", ENFILE, 4},
       {"EACCES", EACCES, 5},
       {"EPERM", EPERM, 5},
-      {"EROFS", EROFS, 5},
+      {"EROFS: a read-only file system is a write-protected disk", EROFS, 19},
       {"EISDIR", EISDIR, 5},
       {"ETXTBSY", ETXTBSY, 5},
       {"EBUSY", EBUSY, 5},
@@ -51,9 +51,16 @@ TEST(DosErrorName, NamesTheErrorsARunCanEndWith) {
     const char* text;
   };
   const Case cases[] = {
-      {2, "file not found"},     {3, "path not found"},           {5, "access denied"},
-      {15, "invalid drive"},     {32, "sharing violation"},       {100, "read beyond end of file"},
-      {101, "disk write error"}, {106, "invalid numeric format"}, {162, "hardware failure"},
+      {2, "file not found"},
+      {3, "path not found"},
+      {5, "access denied"},
+      {15, "invalid drive"},
+      {19, "disk is write-protected"},
+      {32, "sharing violation"},
+      {100, "read beyond end of file"},
+      {101, "disk write error"},
+      {106, "invalid numeric format"},
+      {162, "hardware failure"},
       {999, "I/O failure"},
   };
   for (const Case& c : cases) {

@@ -114,15 +114,28 @@ class FileSystem {
   // "X:" makes drive X current: its root, or the current directory if that already lies on drive X.
   [[nodiscard]] virtual int ChangeDirectory(std::string_view path) = 0;
   // Opens a file for reading. Only a plain file counts: a device (a pipe, a terminal, /dev/zero)
-  // is refused with kDosAccessDenied, as is a directory, and the opening never waits. A name this
-  // run has replaced (and not erased since) opens only as the very file it put there: another file
-  // put at that name meanwhile (a hard link to a secret, say) is kDosAccessDenied. The same holds
-  // for OpenStreamForReading.
-  [[nodiscard]] virtual int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
+  // is refused with kDosAccessDenied, as is a directory, and the opening never waits. A link is
+  // followed under the rule of BeginReplacement. A name this run has replaced (and not erased
+  // since) opens only as the very file it put there: another file put at that name meanwhile (a
+  // hard link to a secret, say) is kDosAccessDenied. The same holds for OpenStreamForReading.
+  // `remark` is filled with why the file was refused (a link, a device, a directory), "" when
+  // there is nothing to say.
+  [[nodiscard]] virtual int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file,
+                                           std::string& remark) = 0;
   // Opens a file or a device (a pipe, a terminal, a line that delivers a log as it grows) whose
   // bytes may come slowly or never end. Neither the opening nor a read waits past a signal that
-  // asks the run to end: it gives up with kDosInterrupted.
-  [[nodiscard]] virtual int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
+  // asks the run to end: it gives up with kDosInterrupted. `remark` as for OpenForReading.
+  [[nodiscard]] virtual int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file,
+                                                 std::string& remark) = 0;
+  // The same, for a caller with no one to tell why (a test, a check).
+  [[nodiscard]] int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+    std::string remark;
+    return OpenForReading(path, file, remark);
+  }
+  [[nodiscard]] int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+    std::string remark;
+    return OpenStreamForReading(path, file, remark);
+  }
   // Starts writing the file at `path` (an existing one matched ignoring case, else a new one named
   // as spelled). A name that is a link is followed to the file it names, but only when no other
   // user could have placed or changed the link or a directory on its way: otherwise

@@ -23,6 +23,15 @@ std::string IoErrorReport(int dos_error, std::string_view operation, std::string
   return line;
 }
 
+std::string PathWithRemark(std::string_view path, std::string_view remark) {
+  std::string named(path);
+  if (!remark.empty()) {
+    named += ": ";
+    named += remark;
+  }
+  return named;
+}
+
 void StopOnIoError(Console& console, int dos_error, std::string_view operation, std::string_view path) {
   if (dos_error == kDosInterrupted) {
     // The wait gave way to a signal; the console acts on it as at any of its calls.

@@ -18,6 +18,10 @@ constexpr int kExitBreak = 255;
 // the variable that maps it: "... changing to directory Q:\SF: set KORVAL_DRIVE_Q".
 std::string IoErrorReport(int dos_error, std::string_view operation, std::string_view path);
 
+// The path as a failure report names it: followed by the file system's remark that tells why, when
+// there is one ("C:\SF\SFNODE.DAT: the link SFNODE.DAT could be changed by another user, ...").
+std::string PathWithRemark(std::string_view path, std::string_view remark);
+
 // Reports the failure on the console and ends the run with the DOS error number as exit code.
 // kDosInterrupted (a wait that gave way to a signal) reports nothing: the run ends with the
 // signal's exit code, as at a console call.

@@ -22,8 +22,9 @@ namespace {
 // CR LF adds no empty line after it.
 void CopyWorkFile(Console& console, FileSystem& files, const std::string& work_path, ReplacementFile& combined) {
   std::unique_ptr<InputFile> input;
-  if (int error = files.OpenForReading(work_path, input); error != kDosOk) {
-    StopOnIoError(console, error, "opening", work_path);
+  std::string remark;
+  if (int error = files.OpenForReading(work_path, input, remark); error != kDosOk) {
+    StopOnIoError(console, error, "opening", PathWithRemark(work_path, remark));
   }
   // A lone LF is an ordinary character, as DOS reads a text file.
   DosTextReader reader = MakeDosTextReader(*input, false);

@@ -63,9 +63,10 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
                     StatTable& table, MatchPath match_path) {
   std::string path = node.LogDirectory + std::string(kCallersLogName);
   std::unique_ptr<InputFile> log;
+  std::string remark;
   // The host may hand the log over a pipe or a device, so it may come slowly or never end.
-  if (int error = files.OpenStreamForReading(path, log); error != kDosOk) {
-    StopOnIoError(console, error, "opening", path);
+  if (int error = files.OpenStreamForReading(path, log, remark); error != kDosOk) {
+    StopOnIoError(console, error, "opening", PathWithRemark(path, remark));
   }
   // What was read so far is on the screen while the log waits.
   log->CallBeforeWaiting([&console] { console.PresentBeforeWait(); });

@@ -182,18 +182,26 @@ int FollowLinks(const MemoryFileSystem& disk, std::string path, bool trusted_onl
   }
 }
 
-// Opens a file, or also a device when `devices_too`.
-int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, std::unique_ptr<InputFile>& file) {
+// Opens a file, or also a device when `devices_too`; links are followed under the rule of a
+// replacement, as a root run must not read through a link another user placed.
+int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, std::unique_ptr<InputFile>& file,
+              std::string& remark) {
+  remark.clear();
   std::string resolved;
   if (int error = ResolveAndCount(disk, FileOperation::kOpen, path, resolved); error != kDosOk) return error;
   std::string target;
-  std::string remark;
-  if (int error = FollowLinks(disk, resolved, false, target, remark); error != kDosOk) return error;
-  if (disk.Directories.count(target) != 0) return kDosAccessDenied;
+  if (int error = FollowLinks(disk, resolved, true, target, remark); error != kDosOk) return error;
+  if (disk.Directories.count(target) != 0) {
+    remark = kDirectoryRemark;
+    return kDosAccessDenied;
+  }
   auto it = disk.Files.find(target);
   if (it == disk.Files.end()) return kDosFileNotFound;
   const bool device = disk.Devices.count(target) != 0;
-  if (device && !devices_too) return kDosAccessDenied;
+  if (device && !devices_too) {
+    remark = kDeviceRemark;
+    return kDosAccessDenied;
+  }
   // A file this run wrote, read back by its name: only that very file is read.
   if (auto written = disk.Written.find(resolved); written != disk.Written.end()) {
     auto serial = disk.Serials.find(target);
@@ -333,12 +341,13 @@ int MemoryFileSystem::ChangeDirectory(std::string_view path) {
   return kDosOk;
 }
 
-int MemoryFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
-  return OpenInput(*this, path, /*devices_too=*/false, file);
+int MemoryFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) {
+  return OpenInput(*this, path, /*devices_too=*/false, file, remark);
 }
 
-int MemoryFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
-  return OpenInput(*this, path, /*devices_too=*/true, file);
+int MemoryFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file,
+                                           std::string& remark) {
+  return OpenInput(*this, path, /*devices_too=*/true, file, remark);
 }
 
 int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {

@@ -43,7 +43,9 @@ struct FileEvent {
 // Open files refer to the disk, which must outlive them. A replacement is created as a temporary
 // file (kCreate, of a name TemporaryName picks from NextRandom, skipping names in use) in the
 // directory of the file it replaces, and committed with a close and a rename (kClose, kRename).
-// Links are modelled as the last name of a path only; directories on a path are never links.
+// Links are modelled as the last name of a path only; directories on a path are never links. A
+// link is followed, for reading as for a replacement, only when neither it nor a directory it lies
+// in or leads into is Foreign.
 class MemoryFileSystem : public FileSystem {
  public:
   explicit MemoryFileSystem(DriveMap drives = {});
@@ -51,9 +53,11 @@ class MemoryFileSystem : public FileSystem {
   int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) override;
   int ReturnToDirectory(const SavedDirectory& start) override;
   int ChangeDirectory(std::string_view path) override;
-  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  using FileSystem::OpenForReading;
+  using FileSystem::OpenStreamForReading;
+  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
-  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   int Erase(std::string_view path) override;
   int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;

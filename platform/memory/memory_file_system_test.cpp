@@ -425,6 +425,47 @@ TEST(MemoryFileSystem, ReplacementFollowsLinksUnderTheTrustRule) {
   }
 }
 
+// A read is refused, with the reason, where a replacement would be: a link another user could
+// change; and a directory or a device is no file to read.
+TEST(MemoryFileSystem, ReadsSayWhyTheyAreRefused) {
+  struct Case {
+    const char* name;
+    std::set<std::string> foreign;
+    const char* path;
+    int error;
+    const char* remark;
+  };
+  const Case cases[] = {
+      {"a link of ours", {}, "C:\\BULL\\MODEM.BBS", kDosOk, ""},
+      {"a link another user owns",
+       {"/dosc/BULL/MODEM.BBS"},
+       "C:\\BULL\\MODEM.BBS",
+       kDosAccessDenied,
+       "the link MODEM.BBS could be changed by another user, so it is not followed"},
+      {"a link through a foreign directory",
+       {"/dosc/BBS"},
+       "C:\\BULL\\MODEM.BBS",
+       kDosAccessDenied,
+       "the link leads through BBS, a directory another user may change, so it is not followed"},
+      {"a directory", {}, "C:\\BULL", kDosAccessDenied, "it is a directory, not a file"},
+      {"a device", {}, "C:\\BULL\\PIPE", kDosAccessDenied, "it is a device, not a file"},
+      {"missing: nothing to say", {}, "C:\\BULL\\NONE.BBS", kDosFileNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk = TestDisk();
+    disk.Links["/dosc/BULL/MODEM.BBS"] = "../BBS/SFNODE.DAT";
+    disk.AddFile("/dosc/BULL/PIPE", "bytes");
+    disk.Devices.insert("/dosc/BULL/PIPE");
+    disk.Foreign = c.foreign;
+    std::unique_ptr<InputFile> file;
+    std::string remark = "left from before";
+    EXPECT_EQ(disk.OpenForReading(c.path, file, remark), c.error);
+    EXPECT_EQ(remark, c.remark);
+    EXPECT_EQ(file != nullptr, c.error == kDosOk);
+  }
+}
+
 TEST(MemoryFileSystem, ReplacingAHardLinkedFileRemarksOnIt) {
   MemoryFileSystem disk = TestDisk();
   disk.HardLinked["/dosc/BBS/SFNODE.DAT"] = 2;

@@ -232,7 +232,8 @@ int CurrentPosixDirectory(std::string& path) {
 // a link to a root-only file, say). The file then opened must be the one looked at, so a swap
 // between the look and the open is refused too.
 struct LookedAt {
-  bool Refused = false;
+  int Error = kDosOk;  // kDosAccessDenied with Remark for a refused link, or kDosPathNotFound
+  std::string Remark;
   bool Known = false;
   dev_t Device = 0;
   ino_t Inode = 0;
@@ -240,10 +241,10 @@ struct LookedAt {
 
 LookedAt LookAtBeforeReading(const std::string& path) {
   ReplacementTarget target;
-  std::string refusal;
-  const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, refusal);
   LookedAt looked_at;
-  looked_at.Refused = error == kDosAccessDenied && !refusal.empty();
+  const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, looked_at.Remark);
+  // A directory missing on the way (or a loop) is a missing path; the rest is left to open().
+  if ((error == kDosAccessDenied && !looked_at.Remark.empty()) || error == kDosPathNotFound) looked_at.Error = error;
   looked_at.Known = error == kDosOk && target.Exists;
   looked_at.Device = target.Status.st_dev;
   looked_at.Inode = target.Status.st_ino;
@@ -256,11 +257,16 @@ bool IsFileLookedAt(const LookedAt& looked_at, const struct stat& opened) {
 
 // Opens without ever waiting: a pipe without a writer would block open() for good. Only a plain
 // file is taken unless `streams_too`; a directory never is (POSIX opens one for reading, DOS
-// refuses it). With `written`, only the file of that identity is taken.
+// refuses it). With `written`, only the file of that identity is taken. `remark` tells why a name
+// was refused.
 int OpenInput(const std::string& path, bool streams_too, const FileIdentity* written,
-              const std::function<void()>& follow, std::unique_ptr<InputFile>& file) {
-  const LookedAt looked_at = LookAtBeforeReading(path);
-  if (looked_at.Refused) return kDosAccessDenied;
+              const std::function<void()>& follow, std::unique_ptr<InputFile>& file, std::string& remark) {
+  remark.clear();
+  LookedAt looked_at = LookAtBeforeReading(path);
+  if (looked_at.Error != kDosOk) {
+    remark = std::move(looked_at.Remark);
+    return looked_at.Error;
+  }
   int fd = -1;
   do {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -275,6 +281,16 @@ int OpenInput(const std::string& path, bool streams_too, const FileIdentity* wri
   if (!known || S_ISDIR(status.st_mode) || (!plain && !streams_too) || !IsFileLookedAt(looked_at, status) ||
       other_than_written) {
     close(fd);
+    if (!known) return kDosAccessDenied;
+    if (S_ISDIR(status.st_mode)) {
+      remark = kDirectoryRemark;
+    } else if (!plain && !streams_too) {
+      remark = kDeviceRemark;
+    } else if (other_than_written) {
+      remark = "it is not the file this run put there, so it is not read";
+    } else {
+      remark = "it was swapped for another file while it was opened, so it is not read";
+    }
     return kDosAccessDenied;
   }
   file = std::make_unique<PosixInputFile>(fd, !plain, follow);
@@ -288,6 +304,26 @@ int OpenDirectory(const std::string& path, UniqueFd& directory) {
     fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOTDIR ? kDosPathNotFound : PathErrorFromErrno(errno);
+  directory.Reset(fd);
+  return kDosOk;
+}
+
+// The directory a path names, its path walked under the link rule (OpenWalkedDirectory), so that
+// a link another user swapped in on the way leads nowhere; O_RDONLY when `readable` (for flock
+// and the mark), else O_PATH (enough for the *at calls).
+int OpenGuardedDirectory(const std::string& path, bool readable, UniqueFd& directory) {
+  std::string remark;
+  UniqueFd walked;
+  if (int error = OpenWalkedDirectory(path, walked, remark); error != kDosOk) return error;
+  if (!readable) {
+    directory = std::move(walked);
+    return kDosOk;
+  }
+  int fd = -1;
+  do {
+    fd = openat(walked.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return PathErrorFromErrno(errno);
   directory.Reset(fd);
   return kDosOk;
 }
@@ -373,7 +409,9 @@ class PosixReplacement : public Replacement {
   // On the open file, never by name: the file that replaces another keeps who may read it (its
   // permissions and group, and its owner when root runs the program, as the BBS may run as another
   // user). A new file gets what the umask leaves, but always its owner's write permission, so
-  // read-only means only what a person set. What cannot be carried over stays as created.
+  // read-only means only what a person set; made by root in another user's directory, it is that
+  // user's (owner and group of the directory), so the user's own runs may replace it later. What
+  // cannot be carried over stays as created.
   void TakeOverAccess() {
     struct stat now {};
     const struct stat* model = nullptr;
@@ -383,6 +421,11 @@ class PosixReplacement : public Replacement {
       model = &Target.Status;
     }
     if (model == nullptr) {
+      struct stat directory {};
+      if (geteuid() == 0 && fstat(Target.Directory.Fd, &directory) == 0 && directory.st_uid != 0 &&
+          fchown(File.Fd, directory.st_uid, directory.st_gid) != 0) {
+        // A file system without owners keeps its own.
+      }
       if (fchmod(File.Fd, ((0666 & ~CurrentUmask()) | S_IWUSR) & 0777) != 0) {
         // A file system without permissions keeps its own.
       }
@@ -524,16 +567,19 @@ int PosixFileSystem::ChangeDirectory(std::string_view path) {
   return kDosOk;
 }
 
-int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) {
+  remark.clear();
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/false, WrittenAt(resolved), Follow, file);
+  return OpenInput(resolved, /*streams_too=*/false, WrittenAt(resolved), Follow, file, remark);
 }
 
-int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file,
+                                          std::string& remark) {
+  remark.clear();
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/true, WrittenAt(resolved), Follow, file);
+  return OpenInput(resolved, /*streams_too=*/true, WrittenAt(resolved), Follow, file, remark);
 }
 
 int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
@@ -567,7 +613,7 @@ int PosixFileSystem::Erase(std::string_view path) {
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
   UniqueFd directory;
-  if (int error = OpenDirectory(DirectoryOf(resolved), directory); error != kDosOk) return error;
+  if (int error = OpenGuardedDirectory(DirectoryOf(resolved), false, directory); error != kDosOk) return error;
   const std::string name = NameOf(resolved);
   // A link is erased itself, never what it names.
   struct stat status {};
@@ -583,7 +629,7 @@ int PosixFileSystem::MakeDirectory(std::string_view path) {
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
   UniqueFd directory;
-  if (int error = OpenDirectory(DirectoryOf(resolved), directory); error != kDosOk) return error;
+  if (int error = OpenGuardedDirectory(DirectoryOf(resolved), false, directory); error != kDosOk) return error;
   // mkdirat never follows a link in the last name: a link there is EEXIST like any other entry.
   if (mkdirat(directory.Fd, NameOf(resolved).c_str(), 0777) != 0) {
     return errno == EEXIST ? kDosAccessDenied : PathErrorFromErrno(errno);
@@ -596,7 +642,7 @@ int PosixFileSystem::LockDirectory(std::string_view directory, int wait_seconds,
   std::string resolved;
   if (int error = Resolve(directory, resolved); error != kDosOk) return error;
   UniqueFd opened;
-  if (int error = OpenDirectory(resolved, opened); error != kDosOk) return error;
+  if (int error = OpenGuardedDirectory(resolved, true, opened); error != kDosOk) return error;
   struct stat status {};
   if (fstat(opened.Fd, &status) != 0) return DosErrorFromErrno(errno);
   const DirectoryIdentity identity{status.st_dev, status.st_ino};

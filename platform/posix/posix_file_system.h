@@ -27,8 +27,9 @@ using PosixHeldDirectories = std::map<std::pair<uint64_t, uint64_t>, std::weak_p
 // Reads go straight into the caller's buffer. A replacement is written, buffered in 64 KiB, to a
 // new temporary file (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) in the directory of the file it
 // replaces, synced, given that file's permissions and group (and owner, for root) through its
-// descriptor, and renamed over it with renameat on the directory's descriptor; a link at the name
-// is followed under the rule of FindReplacementTarget (platform/posix/replacement_target.h).
+// descriptor, and renamed over it with renameat on the directory's descriptor. A link at the name,
+// or on the way to any directory the run reads, writes, erases in or locks, is followed under the
+// rule of FindReplacementTarget (platform/posix/replacement_target.h), for reads as for writes.
 // Errors are errno values mapped to DOS numbers. A file without any write permission, or one this
 // user may not write, is read-only as on DOS: a replacement and Erase refuse it with kDosAccessDenied.
 // A directory is locked with flock on the directory itself. A name is tried as spelled first; a
@@ -42,9 +43,11 @@ class PosixFileSystem : public FileSystem {
   int HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) override;
   int ReturnToDirectory(const SavedDirectory& start) override;
   int ChangeDirectory(std::string_view path) override;
-  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  using FileSystem::OpenForReading;
+  using FileSystem::OpenStreamForReading;
+  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
-  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
 
   // While a stream waits, a signal that does not end the run (a new window size, the suspend key)
   // is passed to `follow`, so the console can act on it at once; it must not throw.

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -397,6 +399,28 @@ TEST_F(PosixFileSystemTest, AFullDiskFailsWithDiskWriteErrorAndKeepsTheTarget) {
   }
 }
 
+// A read-only file system is a write-protected disk (19), not a refusal of access; reading goes on.
+TEST_F(PosixFileSystemTest, AReadOnlyFileSystemIsAWriteProtectedDisk) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  const fs::path mounted = DriveC / "Ro";
+  fs::create_directories(mounted);
+  if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+  }
+  struct Unmount {
+    const fs::path& Path;
+    ~Unmount() { umount2(Path.c_str(), MNT_DETACH); }
+  } unmount{mounted};
+  WriteRealFile(mounted / "MODEM.BBS", "old");
+  ASSERT_EQ(mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << strerror(errno);
+  PosixFileSystem disk(Drives());
+  EXPECT_EQ(Replace(disk, "C:\\RO\\MODEM.BBS", "new"), kDosWriteProtected);
+  EXPECT_EQ(Replace(disk, "C:\\RO\\NEW.BBS", "new"), kDosWriteProtected);
+  EXPECT_EQ(disk.Erase("C:\\RO\\MODEM.BBS"), kDosWriteProtected);
+  EXPECT_EQ(ReadAll(disk, "C:\\RO\\MODEM.BBS"), "old");
+  EXPECT_EQ(RealNames(mounted), std::vector<std::string>{"MODEM.BBS"});
+}
+
 TEST_F(PosixFileSystemTest, WritesKeepTheirOrderAcrossTheBuffer) {
   PosixFileSystem disk(Drives());
   std::string expected;
@@ -740,6 +764,33 @@ TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
   }
   EXPECT_EQ(ReadRealFile(DriveC / "BBS" / "SFNODE.DAT"), "node");
   EXPECT_FALSE(fs::exists(DriveC / "BBS" / "NEW.BBS"));
+}
+
+// A new file root makes in another user's directory is that user's, so the user's own run may
+// replace it afterwards; in root's own directory it stays root's.
+TEST_F(PosixFileSystemTest, ANewFileInAnotherUsersDirectoryIsThatUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to the user nobody";
+  const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(Top.Path, readable);
+  fs::permissions(DriveC, readable);
+  ASSERT_EQ(chown((DriveC / "Bull").c_str(), 65534, 65534), 0);
+  PosixFileSystem disk(Drives());
+  ASSERT_EQ(Replace(disk, "C:\\BULL\\NEW.BBS", "root's run"), kDosOk);
+  ASSERT_EQ(Replace(disk, "C:\\BBS\\NEW.BBS", "root's run"), kDosOk);
+  struct stat status {};
+  ASSERT_EQ(stat((DriveC / "Bull" / "NEW.BBS").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  ASSERT_EQ(stat((DriveC / "BBS" / "NEW.BBS").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  const DriveMap drives = Drives();
+  EXPECT_EQ(RunUnprivileged([&] {
+              PosixFileSystem own(drives);
+              return Replace(own, "C:\\BULL\\NEW.BBS", "the user's run");
+            }),
+            kDosOk);
+  EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "NEW.BBS"), "the user's run");
 }
 
 TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory) {

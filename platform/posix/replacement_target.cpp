@@ -25,10 +25,12 @@ int OpenDirectoryAt(int at, const char* name, int extra_flags, UniqueFd& directo
   return kDosOk;
 }
 
-bool ReadLink(int directory, const std::string& name, std::string& text) {
+// The text of the link open (O_PATH) at `link`, read through that descriptor: the link looked at
+// is the link read, whatever its name holds by then.
+bool ReadLink(int link, std::string& text) {
   std::string buffer(256, '\0');
   for (;;) {
-    ssize_t length = readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
+    ssize_t length = readlinkat(link, "", buffer.data(), buffer.size());
     if (length < 0) return false;
     if (static_cast<size_t>(length) < buffer.size()) {
       text.assign(buffer.data(), static_cast<size_t>(length));
@@ -38,7 +40,8 @@ bool ReadLink(int directory, const std::string& name, std::string& text) {
   }
 }
 
-// The names of a link's text in order; a trailing "/" adds "." so that the text still names a directory.
+// The names of a path or of a link's text in order; a trailing "/" adds "." so that the text still
+// names a directory.
 std::vector<std::string> NamesOf(std::string_view text) {
   std::vector<std::string> names;
   size_t start = 0;
@@ -52,87 +55,177 @@ std::vector<std::string> NamesOf(std::string_view text) {
   return names;
 }
 
-// A directory entered on the way a link leads must be as safe as the link.
-int EnterDirectory(UniqueFd& directory, const char* name, bool following, std::string& remark) {
-  UniqueFd next;
-  if (int error = OpenDirectoryAt(directory.Fd, name, O_NOFOLLOW, next); error != kDosOk) return error;
-  struct stat status {};
-  if (fstat(next.Fd, &status) != 0) return DosErrorFromErrno(errno);
-  if (following && !OnlyOursOrRoots(status)) {
-    remark =
-        "the link leads through " + std::string(name) + ", a directory another user may change, so it is not followed";
+bool OursOrRoots(uid_t owner) { return owner == 0 || owner == geteuid(); }
+
+bool StickyOfOursOrRoots(const struct stat& directory) {
+  return (directory.st_mode & S_ISVTX) != 0 && OursOrRoots(directory.st_uid);
+}
+
+// A name still to be walked: one of the directory's path (or of what a link on it leads to), or
+// the name looked for (or what a link there leads to).
+struct Step {
+  std::string Name;
+  bool OnDirectoryPath = false;
+};
+
+// Where the walk stands: the open directory and its status.
+struct Walk {
+  UniqueFd Directory;
+  struct stat Status {};
+  // Every directory entered so far is this user's or root's: a link of theirs on the directory's
+  // path is the sysop's set-up.
+  bool SysopsOwn = true;
+  // A link was followed under the rule: every directory from here on must be as safe as it.
+  bool Guarded = false;
+};
+
+std::string LinkRefusal(const std::string& link) {
+  return "the link " + link + " could be changed by another user, so it is not followed";
+}
+
+std::string DirectoryRefusal(const std::string& directory) {
+  return "the link leads through " + directory + ", a directory another user may change, so it is not followed";
+}
+
+// The entry at the name, not following a link; kDosFileNotFound when there is none.
+int OpenEntry(int directory, const char* name, UniqueFd& entry, struct stat& status) {
+  int fd = -1;
+  do {
+    fd = openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENOTDIR ? kDosPathNotFound : DosErrorFromErrno(errno);
+  entry.Reset(fd);
+  if (fstat(fd, &status) != 0) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
+
+// Makes the open directory the one the walk stands in. Guarded, it must be safe where it lies and
+// keep its own entries safe (OnlyOursOrRoots, or sticky and ours or root's).
+int Enter(Walk& walk, UniqueFd directory, const struct stat& status, const std::string& name, std::string& remark) {
+  if (walk.Guarded &&
+      (!EntryOnlyOursOrRoots(walk.Status, status) || (!OnlyOursOrRoots(status) && !StickyOfOursOrRoots(status)))) {
+    remark = DirectoryRefusal(name);
     return kDosAccessDenied;
   }
-  directory = std::move(next);
+  if (!OursOrRoots(status.st_uid)) walk.SysopsOwn = false;
+  walk.Directory = std::move(directory);
+  walk.Status = status;
   return kDosOk;
+}
+
+// Enters the directory `name` ("/", "." or "..") opened from `at`.
+int EnterNamed(Walk& walk, int at, const char* name, std::string& remark) {
+  UniqueFd next;
+  if (int error = OpenDirectoryAt(at, name, 0, next); error != kDosOk) return error;
+  struct stat status {};
+  if (fstat(next.Fd, &status) != 0) return DosErrorFromErrno(errno);
+  // The root holds itself; the start directory is judged as its own entry too.
+  if (at == AT_FDCWD) walk.Status = status;
+  return Enter(walk, std::move(next), status, name, remark);
 }
 
 }  // namespace
 
 bool OnlyOursOrRoots(const struct stat& status) {
-  if (status.st_uid != 0 && status.st_uid != geteuid()) return false;
+  if (!OursOrRoots(status.st_uid)) return false;
   return !S_ISDIR(status.st_mode) || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-int FindReplacementTarget(const std::string& directory_path, const std::string& name, ReplacementTarget& target,
-                          std::string& remark) {
-  UniqueFd directory;
-  // The directory as the configuration names it, links on its path included: the sysop chose it.
-  if (int error = OpenDirectoryAt(AT_FDCWD, directory_path.c_str(), 0, directory); error != kDosOk) return error;
-  std::deque<std::string> pending = {name};
+bool EntryOnlyOursOrRoots(const struct stat& holder, const struct stat& entry) {
+  return OnlyOursOrRoots(holder) || (StickyOfOursOrRoots(holder) && OursOrRoots(entry.st_uid));
+}
+
+namespace {
+
+// FindReplacementTarget; with an empty `name` the walk ends at the directory, which is the target.
+int WalkTo(const std::string& directory_path, const std::string& name, ReplacementTarget& target, std::string& remark) {
+  Walk walk;
+  const bool absolute = directory_path.starts_with("/");
+  if (int error = EnterNamed(walk, AT_FDCWD, absolute ? "/" : ".", remark); error != kDosOk) return error;
+  std::deque<Step> pending;
+  for (std::string& step : NamesOf(directory_path)) pending.push_back(Step{std::move(step), true});
+  if (!name.empty()) pending.push_back(Step{name, false});
   int links = 0;
   while (!pending.empty()) {
-    const std::string step = std::move(pending.front());
+    const Step step = std::move(pending.front());
     pending.pop_front();
-    const bool last = pending.empty();
-    const bool following = links > 0;
-    if (step == "." || step == "..") {
+    const bool last = pending.empty() && !step.OnDirectoryPath;
+    if (step.Name == "." || step.Name == "..") {
       // A link that names a directory leaves no file to replace.
       if (last) return kDosAccessDenied;
-      if (step == ".") continue;
-      if (int error = EnterDirectory(directory, "..", following, remark); error != kDosOk) return error;
+      if (step.Name == ".") continue;
+      if (int error = EnterNamed(walk, walk.Directory.Fd, "..", remark); error != kDosOk) return error;
       continue;
     }
+    UniqueFd entry;
     struct stat status {};
-    if (fstatat(directory.Fd, step.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return errno == ENOTDIR ? kDosPathNotFound : DosErrorFromErrno(errno);
+    if (int error = OpenEntry(walk.Directory.Fd, step.Name.c_str(), entry, status); error != kDosOk) {
+      if (error != kDosFileNotFound) return error;
       if (!last) return kDosPathNotFound;
       // A new file, or the missing target of a dangling link, which gets created.
-      target.Directory = std::move(directory);
-      target.Name = step;
+      target.Directory = std::move(walk.Directory);
+      target.Name = step.Name;
       target.Exists = false;
       return kDosOk;
     }
     if (S_ISLNK(status.st_mode)) {
       if (++links > kMostLinksFollowed) return kDosPathNotFound;
-      struct stat holder {};
-      if (fstat(directory.Fd, &holder) != 0) return DosErrorFromErrno(errno);
-      if (!OnlyOursOrRoots(status) || !OnlyOursOrRoots(holder)) {
-        remark = "the link " + step + " could be changed by another user, so it is not followed";
-        return kDosAccessDenied;
+      // Below another user's directory the user could have placed or swapped the link.
+      const bool sysops = step.OnDirectoryPath && walk.SysopsOwn && OursOrRoots(status.st_uid);
+      if (!sysops) {
+        if (!OnlyOursOrRoots(status) || !EntryOnlyOursOrRoots(walk.Status, status)) {
+          remark = LinkRefusal(step.Name);
+          return kDosAccessDenied;
+        }
+        walk.Guarded = true;
       }
       std::string text;
-      if (!ReadLink(directory.Fd, step, text) || text.empty()) return kDosPathNotFound;
+      if (!ReadLink(entry.Fd, text) || text.empty()) return kDosPathNotFound;
       if (text[0] == '/') {
-        if (int error = OpenDirectoryAt(AT_FDCWD, "/", 0, directory); error != kDosOk) return error;
+        if (int error = EnterNamed(walk, AT_FDCWD, "/", remark); error != kDosOk) return error;
       }
       std::vector<std::string> names = NamesOf(text);
       if (names.empty()) return kDosAccessDenied;  // the link names "/"
-      pending.insert(pending.begin(), names.begin(), names.end());
+      for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        pending.push_front(Step{std::move(*it), step.OnDirectoryPath});
+      }
       continue;
     }
     if (!last) {
       if (!S_ISDIR(status.st_mode)) return kDosPathNotFound;
-      if (int error = EnterDirectory(directory, step.c_str(), following, remark); error != kDosOk) return error;
+      // The O_PATH descriptor serves as the directory's: it is the directory looked at.
+      if (int error = Enter(walk, std::move(entry), status, step.Name, remark); error != kDosOk) return error;
       continue;
     }
     // DOS neither replaces a directory nor a device by a file.
     if (!S_ISREG(status.st_mode)) return kDosAccessDenied;
-    target.Directory = std::move(directory);
-    target.Name = step;
+    if (walk.Guarded && !EntryOnlyOursOrRoots(walk.Status, status)) {
+      remark = "the link leads to " + step.Name + ", a file another user may replace, so it is not followed";
+      return kDosAccessDenied;
+    }
+    target.Directory = std::move(walk.Directory);
+    target.Name = step.Name;
     target.Exists = true;
     target.Status = status;
     return kDosOk;
   }
-  return kDosAccessDenied;
+  // Only the directory was looked for.
+  target.Directory = std::move(walk.Directory);
+  target.Exists = false;
+  return kDosOk;
+}
+
+}  // namespace
+
+int FindReplacementTarget(const std::string& directory, const std::string& name, ReplacementTarget& target,
+                          std::string& remark) {
+  if (name.empty()) return kDosAccessDenied;  // no name: nothing to replace
+  return WalkTo(directory, name, target, remark);
+}
+
+int OpenWalkedDirectory(const std::string& directory, UniqueFd& opened, std::string& remark) {
+  ReplacementTarget target;
+  if (int error = WalkTo(directory, "", target, remark); error != kDosOk) return error;
+  opened = std::move(target.Directory);
+  return kDosOk;
 }

@@ -20,10 +20,23 @@ struct ReplacementTarget {
 // directory, writable by no one else.
 bool OnlyOursOrRoots(const struct stat& status);
 
-// Opens `directory` and finds `name` in it, following a link at that name (and at any name on the
-// way it leads along, at most kMostLinksFollowed) only when the link, the directory holding it and
-// every directory on the way are OnlyOursOrRoots; otherwise kDosAccessDenied with `remark` telling
-// why. kDosPathNotFound for a missing directory or a loop, kDosAccessDenied for a directory or a
-// device at the name. Returns a DOS error number.
+// True when no one but this user and root could rename, remove or replace the entry `entry` of the
+// directory `holder`: the directory is OnlyOursOrRoots, or it is sticky and ours or root's and so
+// is the entry (there only an entry's owner, the directory's owner and root may rename or remove an
+// entry, the exception the kernel's fs.protected_symlinks makes too: /tmp, /var/tmp).
+bool EntryOnlyOursOrRoots(const struct stat& holder, const struct stat& entry);
+
+// Opens the directory `directory` names and finds `name` in it. The directory's path is walked
+// one name at a time: a link on it is followed as the sysop set it up while every directory and
+// link so far is this user's or root's; below the first that is another user's, and at `name`
+// itself, a link is followed only when it is OnlyOursOrRoots and EntryOnlyOursOrRoots in its
+// directory, and then every directory on the way it leads (and the entry reached in a sticky one)
+// must be so too. At most kMostLinksFollowed links are followed. A refused link is
+// kDosAccessDenied with `remark` telling why; kDosPathNotFound for a missing directory or a loop,
+// kDosAccessDenied for a directory or a device at the name. Returns a DOS error number.
 int FindReplacementTarget(const std::string& directory, const std::string& name, ReplacementTarget& target,
                           std::string& remark);
+
+// Opens the directory `directory` names (O_PATH), its path walked as FindReplacementTarget walks
+// it, with the same refusals and remarks. Returns a DOS error number.
+int OpenWalkedDirectory(const std::string& directory, UniqueFd& opened, std::string& remark);

@@ -41,13 +41,23 @@ int RunAsNobody(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
-// The first directory above `path` that another user could change, "" when there is none.
+bool OursOrRoots(uid_t owner) { return owner == 0 || owner == geteuid(); }
+
+// The first directory above `path`, from the root down, that a link's way may not pass (another
+// user could change it or its entries), "" when there is none.
 std::string UntrustedDirectoryAbove(const fs::path& path) {
-  for (fs::path step = path.parent_path();; step = step.parent_path()) {
+  struct stat holder {};
+  if (stat("/", &holder) != 0) return "/";
+  fs::path step = path.root_path();
+  for (const fs::path& name : path.parent_path().relative_path()) {
+    step /= name;
     struct stat status {};
-    if (stat(step.c_str(), &status) != 0 || !OnlyOursOrRoots(status)) return step.filename().string();
-    if (step == step.root_path()) return "";
+    if (stat(step.c_str(), &status) != 0 || !EntryOnlyOursOrRoots(holder, status)) return name.string();
+    const bool sticky = (status.st_mode & S_ISVTX) != 0 && OursOrRoots(status.st_uid);
+    if (!OnlyOursOrRoots(status) && !sticky) return name.string();
+    holder = status;
   }
+  return "";
 }
 
 // /top/dosc/BULL holds the bulletins; /top/dosc/SHOW is where the BBS shows them. The top lies in
@@ -265,14 +275,234 @@ TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsNotReadThroughEither) {
   ASSERT_EQ(lchown((Bull / "Temp1.BBS").c_str(), kNobody, kNobody), 0);
   PosixFileSystem disk(Drives());
   std::unique_ptr<InputFile> file;
-  EXPECT_EQ(disk.OpenForReading("C:\\BULL\\TEMP1.BBS", file), kDosAccessDenied);
+  std::string remark;
+  EXPECT_EQ(disk.OpenForReading("C:\\BULL\\TEMP1.BBS", file, remark), kDosAccessDenied);
+  EXPECT_EQ(remark, "the link Temp1.BBS could be changed by another user, so it is not followed");
   EXPECT_EQ(file, nullptr);
+  // A directory and a device are no files to read, and say so.
+  EXPECT_EQ(disk.OpenForReading("C:\\BULL", file, remark), kDosAccessDenied);
+  EXPECT_EQ(remark, "it is a directory, not a file");
+  ASSERT_EQ(mkfifo((Bull / "PIPE").c_str(), 0600), 0);
+  EXPECT_EQ(disk.OpenForReading("C:\\BULL\\PIPE", file, remark), kDosAccessDenied);
+  EXPECT_EQ(remark, "it is a device, not a file");
   // Root's own link is read through.
   ASSERT_EQ(disk.OpenForReading("C:\\BULL\\TEMP2.BBS", file), kDosOk);
   char buffer[32];
   size_t got = 0;
   ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
   EXPECT_EQ(std::string(buffer, got), "root only");
+}
+
+}  // namespace
+
+namespace {
+
+// The drive's path as root's cron job meets it: drive C and its SF directory are root's, "home" is
+// the BBS user's (nobody), with the bulletin directory "bull" in it; "victim" is a root directory
+// the user would have the run write into or read from. All in a private directory under /tmp.
+class ConfiguredPathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::permissions(Top.Path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    for (const char* directory : {"dosc/SF", "home/bull", "victim"}) fs::create_directories(Top.Path / directory);
+    WriteRealFile(Top.Path / "victim" / "SECRET", "root only");
+    for (const char* path : {"home", "home/bull"}) {
+      ASSERT_EQ(chown((Top.Path / path).c_str(), kNobody, kNobody), 0);
+    }
+  }
+
+  DriveMap Drives() const {
+    DriveMap drives;
+    drives.Roots['C' - 'A'] = (Top.Path / "dosc").string();
+    return drives;
+  }
+
+  // A link made as the user nobody would make it.
+  void UsersLink(const std::string& text, const fs::path& at) const {
+    fs::create_symlink(text, at);
+    ASSERT_EQ(lchown(at.c_str(), kNobody, kNobody), 0);
+  }
+
+  ScopedTempDir Top{"korval-configured"};
+};
+
+// Below the first directory that is neither the running user's nor root's, a link on the
+// configured path is followed only under the link rule, for writing and for reading alike; above
+// it the sysop's own links are followed wherever they lead.
+TEST_F(ConfiguredPathTest, ALinkBelowAnotherUsersDirectoryIsFollowedOnlyUnderTheRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give directories to the user nobody";
+  const std::string refused = "the link bull could be changed by another user, so it is not followed";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& top)> arrange;
+    int error;
+    const char* remark;
+  };
+  const Case cases[] = {
+      {"the sysop's absolute link into the user's directory",
+       [](const fs::path& top) { fs::create_symlink(top / "home" / "bull", top / "dosc" / "SF" / "BULLETIN"); }, kDosOk,
+       ""},
+      {"the sysop's relative link into the user's directory",
+       [](const fs::path& top) { fs::create_symlink("../../home/bull", top / "dosc" / "SF" / "BULLETIN"); }, kDosOk,
+       ""},
+      {"the user swaps the directory the sysop's link names for a link",
+       [this](const fs::path& top) {
+         fs::create_symlink(top / "home" / "bull", top / "dosc" / "SF" / "BULLETIN");
+         fs::remove(top / "home" / "bull");
+         UsersLink((top / "victim").string(), top / "home" / "bull");
+       },
+       kDosAccessDenied, refused.c_str()},
+      {"a link of root's in the user's directory, which the user may swap",
+       [](const fs::path& top) {
+         fs::create_symlink(top / "home" / "bull", top / "dosc" / "SF" / "BULLETIN");
+         fs::remove(top / "home" / "bull");
+         fs::create_symlink(top / "victim", top / "home" / "bull");
+       },
+       kDosAccessDenied, refused.c_str()},
+      {"the user's own directories on the configured path",
+       [this](const fs::path& top) {
+         fs::remove(top / "dosc" / "SF");
+         fs::create_symlink(top / "home", top / "dosc" / "SF");
+         fs::create_directories(top / "home" / "BULLETIN");
+         fs::remove(top / "home" / "bull");
+         UsersLink((top / "victim").string(), top / "home" / "bull");
+         fs::remove(top / "home" / "BULLETIN");
+         UsersLink("bull", top / "home" / "BULLETIN");
+       },
+       kDosAccessDenied, "the link BULLETIN could be changed by another user, so it is not followed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    fs::remove_all(Top.Path);
+    fs::create_directory(Top.Path);
+    SetUp();
+    c.arrange(Top.Path);
+    PosixFileSystem disk(Drives());
+    std::string remark;
+    EXPECT_EQ(Replace(disk, "C:\\SF\\BULLETIN\\SECRET", "written", &remark), c.error);
+    EXPECT_EQ(remark, c.remark);
+    std::unique_ptr<InputFile> file;
+    const int read_error = disk.OpenForReading("C:\\SF\\BULLETIN\\SECRET", file);
+    if (c.error == kDosOk) {
+      EXPECT_EQ(read_error, kDosOk);
+      EXPECT_EQ(ReadRealFile(Top.Path / "home" / "bull" / "SECRET"), "written");
+    } else {
+      EXPECT_EQ(read_error, kDosAccessDenied);
+    }
+    EXPECT_EQ(ReadRealFile(Top.Path / "victim" / "SECRET"), "root only");
+    EXPECT_EQ(RealNames(Top.Path / "victim"), std::vector<std::string>{"SECRET"});
+  }
+}
+
+// A file of its own, directly in a sticky directory such as /tmp, removed when the test ends.
+struct StickyFile {
+  explicit StickyFile(const fs::path& directory) {
+    std::string pattern = (directory / "korval-sticky-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) throw std::runtime_error("mkstemp failed for " + pattern);
+    close(fd);
+    Path = pattern;
+  }
+  ~StickyFile() { unlink(Path.c_str()); }
+  fs::path Path;
+};
+
+// In /tmp and /var/tmp (sticky, anyone may add names) only an entry's owner, the directory's
+// owner and root may rename or remove an entry: a link to the running user's or root's own entry
+// there is followed, for writing and for reading; another user's entry is not.
+TEST(StickyDirectoryLinks, AnEntryOfOursOrRootsIsFollowedAnotherUsersIsNot) {
+  for (const char* sticky : {"/tmp", "/var/tmp"}) {
+    SCOPED_TRACE(sticky);
+    struct stat status {};
+    if (stat(sticky, &status) != 0 || (status.st_mode & S_ISVTX) == 0 || (status.st_mode & S_IWOTH) == 0 ||
+        status.st_uid != 0) {
+      continue;  // not the sticky, world-writable root directory this is about
+    }
+    ScopedTempDir bull("korval-sticky-bull");
+    ScopedTempDir inner("korval-sticky-dir", sticky);
+    StickyFile file(sticky);
+    WriteRealFile(file.Path, "in the sticky directory");
+    WriteRealFile(inner.Path / "GENERAL.BBS", "below it");
+    fs::create_symlink(file.Path, bull.Path / "MODEM.BBS");
+    fs::create_symlink(inner.Path / "GENERAL.BBS", bull.Path / "GENERAL.BBS");
+    DriveMap drives;
+    drives.Roots['C' - 'A'] = bull.Path.string();
+    bool safe_above = true;
+    for (fs::path above = fs::path(sticky).parent_path();; above = above.parent_path()) {
+      struct stat directory {};
+      safe_above = safe_above && stat(above.c_str(), &directory) == 0 && OursOrRoots(directory.st_uid) &&
+                   (directory.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+      if (above == above.root_path()) break;
+    }
+    if (!safe_above) continue;  // another user could change a directory above the sticky one
+    PosixFileSystem disk(drives);
+    for (const char* name : {"C:\\MODEM.BBS", "C:\\GENERAL.BBS"}) {
+      SCOPED_TRACE(name);
+      std::unique_ptr<InputFile> input;
+      EXPECT_EQ(disk.OpenForReading(name, input), kDosOk);
+      std::string remark;
+      EXPECT_EQ(Replace(disk, name, "new", &remark), kDosOk);
+      EXPECT_EQ(remark, "");
+    }
+    EXPECT_EQ(ReadRealFile(file.Path), "new");
+    EXPECT_EQ(ReadRealFile(inner.Path / "GENERAL.BBS"), "new");
+    EXPECT_TRUE(fs::is_symlink(bull.Path / "MODEM.BBS"));
+
+    if (geteuid() != 0) continue;  // giving the entries to the user nobody needs root
+    ASSERT_EQ(chown(file.Path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(inner.Path.c_str(), kNobody, kNobody), 0);
+    struct Refusal {
+      const char* name;
+      std::string remark;
+    };
+    const Refusal refusals[] = {
+        {"C:\\MODEM.BBS", "the link leads to " + file.Path.filename().string() +
+                              ", a file another user may replace, so it is not followed"},
+        {"C:\\GENERAL.BBS", "the link leads through " + inner.Path.filename().string() +
+                                ", a directory another user may change, so it is not followed"},
+    };
+    for (const Refusal& r : refusals) {
+      SCOPED_TRACE(r.name);
+      std::unique_ptr<InputFile> input;
+      EXPECT_EQ(disk.OpenForReading(r.name, input), kDosAccessDenied);
+      std::string remark;
+      EXPECT_EQ(Replace(disk, r.name, "the user's", &remark), kDosAccessDenied);
+      EXPECT_EQ(remark, r.remark);
+    }
+    EXPECT_EQ(ReadRealFile(file.Path), "new");
+  }
+}
+
+TEST(EntryOnlyOursOrRoots, StickyDirectoriesKeepTheirOwnersEntries) {
+  struct Case {
+    const char* name;
+    uid_t holder_owner;
+    mode_t holder_mode;
+    uid_t entry_owner;
+    bool safe;
+  };
+  const uid_t me = geteuid();
+  const Case cases[] = {
+      {"root's closed directory, another user's entry", 0, S_IFDIR | 0755, 4242, true},
+      {"root's sticky /tmp, root's entry", 0, S_IFDIR | 01777, 0, true},
+      {"root's sticky /tmp, our entry", 0, S_IFDIR | 01777, me, true},
+      {"root's sticky /tmp, another user's entry", 0, S_IFDIR | 01777, 4242, false},
+      {"another user's sticky directory, root's entry", 4242, S_IFDIR | 01777, 0, false},
+      {"root's directory anyone may write, not sticky", 0, S_IFDIR | 0777, 0, false},
+      {"root's sticky directory its group may write", 0, S_IFDIR | 01775, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct stat holder {};
+    holder.st_uid = c.holder_owner;
+    holder.st_mode = c.holder_mode;
+    struct stat entry {};
+    entry.st_uid = c.entry_owner;
+    entry.st_mode = S_IFREG | 0644;
+    EXPECT_EQ(EntryOnlyOursOrRoots(holder, entry), c.safe);
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(DosErrorFromWindows, Table) {
       {"already exists", ERROR_ALREADY_EXISTS, 80, 80},
       {"disk full", ERROR_DISK_FULL, 101, 101},
       {"handle disk full", ERROR_HANDLE_DISK_FULL, 101, 101},
-      {"write protected", ERROR_WRITE_PROTECT, 150, 150},
+      {"write protected", ERROR_WRITE_PROTECT, 19, 19},
       {"anything else", ERROR_GEN_FAILURE, 162, 162},
   };
   for (const Case& c : cases) {

@@ -298,10 +298,14 @@ int WindowsFileSystem::Resolve(std::string_view path, std::wstring& resolved) {
   return kDosOk;
 }
 
-int WindowsFileSystem::OpenInputHandle(std::string_view path, DWORD flags, HANDLE& handle) {
+int WindowsFileSystem::OpenInputHandle(std::string_view path, DWORD flags, HANDLE& handle, std::string& remark) {
+  remark.clear();
   std::wstring resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  if (IsDirectory(resolved)) return kDosAccessDenied;
+  if (IsDirectory(resolved)) {
+    remark = kDirectoryRemark;
+    return kDosAccessDenied;
+  }
   // The host may append to its log, or replace a file, while it is read.
   handle = CreateFileW(resolved.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | flags, nullptr);
@@ -342,22 +346,24 @@ int WindowsFileSystem::ChangeDirectory(std::string_view path) {
   return kDosOk;
 }
 
-int WindowsFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+int WindowsFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  if (int error = OpenInputHandle(path, 0, handle); error != kDosOk) return error;
+  if (int error = OpenInputHandle(path, 0, handle, remark); error != kDosOk) return error;
   // A device name (CON, NUL, COM1) opens too; DOS reads only files here.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
+    remark = kDeviceRemark;
     return kDosAccessDenied;
   }
   file = std::make_unique<WindowsInputFile>(handle);
   return kDosOk;
 }
 
-int WindowsFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
+int WindowsFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file,
+                                            std::string& remark) {
   // Opening a named pipe never waits: without a free instance it fails at once.
   HANDLE handle = INVALID_HANDLE_VALUE;
-  if (int error = OpenInputHandle(path, FILE_FLAG_OVERLAPPED, handle); error != kDosOk) return error;
+  if (int error = OpenInputHandle(path, FILE_FLAG_OVERLAPPED, handle, remark); error != kDosOk) return error;
   const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (done == nullptr) {
     const int error = LastDosError();

@@ -38,10 +38,12 @@ class WindowsFileSystem : public FileSystem {
   int ReturnToDirectory(const SavedDirectory& start) override;
   int ChangeDirectory(std::string_view path) override;
   // Only a file on a disk: a device (CON, NUL, COM1, a named pipe) is refused with kDosAccessDenied.
-  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  using FileSystem::OpenForReading;
+  using FileSystem::OpenStreamForReading;
+  int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   // A file or a device (a named pipe, a serial line); every read waits only until a console event
   // asks the run to end (kDosInterrupted).
-  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) override;
+  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
   int Erase(std::string_view path) override;
   int MakeDirectory(std::string_view path) override;
@@ -55,9 +57,10 @@ class WindowsFileSystem : public FileSystem {
   // The Windows path of a DOS path; returns the DOS error that stops the resolution
   // (kDosInvalidDrive for a drive letter that is no drive), kDosOk with `resolved` filled.
   [[nodiscard]] int Resolve(std::string_view path, std::wstring& resolved);
-  // Opens a file or device at the path for reading, with `flags`; a directory is kDosAccessDenied.
-  // A file this run put in place opens only as itself (FileSystem::OpenForReading).
-  [[nodiscard]] int OpenInputHandle(std::string_view path, DWORD flags, HANDLE& handle);
+  // Opens a file or device at the path for reading, with `flags`; a directory is kDosAccessDenied
+  // (with kDirectoryRemark in `remark`). A file this run put in place opens only as itself
+  // (FileSystem::OpenForReading).
+  [[nodiscard]] int OpenInputHandle(std::string_view path, DWORD flags, HANDLE& handle, std::string& remark);
 
   WindowsDriveRoots Drives;
   std::map<std::wstring, FileIdentity> Written;  // the files this run put in place, by Windows path

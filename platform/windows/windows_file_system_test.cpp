@@ -235,12 +235,15 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
     const char* name;
     std::function<int()> call;
     int error;
+    const char* remark = "";  // for the opens that say why
   };
   const Case cases[] = {
       {"open a missing file", [&] { return Disk->OpenForReading("NONE.TXT", input); }, kDosFileNotFound},
       {"open in a missing directory", [&] { return Disk->OpenForReading("NODIR\\X.TXT", input); }, kDosPathNotFound},
-      {"open a directory", [&] { return Disk->OpenForReading("DIR", input); }, kDosAccessDenied},
-      {"open a device", [&] { return Disk->OpenForReading("NUL", input); }, kDosAccessDenied},
+      {"open a directory", [&] { return Disk->OpenForReading("DIR", input, remark); }, kDosAccessDenied,
+       "it is a directory, not a file"},
+      {"open a device", [&] { return Disk->OpenForReading("NUL", input, remark); }, kDosAccessDenied,
+       "it is a device, not a file"},
       {"open on a drive that is none", [&] { return Disk->OpenForReading(no_drive + "\\SFNODE.DAT", input); },
        kDosInvalidDrive},
       {"open an invalid name", [&] { return Disk->OpenForReading("A<B>.TXT", input); }, kDosPathNotFound},
@@ -260,7 +263,11 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    remark.clear();
     EXPECT_EQ(c.call(), c.error);
+    if (*c.remark) {
+      EXPECT_EQ(remark, c.remark);
+    }
   }
   EXPECT_EQ(Get(L"FILE.TXT"), "x");
 }

@@ -99,6 +99,16 @@ else
   echo "skipped without root: the runs as the user nobody over a directory closed to it, its own, and root's run over its bulletins"
 fi
 
+# New bulletins a root run makes there are the user's as well (owner and group of the directory).
+rm "$BULLETINS"/*
+run_korval "$E2E_DIR/root_new.out" "$E2E_DIR/root_new.err" -- "$KORVAL"
+check "root's new bulletins in the user's directory: exit code" 0 "$EXIT_CODE"
+check "root's new bulletins in the user's directory: owner and group" \
+  "$(for _ in $SAMPLE_BULLETINS; do echo "nobody nogroup"; done)" \
+  "$(for name in $SAMPLE_BULLETINS; do stat -c '%U %G' "$BULLETINS/$name"; done)"
+run_korval "$E2E_DIR/own_new.out" "$E2E_DIR/own_new.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+check "the user's run after root's new bulletins: exit code" 0 "$EXIT_CODE"
+
 # A read-only bulletin is protected as on DOS, even from root: the run stops with 5 when it comes
 # to it, before its temporary file is made; the bulletins before it are complete, it and those
 # after it are as they were.
@@ -133,17 +143,19 @@ fi
 
 # A full disk: the bulletin directory on a small tmpfs of its own, in a mount namespace of its own so
 # that nothing stays mounted. Every bulletin takes one 4 KiB page.
-#   full_disk NAME SIZE PREVIOUS   runs korval; the results land in $E2E_DIR/NAME.*
+#   full_disk NAME SIZE PREVIOUS [ro]   runs korval; the results land in $E2E_DIR/NAME.*
+# With "ro" the tmpfs is remounted read-only once the previous bulletins are on it.
 full_disk() {
-  local name=$1 size=$2 previous=$3
+  local name=$1 size=$2 previous=$3 readonly=${4:-}
   copy_sample_bbs "$name"
   [ "$previous" == yes ] && put_previous_bulletins
   mkdir -p "$E2E_DIR/$name.saved"
-  E2E_NAME=$name E2E_SIZE=$size BBS=$BBS KORVAL=$KORVAL E2E_DIR=$E2E_DIR unshare -m bash -c '
+  E2E_NAME=$name E2E_SIZE=$size E2E_RO=$readonly BBS=$BBS KORVAL=$KORVAL E2E_DIR=$E2E_DIR unshare -m bash -c '
     set -e
     cp -a "$BBS/SF/BULLETIN/." "$E2E_DIR/$E2E_NAME.saved/"
     mount -t tmpfs -o "size=$E2E_SIZE" tmpfs "$BBS/SF/BULLETIN"
     cp -a "$E2E_DIR/$E2E_NAME.saved/." "$BBS/SF/BULLETIN/"
+    [ -z "$E2E_RO" ] || mount -o remount,ro "$BBS/SF/BULLETIN"
     code=0
     (cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH="C:\\SF" "$KORVAL" </dev/null >"$E2E_DIR/$E2E_NAME.out" \
       2>"$E2E_DIR/$E2E_NAME.err") || code=$?
@@ -169,6 +181,12 @@ if full_disk full 32k yes; then
     "$(cat "$E2E_DIR/three_pages.err")"
   check_bulletins "disk with room for three" "MODEM.BBS MODEM.CLR GENERAL.BBS" absent
   check_no_temporary_files "disk with room for three"
+  # A read-only file system is a write-protected disk: 19, not "access denied".
+  full_disk read_only 32k yes ro
+  check "read-only file system: exit code" 19 "$EXIT_CODE"
+  check "read-only file system: report" \
+    'I/O error 19 (disk is write-protected) creating C:\SF\BULLETIN\MODEM.BBS' "$(cat "$E2E_DIR/read_only.err")"
+  check_bulletins "read-only file system" ""
 else
   echo "skipped the full-disk runs: no tmpfs can be mounted here ($(cat "$E2E_DIR/full.mount"))"
 fi
