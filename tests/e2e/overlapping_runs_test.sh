@@ -165,6 +165,8 @@ slow_run() {
 }
 
 quick_run() {
+  # The line of the run before must not be taken for this one's, which is signalled once it shows.
+  rm -f "$E2E_DIR/quick.err"
   (cd "${BBS_OF[normal]}/KORVAL" && exec env KORVAL_DRIVE_C="${BBS_OF[normal]}" SFPATH='C:\SF' "$KORVAL_BIN" \
     </dev/null >/dev/null 2>"$E2E_DIR/quick.err") &
   QUICK=$!
