@@ -32,12 +32,12 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   // Held to the end of the run: a second run on these directories waits here, before it reads the
   // log, and then does its whole work.
   std::vector<LockedDirectory> locks;
-  LockBulletinDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node,
-                          LockWaitSeconds(seams.Environment), locks);
+  const int wait_seconds = LockWaitSeconds(seams.Environment);
+  LockBulletinDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node, wait_seconds, locks);
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Console, seams.Files, state, locks);
-  WriteWebFiles(seams.Console, seams.Files, state, locks);
+  WriteWebFiles(seams.Console, seams.Files, state, wait_seconds, locks);
   RestoreCursor(seams.Console, state);
   EndRun(seams.Console);
 }

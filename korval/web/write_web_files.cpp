@@ -38,7 +38,7 @@ void WriteWebFile(Console& console, FileSystem& files, const std::string& path, 
 // Makes the directory when it is missing, and locks it unless a lock is held on it already.
 // Returns this run's lock on it, or nullptr where another run took it between the lock step and
 // now (the files are still replaced whole, without the unfinished mark).
-DirectoryLock* PrepareWebDirectory(Console& console, FileSystem& files, const std::string& directory,
+DirectoryLock* PrepareWebDirectory(Console& console, FileSystem& files, const std::string& directory, int wait_seconds,
                                    std::vector<LockedDirectory>& locks) {
   for (LockedDirectory& locked : locks) {
     if (SameDirectoryText(locked.Directory, directory)) return locked.Lock.get();
@@ -58,8 +58,8 @@ DirectoryLock* PrepareWebDirectory(Console& console, FileSystem& files, const st
   }
   std::unique_ptr<DirectoryLock> lock;
   // Another run that made it meanwhile holds it for its whole run: waited for as for a bulletin
-  // directory, at most the default time.
-  error = files.LockDirectory(directory, wait ? kDefaultLockWaitSeconds : 0, lock);
+  // directory, at most `wait_seconds`.
+  error = files.LockDirectory(directory, wait ? wait_seconds : 0, lock);
   if (error == kDosSharingViolation || error == kDosAccessDenied) return nullptr;
   if (error != kDosOk) StopOnIoError(console, error, "locking", directory);
   locks.push_back(LockedDirectory{directory, std::move(lock)});
@@ -79,7 +79,8 @@ std::string WebFilePath(std::string_view directory, std::string_view name) {
   return WithSeparator(directory) + std::string(name);
 }
 
-void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, std::vector<LockedDirectory>& locks) {
+void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, int wait_seconds,
+                   std::vector<LockedDirectory>& locks) {
   if (!state.Config.WebDirectory) return;
   ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNotice);
   const std::string directory = WebDirectoryPath(*state.Config.WebDirectory);
@@ -87,7 +88,7 @@ void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, s
   // leftover that sweep kept stays for later runs.
   bool swept = false;
   for (const LockedDirectory& locked : locks) swept = swept || SameDirectoryText(locked.Directory, directory);
-  DirectoryLock* lock = PrepareWebDirectory(console, files, directory, locks);
+  DirectoryLock* lock = PrepareWebDirectory(console, files, directory, wait_seconds, locks);
   // Cleared once both files are in place or the stop has removed their temporary files.
   UnfinishedMarks marks;
   if (lock != nullptr) {

@@ -25,10 +25,12 @@ std::string WebFilePath(std::string_view directory, std::string_view name);
 // Writes index.html (WebPage) and stats.json (StatsJson) into the run's web directory, after
 // the bulletins, each as a bulletin is written: under a temporary name of its own, renamed over
 // the old file once complete, with the same link and permission rules. A missing directory is
-// made (one level), then locked and added to `locks`; one that exists was locked with the
+// made (one level), then locked (waiting at most `wait_seconds` for a run that made it meanwhile)
+// and added to `locks`; one that exists was locked with the
 // bulletin directories (LockBulletinDirectories), or is locked now when no run holds it.
 // Temporary files a killed run left there are erased first, and the directory is marked
 // unfinished while the files are written. Shows kWebNotice first. A failure stops the run
 // (StopOnIoError) with its DOS error number, a file in the directory's place with
 // kDosAccessDenied; the bulletins stay as written.
-void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, std::vector<LockedDirectory>& locks);
+void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, int wait_seconds,
+                   std::vector<LockedDirectory>& locks);
