@@ -6,9 +6,7 @@
 # is noted on standard error. A restrictive umask, a foreign stale temporary file, a start
 # directory with a backslash and existing lower-case names do not stop or rename anything.
 # The scratch directory is a private one under /tmp, which the user nobody can reach wherever the
-# checkout lies; the absolute link is tried in a board below the current directory (the build tree
-# under CTest) instead, whose directories above are usually root's or the running user's alone:
-# through /tmp, which anyone may write, it would rightly be refused.
+# checkout lies; an absolute link may lead through /tmp, a sticky directory of root's.
 TMPDIR=/tmp
 export TMPDIR
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -21,12 +19,15 @@ mkdir -p "$E2E_DIR/bin"
 cp "$KORVAL_BIN" "$E2E_DIR/bin/korval"
 KORVAL="$E2E_DIR/bin/korval"
 
-# True when no one but root or the running user could change directory $1 or one above it.
+# True when no one but root or the running user could change directory $1 or one above it: each is
+# theirs and writable by no one else, or sticky and theirs (as /tmp).
 trusted_above() {
-  local step=$1
+  local step=$1 owner mode
   while :; do
-    [ "$(stat -c %u "$step")" -eq 0 ] || [ "$(stat -c %u "$step")" -eq "$(id -u)" ] || return 1
-    [ $((0$(stat -c %a "$step") & 022)) -eq 0 ] || return 1
+    owner=$(stat -c %u "$step")
+    mode=0$(stat -c %a "$step")
+    [ "$owner" -eq 0 ] || [ "$owner" -eq "$(id -u)" ] || return 1
+    [ $((mode & 022)) -eq 0 ] || [ $((mode & 01000)) -ne 0 ] || return 1
     [ "$step" != / ] || return 0
     step=$(dirname "$step")
   done
@@ -43,18 +44,8 @@ run_korval "$E2E_DIR/reference.out" "$E2E_DIR/reference.err" -- "$KORVAL"
 check "reference run" 0 "$EXIT_CODE"
 REFERENCE=$BULLETINS
 
-# Links of the running user: followed, replaced where they lead, kept as links. The board lies
-# below the current directory when that is trusted, for the absolute link.
-if trusted_above "$PWD"; then
-  trusted_scratch=$(mktemp -d "$PWD/korval-links.XXXXXX")
-  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$trusted_scratch/"
-  BBS=$trusted_scratch/drive_c
-  BULLETINS=$BBS/SF/BULLETIN
-  rm "$BULLETINS/README.TXT"
-else
-  trusted_scratch=
-  copy_sample_bbs followed
-fi
+# Links of the running user: followed, replaced where they lead, kept as links.
+copy_sample_bbs followed
 SHOW=$BBS/SF/SHOW
 mkdir -p "$SHOW"
 for name in MODEM.BBS GENERAL.BBS DOORS.REAL; do printf 'previous\r\n' >"$SHOW/$name"; done
@@ -63,10 +54,10 @@ ln -s ../SHOW/MODEM.BBS "$BULLETINS/MODEM.BBS"
 ln -s ../SHOW/NEWMSG.BBS "$BULLETINS/MESSAGES.BBS"
 mv "$SHOW/DOORS.REAL" "$BULLETINS/DOORS.REAL"
 ln -s DOORS.REAL "$BULLETINS/DOORS.BBS"
-if [ -n "$trusted_scratch" ]; then
+if trusted_above "$E2E_DIR"; then
   ln -s "$SHOW/GENERAL.BBS" "$BULLETINS/GENERAL.BBS"
 else
-  echo "the absolute link is left out: a directory above $PWD may be changed by another user"
+  echo "the absolute link is left out: a directory above $E2E_DIR may be changed by another user"
   ln -s ../SHOW/GENERAL.BBS "$BULLETINS/GENERAL.BBS"
 fi
 run_korval "$E2E_DIR/followed.out" "$E2E_DIR/followed.err" -- "$KORVAL"
@@ -81,7 +72,6 @@ done
 check "links followed: the replaced file's permissions" 640 "$(stat -c %a "$SHOW/MODEM.BBS")"
 check "links followed: files beside the links" "NEWMSG.BBS MODEM.BBS GENERAL.BBS" "$(ls -A "$SHOW" | sort -r | tr '\n' ' ' | sed 's/ $//')"
 [ -z "$(find "$BBS" -name '~KV?????.TMP')" ] || fail "links followed: a temporary file is left"
-[ -z "$trusted_scratch" ] || rm -rf "$trusted_scratch"
 
 # A loop of links: error 3 at that bulletin, the links kept.
 copy_sample_bbs loop
