@@ -62,7 +62,7 @@ std::string UntrustedDirectoryAbove(const fs::path& path) {
 
 // /top/dosc/BULL holds the bulletins; /top/dosc/SHOW is where the BBS shows them. The top lies in
 // the current directory (the build tree under CTest), whose directories above are usually root's,
-// so that an absolute link can be followed; in /tmp it could not be.
+// so that an absolute link can be followed (as it can in /tmp, a sticky directory of root's).
 class ReplacementLinkTest : public testing::Test {
  protected:
   // Where the top is made.
