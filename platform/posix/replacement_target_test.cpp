@@ -303,6 +303,7 @@ namespace {
 class ConfiguredPathTest : public testing::Test {
  protected:
   void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give directories to the user nobody";
     fs::permissions(Top.Path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     for (const char* directory : {"dosc/SF", "home/bull", "victim"}) fs::create_directories(Top.Path / directory);
@@ -331,7 +332,6 @@ class ConfiguredPathTest : public testing::Test {
 // configured path is followed only under the link rule, for writing and for reading alike; above
 // it the sysop's own links are followed wherever they lead.
 TEST_F(ConfiguredPathTest, ALinkBelowAnotherUsersDirectoryIsFollowedOnlyUnderTheRule) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give directories to the user nobody";
   const std::string refused = "the link bull could be changed by another user, so it is not followed";
   struct Case {
     const char* name;

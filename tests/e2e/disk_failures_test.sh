@@ -100,14 +100,18 @@ else
 fi
 
 # New bulletins a root run makes there are the user's as well (owner and group of the directory).
-rm "$BULLETINS"/*
-run_korval "$E2E_DIR/root_new.out" "$E2E_DIR/root_new.err" -- "$KORVAL"
-check "root's new bulletins in the user's directory: exit code" 0 "$EXIT_CODE"
-check "root's new bulletins in the user's directory: owner and group" \
-  "$(for _ in $SAMPLE_BULLETINS; do echo "nobody nogroup"; done)" \
-  "$(for name in $SAMPLE_BULLETINS; do stat -c '%U %G' "$BULLETINS/$name"; done)"
-run_korval "$E2E_DIR/own_new.out" "$E2E_DIR/own_new.err" -- "${AS_NOBODY[@]}" "$KORVAL"
-check "the user's run after root's new bulletins: exit code" 0 "$EXIT_CODE"
+if $as_root; then
+  rm "$BULLETINS"/*
+  run_korval "$E2E_DIR/root_new.out" "$E2E_DIR/root_new.err" -- "$KORVAL"
+  check "root's new bulletins in the user's directory: exit code" 0 "$EXIT_CODE"
+  check "root's new bulletins in the user's directory: owner and group" \
+    "$(for _ in $SAMPLE_BULLETINS; do echo "nobody nogroup"; done)" \
+    "$(for name in $SAMPLE_BULLETINS; do stat -c '%U %G' "$BULLETINS/$name"; done)"
+  run_korval "$E2E_DIR/own_new.out" "$E2E_DIR/own_new.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+  check "the user's run after root's new bulletins: exit code" 0 "$EXIT_CODE"
+else
+  echo "skipped without root: root's new bulletins in the user's directory"
+fi
 
 # A read-only bulletin is protected as on DOS, even from root: the run stops with 5 when it comes
 # to it, before its temporary file is made; the bulletins before it are complete, it and those
