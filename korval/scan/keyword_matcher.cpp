@@ -304,10 +304,12 @@ const MatcherTables& Tables() {
 // Every other start position is looked up in a table of byte pairs, and the few that pass in the
 // table of four-byte prefixes: only keyword beginnings, and the few texts that equal one when
 // folded, become candidates.
-// The stride loop has three siblings, TallyCompleteLinesAvx2, TallyCompleteLinesAvx512 and
-// TallyCompleteLinesNeon, that differ only in how a stride's masks are made and a candidate
-// compared: a change to one is a change to all four. They stay copies: a shared loop as a template would not take on
-// the target attribute of its vector caller, so the compiler could not inline the vector compares into it.
+// The vector paths walk the text a line at a time instead (TallyCompleteLinesAvx2, ...Avx512 and
+// ...Neon, copies of one loop that differ only in how the masks are made and a candidate compared:
+// a change to one is a change to all three). They stay copies: a shared loop as a template would
+// not take on the target attribute of its vector caller, so the compiler could not inline the
+// vector compares into it. Here the line walk, which makes the masks about once per line rather
+// than once per 64 bytes, ran slower: this path's masks cost more than all else.
 size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   StrideTally stride;

@@ -82,13 +82,14 @@ KORVAL_AVX2 inline void NoteLineKeywordsAvx2(const MatcherTables& tables, Stride
 }
 
 // Takes a line with no CR among its first 64 bytes, the masks made at its start; returns where
-// the next line starts.
+// the next line starts, the masks left those of the 64 positions after the line's first 64.
 KORVAL_AVX2 inline size_t TakeLongLineAvx2(const MatcherTables& tables, const Avx2Filter& filter, StrideTally& walk,
-                                           KeywordNotes& notes, size_t line, uint64_t candidates) {
+                                           KeywordNotes& notes, LineWalk& masks, size_t line) {
   const unsigned char* at = walk.Text + line;
-  uint64_t end_candidates = 0, end_crs = 0;
-  Avx2Stride(filter, at + kStride, end_candidates, end_crs);
-  NoteLineKeywordsAvx2(tables, walk, notes, at, candidates, walk.Lines, kWindow);
+  NoteLineKeywordsAvx2(tables, walk, notes, at, masks.Candidates, walk.Lines, kWindow);
+  masks.MasksAt = line + kStride;
+  Avx2Stride(filter, at + kStride, masks.Candidates, masks.Crs);
+  const uint64_t end_candidates = masks.Candidates, end_crs = masks.Crs;
   NoteLineKeywordsAvx2(tables, walk, notes, at + kStride, WindowEndCandidates(end_candidates, end_crs), walk.Lines,
                        kWindow - kStride);
   // No CR among the first 64 bytes: one stands after them, at Limit - 1 at the latest.
@@ -99,7 +100,8 @@ KORVAL_AVX2 inline size_t TakeLongLineAvx2(const MatcherTables& tables, const Av
 
 }  // namespace
 
-// The line walk of TallyCompleteLinesAvx512, kept a copy (see TallyCompleteLinesPortable).
+// The line walk of TallyCompleteLinesAvx512 and TallyCompleteLinesNeon, kept a copy (see
+// TallyCompleteLinesPortable).
 KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   const Avx2Filter filter = MakeAvx2Filter(tables);
@@ -113,9 +115,11 @@ KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, Keywo
     size_t offset = line - walk.MasksAt;
     uint64_t crs = walk.Crs >> offset;
     if (crs == 0) {
-      line = TakeLongLineAvx2(tables, filter, stride, notes, line, walk.Candidates);
-      walk.MasksAt = line;
-      Avx2Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      line = TakeLongLineAvx2(tables, filter, stride, notes, walk, line);
+      if (!MasksHoldLine(walk, line)) {
+        walk.MasksAt = line;
+        Avx2Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      }
     } else {
       auto cr = static_cast<size_t>(__builtin_ctzll(crs));
       uint64_t candidates = LineCandidates(walk.Candidates, offset, cr);

@@ -55,14 +55,14 @@ KORVAL_AVX512 inline void NoteLineKeywordsAvx512(const MatcherTables& tables, St
 }
 
 // Takes a line with no CR among its first 64 bytes, the masks made at its start; returns where
-// the next line starts.
+// the next line starts, the masks left those of the 64 positions after the line's first 64.
 KORVAL_AVX512 inline size_t TakeLongLineAvx512(const MatcherTables& tables, const Avx512Filter& filter,
-                                               StrideTally& walk, KeywordNotes& notes, size_t line,
-                                               uint64_t candidates) {
+                                               StrideTally& walk, KeywordNotes& notes, LineWalk& masks, size_t line) {
   const unsigned char* at = walk.Text + line;
-  uint64_t end_candidates = 0, end_crs = 0;
-  Avx512Stride(filter, at + kStride, end_candidates, end_crs);
-  NoteLineKeywordsAvx512(tables, walk, notes, at, candidates, walk.Lines, kWindow);
+  NoteLineKeywordsAvx512(tables, walk, notes, at, masks.Candidates, walk.Lines, kWindow);
+  masks.MasksAt = line + kStride;
+  Avx512Stride(filter, at + kStride, masks.Candidates, masks.Crs);
+  const uint64_t end_candidates = masks.Candidates, end_crs = masks.Crs;
   NoteLineKeywordsAvx512(tables, walk, notes, at + kStride, WindowEndCandidates(end_candidates, end_crs), walk.Lines,
                          kWindow - kStride);
   // No CR among the first 64 bytes: one stands after them, at Limit - 1 at the latest.
@@ -73,7 +73,8 @@ KORVAL_AVX512 inline size_t TakeLongLineAvx512(const MatcherTables& tables, cons
 
 }  // namespace
 
-// The line walk of TallyCompleteLinesAvx2, kept a copy (see TallyCompleteLinesPortable).
+// The line walk of TallyCompleteLinesAvx2 and TallyCompleteLinesNeon, kept a copy (see
+// TallyCompleteLinesPortable).
 KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   Avx512Filter filter;
@@ -94,9 +95,11 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
     size_t offset = line - walk.MasksAt;
     uint64_t crs = walk.Crs >> offset;
     if (crs == 0) {
-      line = TakeLongLineAvx512(tables, filter, stride, notes, line, walk.Candidates);
-      walk.MasksAt = line;
-      Avx512Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      line = TakeLongLineAvx512(tables, filter, stride, notes, walk, line);
+      if (!MasksHoldLine(walk, line)) {
+        walk.MasksAt = line;
+        Avx512Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      }
     } else {
       auto cr = static_cast<size_t>(__builtin_ctzll(crs));
       uint64_t candidates = LineCandidates(walk.Candidates, offset, cr);
