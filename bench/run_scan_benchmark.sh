@@ -102,7 +102,9 @@ run_korval() {  # board [env...]: one run with stdout to a file; checks the sear
   local out=$work/out.txt
   (cd "$board" && env -u SFPATH KORVAL_DRIVE_C="$board" "$@" "${KORVAL_UNDER_TEST:-$KORVAL_BIN}" >"$out")
   local lines
-  if [ "$(basename "$board")" = nocr ]; then lines=1; else lines=$(wc -l <"$board/LOGS/Callers.Log"); fi
+  local log=$board/LOGS/Callers.Log
+  [ -e "$log" ] || log=$board/LOGS/CALLERS.LOG
+  if [ "$(basename "$board")" = nocr ]; then lines=1; else lines=$(wc -l <"$log"); fi
   if ! grep -q "There Were $((lines * 84)) Calculations Made!" "$out"; then
     echo "korval did not count $lines lines in $board:" >&2
     cat "$out" >&2
@@ -253,13 +255,14 @@ echo "highest $highest KiB ($(verdict "$highest" 8192) 8192), spread $spread KiB
 
 echo
 # A board whose bulletin and log directories hold many other files against the same board with
-# them empty: the names the run uses are spelled as on disk, so no directory should be read for
-# each lookup. Printed, never a timed test.
+# them empty. The names are in capitals, as a DOS host writes them: the run asks for Callers.Log
+# and finds CALLERS.LOG only by matching ignoring case in its directory. Printed, never a timed
+# test.
 if [ "$smoke" = 1 ]; then others=2000; else others=100000; fi
-echo "== path lookup: $others other files in the bulletin and in the log directory"
+echo "== path lookup: $others other files in the bulletin and in the log directory, the log named CALLERS.LOG"
 for name in lookup-empty lookup-full; do
   make_board "$work/$name"
-  [ -s "$work/$name/LOGS/Callers.Log" ] || "$GENERATOR_BIN" 64K --seed 1996 -o "$work/$name/LOGS/Callers.Log"
+  [ -s "$work/$name/LOGS/CALLERS.LOG" ] || "$GENERATOR_BIN" 64K --seed 1996 -o "$work/$name/LOGS/CALLERS.LOG"
 done
 if [ ! -e "$work/lookup-full/BULL/OTHER$((others - 1)).DAT" ]; then
   for directory in BULL LOGS; do

@@ -4,32 +4,40 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 #include "platform/run_stop.h"
 #include "platform/temporary_name.h"
 
-int SweepLeftovers(Console& console, FileSystem& files, std::string_view directory, DirectoryLock& lock,
-                   UnfinishedMarks& marks) {
-  // Listing a directory of many files costs more than the rest of the run: only one where a run
-  // was cut short (or whose mark cannot be read) is listed.
-  bool may_hold_leftovers = true;
-  if (lock.MayHoldLeftovers(may_hold_leftovers) != kDosOk) may_hold_leftovers = true;
-  if (!may_hold_leftovers) {
-    MarkDirectoryUnfinished(marks, lock);
-    return kDosOk;
+namespace {
+
+bool IsWorkFileName(std::string_view name) {
+  for (std::string_view base : kWorkFileNames) {
+    for (std::string_view extension : kWorkFileExtensions) {
+      if (name.size() == base.size() + extension.size() && EqualIgnoringAsciiCase(name.substr(0, base.size()), base) &&
+          EqualIgnoringAsciiCase(name.substr(base.size()), extension)) {
+        return true;
+      }
+    }
   }
+  return false;
+}
+
+// Erases the leftovers of a directory that may hold them; `all_erased` false when one stays.
+// Returns the listing's DOS error.
+int EraseLeftovers(Console& console, FileSystem& files, std::string_view directory, bool& all_erased) {
+  all_erased = true;
   std::vector<std::string> names;
   if (int error = files.ListDirectory(directory, names); error != kDosOk) return error;
   // The listing comes in no order, and may be long: only the few leftovers are sorted, so that
   // they are erased (and any failure told) in the same order on every run.
   std::vector<std::string> leftovers;
   for (const std::string& name : names) {
-    if (IsTemporaryName(name)) leftovers.push_back(name);
+    if (IsLeftoverName(name)) leftovers.push_back(name);
   }
   std::sort(leftovers.begin(), leftovers.end());
-  bool all_erased = true;
   for (const std::string& name : leftovers) {
     const std::string path = std::string(directory) + name;
     // Another user's file, a killed root run's in the BBS user's directory say, must not stop
@@ -39,10 +47,41 @@ int SweepLeftovers(Console& console, FileSystem& files, std::string_view directo
       all_erased = false;
     }
   }
+  return kDosOk;
+}
+
+// Listing a directory of many files costs more than the rest of the run: only one where a run
+// was cut short (or whose mark cannot be read) is listed.
+bool MayHoldLeftovers(DirectoryLock& lock) {
+  bool may = true;
+  if (lock.MayHoldLeftovers(may) != kDosOk) may = true;
+  return may;
+}
+
+}  // namespace
+
+bool IsLeftoverName(std::string_view name) { return IsTemporaryName(name) || IsWorkFileName(name); }
+
+int SweepLeftovers(Console& console, FileSystem& files, std::string_view directory, DirectoryLock& lock,
+                   UnfinishedMarks& marks) {
+  bool all_erased = true;
+  if (MayHoldLeftovers(lock)) {
+    if (int error = EraseLeftovers(console, files, directory, all_erased); error != kDosOk) return error;
+  }
   if (all_erased) {
     MarkDirectoryUnfinished(marks, lock);
   } else if (lock.MarkUnfinished(true) != kDosOk) {
     // Unmarked, the leftover is found only where marks cannot be read; the sysop has been told.
+  }
+  return kDosOk;
+}
+
+int SweepLeftoversOnly(Console& console, FileSystem& files, std::string_view directory, DirectoryLock& lock) {
+  if (!MayHoldLeftovers(lock)) return kDosOk;
+  bool all_erased = true;
+  if (int error = EraseLeftovers(console, files, directory, all_erased); error != kDosOk) return error;
+  if (all_erased && lock.MarkUnfinished(false) != kDosOk) {
+    // The mark stays: the next run looks for leftovers that are not there.
   }
   return kDosOk;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "common/unfinished_marks.h"
@@ -8,11 +9,25 @@ class Console;
 class DirectoryLock;
 class FileSystem;
 
-// Erases the temporary files that runs cut short left in `directory` (a DOS directory ending in
-// its separator, "" for the current one), which `lock` holds, and marks it unfinished for this run. The directory is
-// listed only where such a run left its mark, or the mark cannot be read. A leftover that cannot be
-// erased (another user's) is noted on the console and keeps the directory marked past this run, so
-// later runs try again. Returns the listing's DOS error (0 when it was not listed); after a failed
-// listing nothing is erased or marked.
+// The work files of an append run: these names with ".BBS" and ".CLR". The merge erases them; a
+// run cut short before it may leave them.
+constexpr std::array<std::string_view, 4> kWorkFileNames = {"Temp1", "Temp2", "Temp3", "Temp4"};
+constexpr std::array<std::string_view, 2> kWorkFileExtensions = {".BBS", ".CLR"};
+
+// True for a name that a run cut short may leave behind: a temporary name (IsTemporaryName) or a
+// work file's, matched ignoring case.
+bool IsLeftoverName(std::string_view name);
+
+// Erases the files that runs cut short left (IsLeftoverName) in `directory` (a DOS directory
+// ending in its separator, "" for the current one), which `lock` holds, and marks it unfinished for
+// this run. The directory is listed only where such a run left its mark, or the mark cannot be
+// read. A leftover that cannot be erased (another user's) is noted on the console and keeps the
+// directory marked past this run, so later runs try again. Returns the listing's DOS error (kDosOk
+// when it was not listed); after a failed listing nothing is erased or marked.
 [[nodiscard]] int SweepLeftovers(Console& console, FileSystem& files, std::string_view directory, DirectoryLock& lock,
                                  UnfinishedMarks& marks);
+
+// The same for a directory this run only reads: nothing is marked, and the mark of the run cut
+// short is cleared once every leftover is gone.
+[[nodiscard]] int SweepLeftoversOnly(Console& console, FileSystem& files, std::string_view directory,
+                                     DirectoryLock& lock);

@@ -1,5 +1,7 @@
 #include "common/unfinished_marks.h"
 
+#include <algorithm>
+
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 
@@ -13,4 +15,8 @@ UnfinishedMarks::~UnfinishedMarks() {
 
 void MarkDirectoryUnfinished(UnfinishedMarks& marks, DirectoryLock& lock) {
   if (lock.MarkUnfinished(true) == kDosOk) marks.Locks.push_back(&lock);
+}
+
+void KeepMarked(UnfinishedMarks& marks, const DirectoryIdentity& identity) {
+  std::erase_if(marks.Locks, [&identity](const DirectoryLock* lock) { return lock->Identity() == identity; });
 }

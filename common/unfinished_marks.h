@@ -3,6 +3,7 @@
 #include <vector>
 
 class DirectoryLock;
+struct DirectoryIdentity;
 
 // The directories this run has marked unfinished (DirectoryLock::MarkUnfinished), by their locks.
 // Destroyed, it clears their marks: declare it after the directories' locks and before anything
@@ -20,3 +21,7 @@ struct UnfinishedMarks {
 // Marks the locked directory unfinished and keeps it in `marks`. A mark that cannot be set (a file
 // system without marks, a full disk) leaves the run as it would be without marks: it goes on.
 void MarkDirectoryUnfinished(UnfinishedMarks& marks, DirectoryLock& lock);
+
+// Keeps the directory `identity` names marked past this run (a leftover stays there): its mark is
+// no longer cleared at the end.
+void KeepMarked(UnfinishedMarks& marks, const DirectoryIdentity& identity);

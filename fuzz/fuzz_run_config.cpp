@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "korval/fatal_stop.h"
 #include "korval/read_run_config.h"
 #include "korval/testing/korval_fixture.h"
 
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fixture.Files.Files["/bbs/KORVAL.CFG"] = input;
   RunState state;
   if (std::optional<int> stop = StopCode([&] { ReadRunConfig(fixture.Seams, state); })) {
-    if (*stop != 0) __builtin_trap();  // every stop here is a tested one
+    // Every stop here is a tested one: the help screen (0) or a parameter error; the file is there.
+    if (*stop != 0 && *stop != kExitParameterError) __builtin_trap();
     return 0;
   }
   const RunConfig& config = state.Config;

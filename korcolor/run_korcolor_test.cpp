@@ -282,8 +282,7 @@ TEST(RunKorcolorProgram, ASecondSessionRefusesAtOnce) {
   run.Files.Locked.insert("/");
   EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), kDosSharingViolation);
   EXPECT_EQ(run.Console.Reports,
-            std::vector<std::string>{"I/O error 32 (sharing violation) locking .: another KORCOLOR session or a "
-                                     "KORVAL run is using this directory"});
+            std::vector<std::string>{"I/O error 32 (sharing violation) locking .: another program has locked it"});
   EXPECT_TRUE(run.Keys.ColourFileAtRead.empty());
   EXPECT_EQ(run.Files.Files.at(kColourPath), kPreviousFile);
   EXPECT_EQ(run.Files.Files.at("/~KVLIVE0.TMP"), "the first session's");

@@ -12,10 +12,9 @@
 #include "platform/run_stop.h"
 
 void LockColourDirectory(Console& console, FileSystem& files, std::unique_ptr<DirectoryLock>& lock) {
-  const int error = files.LockDirectory("", false, lock);
+  const int error = files.LockDirectory("", 0, lock);
   if (error == kDosSharingViolation) {
-    console.ReportFailure(IoErrorReport(error, "locking", ".") +
-                          ": another KORCOLOR session or a KORVAL run is using this directory");
+    console.ReportFailure(IoErrorReport(error, "locking", ".") + ": another program has locked it");
     throw RunStop{error};
   }
   if (error != kDosOk) StopOnIoError(console, error, "locking", ".");

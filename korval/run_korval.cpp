@@ -14,6 +14,7 @@
 #include "korval/read_run_config.h"
 #include "korval/scan/scan_callers_log.h"
 #include "korval/start_banner.h"
+#include "korval/sweep_colour_directory.h"
 #include "korval/web/write_web_files.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
@@ -25,12 +26,14 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   BuildDateStamp(seams.Clock, '-', state.Date);
   HideCursor(seams.Console, state);
   LoadColourScheme(seams, state);
+  SweepColourDirectory(seams.Console, seams.Files);
   VisitHostDirectory(seams, state);
   ShowStartBanner(seams.Console);
   // Held to the end of the run: a second run on these directories waits here, before it reads the
   // log, and then does its whole work.
   std::vector<LockedDirectory> locks;
-  LockBulletinDirectories(seams.Console, seams.Files, state.Config, state.Node, locks);
+  LockBulletinDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node,
+                          LockWaitSeconds(seams.Environment), locks);
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Console, seams.Files, state, locks);

@@ -70,6 +70,11 @@ void Arrange(KorvalFixture& fixture, const RunKind& kind) {
 }
 
 bool IsTemporary(const std::string& path) { return IsTemporaryPath(path); }
+// An append run's work files, which a run that stops erases on its way out.
+bool IsWorkFile(const std::string& path) { return path.starts_with("/bulletins/Temp"); }
+// The directory korval starts in, where STATCOL.CFG lies: swept under its own lock, taken without
+// waiting, and left as it is when that lock cannot be had.
+const std::string kStartDirectory = "/bbs";
 
 const char* OperationName(FileOperation operation) {
   switch (operation) {
@@ -123,7 +128,10 @@ Baseline RunWithoutFailure(const RunKind& kind) {
     stopped.Files.FailOperationNumber = static_cast<long>(i + 2);
     stopped.Files.FailError = kDosHardwareFailure;
     stopped.Run();
-    baseline.Complete[event.Target] = stopped.Files.Files.at(event.Target);
+    // A work file is erased as the stop unwinds: it has no complete state to keep.
+    if (auto kept = stopped.Files.Files.find(event.Target); kept != stopped.Files.Files.end()) {
+      baseline.Complete[event.Target] = kept->second;
+    }
   }
   return baseline;
 }
@@ -198,6 +206,8 @@ Outcome ExpectedOutcome(const FileEvent& failing) {
   if (failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark) {
     return Outcome::kGoesOn;
   }
+  // The start directory's sweep is left undone when its lock fails.
+  if (failing.Operation == FileOperation::kLock && failing.Path == kStartDirectory) return Outcome::kGoesOn;
   if (failing.Operation == FileOperation::kErase && failing.Path == kLeftover) return Outcome::kLeftoverKept;
   if (!FatalStopMessage(failing).empty()) return Outcome::kFatalStop;
   return Outcome::kIoStop;
@@ -241,7 +251,7 @@ void ExpectIoStop(const KorvalFixture& fixture, int exit_code, int error) {
 void ExpectOnlyCleanUpAfter(const KorvalFixture& fixture, long failing) {
   for (size_t i = static_cast<size_t>(failing); i < fixture.Files.Events.size(); ++i) {
     const FileEvent& later = fixture.Files.Events[i];
-    EXPECT_TRUE((later.Operation == FileOperation::kErase && IsTemporary(later.Path)) ||
+    EXPECT_TRUE((later.Operation == FileOperation::kErase && (IsTemporary(later.Path) || IsWorkFile(later.Path))) ||
                 later.Operation == FileOperation::kMark)
         << "after the failure: " << OperationName(later.Operation) << " " << later.Path;
   }
@@ -255,13 +265,9 @@ void ExpectMarkedWhileATemporaryFileStays(const KorvalFixture& fixture) {
   EXPECT_EQ(fixture.Files.Unfinished.count("/bulletins") != 0, temporary_left);
 }
 
-// The combined file could not be made: the work files of that form are all still there.
-void ExpectWorkFilesKept(const KorvalFixture& fixture, const FileEvent& failing) {
-  if (failing.Operation != FileOperation::kCreate || !failing.Target.starts_with("/bulletins/Bullet1.")) return;
-  const std::string extension = failing.Target.substr(std::string("/bulletins/Bullet1").size(), 4);
-  for (int work = 1; work <= 4; ++work) {
-    EXPECT_EQ(fixture.Files.Files.count("/bulletins/Temp" + std::to_string(work) + extension), 1u) << work;
-  }
+// A stop leaves no work file: each is erased on the way out, wherever the run stopped.
+void ExpectNoWorkFileLeft(const KorvalFixture& fixture) {
+  for (const auto& [path, content] : fixture.Files.Files) EXPECT_FALSE(IsWorkFile(path)) << path;
 }
 
 // On every way out: no file left open, the console finished, the cursor shape back.
@@ -306,7 +312,7 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
       // Unless setting or clearing the mark was what failed.
       if (failing.Operation != FileOperation::kMark) ExpectMarkedWhileATemporaryFileStays(fixture);
       ExpectOldOrComplete(fixture, baseline, n, mixed);
-      ExpectWorkFilesKept(fixture, failing);
+      ExpectNoWorkFileLeft(fixture);
       ExpectConsoleAndFilesLeftClean(fixture);
     }
     std::string by_kind;
@@ -360,8 +366,8 @@ class ThrowingCommitDisk : public FileSystem {
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override {
     return Files.ListDirectory(directory, names);
   }
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override {
-    return Files.LockDirectory(directory, wait, lock);
+  int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override {
+    return Files.LockDirectory(directory, wait_seconds, lock);
   }
   MemoryFileSystem& Files;
 };

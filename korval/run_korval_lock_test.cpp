@@ -21,7 +21,7 @@ TEST(RunKorvalProgram, HoldsTheBulletinDirectoryFromBeforeTheLogToTheEnd) {
     for (size_t i = 0; i < fixture.Files.Events.size(); ++i) {
       const FileEvent& event = fixture.Files.Events[i];
       const long number = static_cast<long>(i + 1);
-      if (event.Operation == FileOperation::kLock && lock == 0) lock = number;
+      if (event.Operation == FileOperation::kLock && event.Path == "/bulletins" && lock == 0) lock = number;
       if (event.Operation == FileOperation::kOpen && event.Path == "/logs/Callers.Log") log = number;
       // The sweep reads the directory's mark first, and lists it only when a run left it.
       if (event.Operation == FileOperation::kReadMark && event.Path == "/bulletins" && sweep == 0) sweep = number;
@@ -31,7 +31,9 @@ TEST(RunKorvalProgram, HoldsTheBulletinDirectoryFromBeforeTheLogToTheEnd) {
       }
       if (event.Operation == FileOperation::kCreate && first_bulletin == 0) first_bulletin = number;
       if (event.Operation == FileOperation::kRename) last_rename = number;
-      EXPECT_FALSE(event.Operation == FileOperation::kLock && event.Path != "/bulletins") << event.Path;
+      // The start directory, where STATCOL.CFG lies, is locked a moment for its own sweep.
+      EXPECT_FALSE(event.Operation == FileOperation::kLock && event.Path != "/bulletins" && event.Path != "/bbs")
+          << event.Path;
     }
     EXPECT_GT(lock, 0);
     EXPECT_LT(lock, log);

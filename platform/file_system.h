@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,11 +77,20 @@ class SavedDirectory {
   virtual ~SavedDirectory() = default;
 };
 
+// What a directory is, whatever spelling, link or drive reaches it: its volume (device) and its
+// index there (inode).
+struct DirectoryIdentity {
+  uint64_t Volume = 0;
+  uint64_t Index = 0;
+  friend bool operator==(const DirectoryIdentity&, const DirectoryIdentity&) = default;
+};
+
 // A directory held by this run against every other run of either program that locks it, until the
 // object is destroyed; no file is added. What may be done only under the lock is done through it.
 class DirectoryLock {
  public:
   virtual ~DirectoryLock() = default;
+  virtual DirectoryIdentity Identity() const = 0;
   // Marks the directory as one where this run has temporary files (`unfinished`), or clears the
   // mark (no mark is no failure); no file is added. A run that is killed leaves its mark, which
   // tells the next run to look for its leftovers.
@@ -104,7 +114,10 @@ class FileSystem {
   // "X:" makes drive X current: its root, or the current directory if that already lies on drive X.
   [[nodiscard]] virtual int ChangeDirectory(std::string_view path) = 0;
   // Opens a file for reading. Only a plain file counts: a device (a pipe, a terminal, /dev/zero)
-  // is refused with kDosAccessDenied, as is a directory, and the opening never waits.
+  // is refused with kDosAccessDenied, as is a directory, and the opening never waits. A name this
+  // run has replaced (and not erased since) opens only as the very file it put there: another file
+  // put at that name meanwhile (a hard link to a secret, say) is kDosAccessDenied. The same holds
+  // for OpenStreamForReading.
   [[nodiscard]] virtual int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) = 0;
   // Opens a file or a device (a pipe, a terminal, a line that delivers a log as it grows) whose
   // bytes may come slowly or never end. Neither the opening nor a read waits past a signal that
@@ -126,8 +139,10 @@ class FileSystem {
   // The names of the entries of a directory ("" for the current one), in no particular order.
   [[nodiscard]] virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;
   // Locks the directory against every other run of either program that locks it (DirectoryLock).
-  // With `wait`, waits for the run holding it (kDosInterrupted when a signal ends the wait);
-  // without, a directory held elsewhere is kDosSharingViolation at once.
-  [[nodiscard]] virtual int LockDirectory(std::string_view directory, bool wait,
+  // A directory held elsewhere is waited for up to `wait_seconds` (0: not at all), then
+  // kDosSharingViolation; a signal that ends the run ends the wait with kDosInterrupted. A directory
+  // this run holds already, reached by any spelling, link or drive, is never waited for: the new
+  // lock holds it too (the same Identity), and it stays held while either lock lives.
+  [[nodiscard]] virtual int LockDirectory(std::string_view directory, int wait_seconds,
                                           std::unique_ptr<DirectoryLock>& lock) = 0;
 };

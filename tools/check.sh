@@ -2,7 +2,8 @@
 # Every check the project has, as CI runs them, after installing what they need when it is missing
 # (tools/setup.sh --test): the C++ formatting of every tracked file, the fuzzers for a bounded time,
 # the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole test
-# suite of the normal build, then the Windows build's under wine (tools/check_windows.sh).
+# suite of the normal build, then the Windows build's under wine (tools/check_windows.sh), then the
+# arm64 build's under qemu-user (tools/check_arm64.sh).
 # Usage: tools/check.sh [seconds per fuzzer, default 60].
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,3 +15,5 @@ cmake --workflow --preset sanitize
 cmake --workflow --preset default
 # The Windows programs under wine, compared with the native ones just built.
 tools/check_windows.sh
+# The arm64 programs under qemu-user, compared with the native ones, and their Debian package.
+tools/check_arm64.sh

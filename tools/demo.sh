@@ -38,4 +38,7 @@ for file in "$work"/drive_c/SF/BULLETIN/*.CLR; do
   tr -d '\014\002\003\020' <"$file" | iconv -f CP437 -t UTF-8 | tr -d '\r'
   printf '\033[0m'
 done
+echo
+echo "Next: as root, cmake --install build-demo installs korval, korcolor, their manual pages and the"
+echo "sample in /usr/local; README.md's \"Setting up your own board\" and \"The nightly job\" go on from there."
 exit "$status"

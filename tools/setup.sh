@@ -5,6 +5,8 @@
 #   --test      what tools/check.sh needs: the demo's set, the tests, the fuzzers, the benchmarks
 #   --pictures  what tools/render_pictures.sh needs on top of the demo's set
 #   --windows   what tools/check_windows.sh needs on top of the test set: mingw-w64, wine
+#   --arm64     what tools/check_arm64.sh needs on top of the test set: the aarch64 cross compiler,
+#               qemu-user, and arm64 libraries (Debian's multiarch: adds the arm64 architecture)
 #   --list      prints the packages of the sets named with it, one a line, and installs nothing
 # Whatever is missing is installed with apt-get when run as root (apt-get update first);
 # otherwise the exact apt-get line is printed and the script fails.
@@ -36,17 +38,25 @@ windows_packages=(
   wine wine64                 # runs its tests and the Windows programs (64-bit wine alone)
   googletest                  # GoogleTest's sources, built for mingw (no mingw package exists)
 )
+arm64_packages=(
+  g++-aarch64-linux-gnu   # the arm64 cross build (the Raspberry Pi's 64-bit Debian)
+  qemu-user               # runs its tests and the arm64 programs (qemu-aarch64)
+  googletest              # GoogleTest's sources, built for arm64
+  libncurses-dev:arm64    # libtinfo and term.h for arm64 (the cross toolchain has none)
+  libstdc++6:arm64        # lets cpack name the arm64 package's dependencies
+)
 # Further sets go here, with an option of their own below.
 
 packages=()
 list_only=false
-[ $# -gt 0 ] || { sed -n '2,10s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,12s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 for option in "$@"; do
   case "$option" in
     --demo) packages+=("${demo_packages[@]}") ;;
     --test) packages+=("${test_packages[@]}") ;;
     --pictures) packages+=("${pictures_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
+    --arm64) packages+=("${arm64_packages[@]}") ;;
     --list) list_only=true ;;
     *) echo "tools/setup.sh: unknown option $option" >&2; exit 2 ;;
   esac
@@ -69,14 +79,26 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
+# A package named NAME:ARCH comes from another architecture's packages, which dpkg must be told of.
+architectures=()
+for package in "${missing[@]}"; do
+  [[ "$package" == *:* ]] || continue
+  architecture=${package#*:}
+  dpkg --print-foreign-architectures | grep -qx "$architecture" || architectures+=("$architecture")
+done
+mapfile -t architectures < <(printf '%s\n' "${architectures[@]}" | sed '/^$/d' | sort -u)
+
 install_line="apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing Debian packages: ${missing[*]}" >&2
   echo "Install them as root (then run this command again):" >&2
+  for architecture in "${architectures[@]}"; do echo "  dpkg --add-architecture $architecture" >&2; done
+  [ ${#architectures[@]} -eq 0 ] || echo "  apt-get update" >&2
   echo "  $install_line" >&2
   exit 1
 fi
 echo "Installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+for architecture in "${architectures[@]}"; do dpkg --add-architecture "$architecture"; done
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/leftover_sweep.h"
 #include "common/replacement_file.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
@@ -21,8 +22,8 @@ const std::string& ConfiguredName(const RunConfig& config, Bulletin bulletin) {
 }
 
 std::string_view WorkName(Bulletin bulletin) {
-  static constexpr std::array<std::string_view, kBulletinCount> kWorkNames = {"Temp1", "Temp2", "Temp3", "Temp4"};
-  return kWorkNames[static_cast<size_t>(bulletin)];
+  static_assert(kWorkFileNames.size() == kBulletinCount);
+  return kWorkFileNames[static_cast<size_t>(bulletin)];
 }
 
 std::string_view BulletinBaseName(const RunConfig& config, Bulletin bulletin) {

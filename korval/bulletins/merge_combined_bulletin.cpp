@@ -4,7 +4,9 @@
 #include <string>
 
 #include "common/replacement_file.h"
+#include "common/unfinished_marks.h"
 #include "korval/bulletins/bulletin_file.h"
+#include "korval/bulletins/remove_leftover_temporary_files.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
 #include "platform/ascii.h"
@@ -70,4 +72,20 @@ void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, 
 void MergeCombinedBulletin(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node) {
   MergeOneForm(console, files, config, node, kPlainExtension);
   MergeOneForm(console, files, config, node, kAnsiExtension);
+}
+
+PendingWorkFiles::~PendingWorkFiles() {
+  if (!Config.AppendMode || Merged) return;
+  bool left = false;
+  for (Bulletin bulletin : kAllBulletins) {
+    for (std::string_view extension : {kPlainExtension, kAnsiExtension}) {
+      const int error = Files.Erase(BulletinPath(Node, WorkName(bulletin), extension));
+      left = left || (error != kDosOk && error != kDosFileNotFound && error != kDosPathNotFound);
+    }
+  }
+  if (!left) return;
+  // The run holds the directory: this lock shares that one, and names it.
+  std::unique_ptr<DirectoryLock> lock;
+  const std::string directory = DosDirectoryOf(BulletinPath(Node, WorkName(Bulletin::kModem), kPlainExtension));
+  if (Files.LockDirectory(directory, 0, lock) == kDosOk) KeepMarked(Marks, lock->Identity());
 }

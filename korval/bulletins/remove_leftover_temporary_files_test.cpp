@@ -22,7 +22,7 @@ namespace {
 std::optional<int> Remove(BulletinDisk& d) {
   return StopCode([&] {
     std::vector<LockedDirectory> locks;
-    LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks);
+    LockBulletinDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, locks);
     UnfinishedMarks marks;
     RemoveLeftoverTemporaryFiles(d.Console, d.Files, locks, marks);
   });
@@ -50,12 +50,15 @@ TEST(DosDirectoryOf, KeepsEverythingUpToTheLastSeparator) {
   }
 }
 
-TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyFilesOfTheTemporaryPattern) {
+// The temporary files of runs cut short, and the work files of an append run cut short before its
+// merge (the directory stays marked while they exist).
+TEST(RemoveLeftoverTemporaryFiles, ErasesOnlyFilesOfTheTemporaryPatternAndWorkFiles) {
   BulletinDisk d;
-  const std::vector<std::string> leftovers = {"~KV00000.TMP", "~KVZZZZZ.TMP", "~kv1a2b3.tmp", "~KVLEFT0.TMP"};
-  const std::vector<std::string> kept = {"MODEM.BBS",        "GENERAL.CLR",         "Temp1.BBS",    "~KV0000.TMP",
-                                         "~KV000000.TMP",    "~KV0000_.TMP",        "~KV00000.BBS", "KV00000.TMP",
-                                         "~KV00000.TMP.BAK", "MODEM.BBS.korval-tmp"};
+  const std::vector<std::string> leftovers = {"~KV00000.TMP", "~KVZZZZZ.TMP", "~kv1a2b3.tmp", "~KVLEFT0.TMP",
+                                              "Temp1.BBS",    "TEMP2.CLR",    "temp3.bbs",    "Temp4.CLR"};
+  const std::vector<std::string> kept = {"MODEM.BBS",        "GENERAL.CLR",          "Temp5.BBS",    "~KV0000.TMP",
+                                         "~KV000000.TMP",    "~KV0000_.TMP",         "~KV00000.BBS", "KV00000.TMP",
+                                         "~KV00000.TMP.BAK", "MODEM.BBS.korval-tmp", "Temp1.TXT",    "Temp1"};
   for (const std::string& name : leftovers) d.Put(name, "half a bulletin");
   for (const std::string& name : kept) d.Put(name, "kept");
   MarkAsKilled(d);
@@ -197,7 +200,7 @@ TEST(RemoveLeftoverTemporaryFiles, ARunKilledLeavesItsMarkAndTheNextRunSweepsAnd
   std::set<std::string> marks_when_killed;
   {
     std::vector<LockedDirectory> locks;
-    LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks);
+    LockBulletinDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, locks);
     UnfinishedMarks marks;
     RemoveLeftoverTemporaryFiles(d.Console, d.Files, locks, marks);
     ReplacementFile bulletin;

@@ -17,10 +17,13 @@ void WriteBulletins(Console& console, FileSystem& files, const RunState& state,
   // while the caller still holds the directories' locks.
   UnfinishedMarks marks;
   RemoveLeftoverTemporaryFiles(console, files, locks, marks);
+  // Erased on a way out before the merge, after every temporary file and before the marks go.
+  PendingWorkFiles work_files(files, state.Config, state.Node, marks);
   WriteModemBulletin(console, files, state);
   WriteGeneralBulletin(console, files, state);
   WriteMessageBulletin(console, files, state);
   WriteDoorBulletin(console, files, state);
   if (state.Config.AppendMode) MergeCombinedBulletin(console, files, state.Config, state.Node);
+  work_files.Merged = true;
   RemovePlaceholderBulletins(console, files, state.Config, state.Node);
 }

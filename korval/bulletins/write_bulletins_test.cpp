@@ -14,6 +14,7 @@
 #include "korval/scan/keyword_table.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
+#include "platform/memory/memory_clock.h"
 #include "platform/temporary_name.h"
 #ifdef _WIN32
 #include "platform/windows/windows_file_system.h"
@@ -27,8 +28,9 @@ namespace {
 
 // The run's part from its locks on: the bulletin directories locked, then the bulletins written.
 void LockAndWriteBulletins(Console& console, FileSystem& files, const RunState& state) {
+  MemoryClock clock;
   std::vector<LockedDirectory> locks;
-  LockBulletinDirectories(console, files, state.Config, state.Node, locks);
+  LockBulletinDirectories(console, files, clock, state.Config, state.Node, kDefaultLockWaitSeconds, locks);
   WriteBulletins(console, files, state, locks);
 }
 
@@ -355,9 +357,86 @@ TEST(WriteBulletins, FailedMergeKeepsThePreviousCombinedFile) {
   EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
   EXPECT_EQ(d.Content("BULLET1.CLR"), "old ansi");
   EXPECT_FALSE(d.HasTemporaryFile());
-  EXPECT_EQ(d.BulletinNames(), "BULLET1.BBS BULLET1.CLR Temp1.CLR Temp2.CLR Temp3.BBS Temp3.CLR Temp4.BBS Temp4.CLR ");
+  // The work files are erased on the way out, and the directory's mark with them.
+  EXPECT_EQ(d.BulletinNames(), "BULLET1.BBS BULLET1.CLR ");
+  EXPECT_TRUE(d.Files.Unfinished.empty());
   ASSERT_EQ(d.Console.Reports.size(), 1u);
   EXPECT_EQ(d.Console.Reports[0], "I/O error 2 (file not found) opening C:\\BBS\\BULL\\Temp3.BBS");
+}
+
+// The operation number of the first event of `operation` on `name` in the bulletin directory, in a
+// run without failures of the append fixture.
+long FirstOperationOn(FileOperation operation, const std::string& name) {
+  BulletinDisk dry;
+  dry.State = FixtureAppendRunState("BULLET1");
+  EXPECT_EQ(StopCode([&] { LockAndWriteBulletins(dry.Console, dry.Files, dry.State); }), kNoStop);
+  for (size_t at = 0; at < dry.Files.Events.size(); ++at) {
+    const FileEvent& event = dry.Files.Events[at];
+    if (event.Operation == operation &&
+        (event.Path == BulletinDisk::PathOf(name) || event.Target == BulletinDisk::PathOf(name))) {
+      return static_cast<long>(at) + 1;
+    }
+  }
+  ADD_FAILURE() << "no such operation on " << name;
+  return 0;
+}
+
+// An append run that stops before its merge is done erases the work files it made; one it cannot
+// erase keeps the directory marked, so the next run sweeps it.
+TEST(WriteBulletins, AnAppendRunThatStopsErasesItsWorkFiles) {
+  struct Case {
+    const char* name;
+    const char* failing_name;  // the work file whose creation fails
+    bool first_work_file_read_only;
+    std::string names_left;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"stopped at the third bulletin", "Temp3.BBS", false, "BULLET1.BBS BULLET1.CLR ", false},
+      {"stopped at the merge", "BULLET1.BBS", false, "BULLET1.BBS BULLET1.CLR ", false},
+      {"a work file that cannot be erased", "Temp3.BBS", true, "BULLET1.BBS BULLET1.CLR Temp1.BBS ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long failing = FirstOperationOn(FileOperation::kCreate, c.failing_name);
+    BulletinDisk d;
+    d.State = FixtureAppendRunState("BULLET1");
+    d.Put("BULLET1.BBS", "old plain");
+    d.Put("BULLET1.CLR", "old ansi");
+    d.Files.FailOperationNumber = failing;
+    d.Files.FailError = kDosDiskWrite;
+    if (c.first_work_file_read_only) {
+      d.Files.BeforeOperation = [&d, failing](long operation) {
+        if (operation == failing) d.Files.ReadOnly.insert(BulletinDisk::PathOf("Temp1.BBS"));
+      };
+    }
+    EXPECT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kDosDiskWrite);
+    EXPECT_EQ(d.BulletinNames(), c.names_left);
+    EXPECT_FALSE(d.HasTemporaryFile());
+    EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
+    EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), c.marked ? 1u : 0u);
+    EXPECT_TRUE(d.Files.Locked.empty());
+  }
+}
+
+// Another user swaps a work file for a file of theirs (a hard link to one only root may read)
+// between its writing and the merge: the merge refuses it, and nothing of it reaches the combined
+// bulletin.
+TEST(WriteBulletins, TheMergeReadsOnlyTheWorkFilesThisRunWrote) {
+  const long opening = FirstOperationOn(FileOperation::kOpen, "Temp2.BBS");
+  BulletinDisk d;
+  d.State = FixtureAppendRunState("BULLET1");
+  d.Put("BULLET1.BBS", "old plain");
+  d.Put("BULLET1.CLR", "old ansi");
+  d.Files.BeforeOperation = [&d, opening](long operation) {
+    if (operation == opening) d.Files.AddFile(BulletinDisk::PathOf("Temp2.BBS"), "root:secret:\r\n");
+  };
+  EXPECT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kDosAccessDenied);
+  EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
+  EXPECT_EQ(d.Content("BULLET1.CLR"), "old ansi");
+  for (const auto& [path, content] : d.Files.Files) EXPECT_EQ(content.find("secret"), std::string::npos) << path;
+  EXPECT_EQ(d.Console.Reports,
+            std::vector<std::string>{"I/O error 5 (access denied) opening C:\\BBS\\BULL\\Temp2.BBS"});
 }
 
 TEST(WriteBulletins, RealDiskGetsTheSameGoldenFiles) {

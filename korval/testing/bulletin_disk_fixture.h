@@ -7,12 +7,14 @@
 #include <string>
 
 #include "korval/testing/bulletin_fixture.h"
+#include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/stop_code.h"
 
 struct BulletinDisk {
   MemoryConsole Console;
+  MemoryClock Clock;
   MemoryFileSystem Files{FixtureDrives()};
   RunState State = FixtureRunState();
 

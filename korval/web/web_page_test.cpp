@@ -160,7 +160,8 @@ TEST(WebPage, ShowsTheWrittenBulletinsCellForCell) {
     }
     ASSERT_EQ(StopCode([&] {
                 std::vector<LockedDirectory> locks;
-                LockBulletinDirectories(d.Console, d.Files, d.State.Config, d.State.Node, locks);
+                LockBulletinDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
+                                        kDefaultLockWaitSeconds, locks);
                 WriteBulletins(d.Console, d.Files, d.State, locks);
               }),
               kNoStop);

@@ -57,7 +57,9 @@ DirectoryLock* PrepareWebDirectory(Console& console, FileSystem& files, const st
     StopOnIoError(console, error, "listing", directory);
   }
   std::unique_ptr<DirectoryLock> lock;
-  error = files.LockDirectory(directory, wait, lock);
+  // Another run that made it meanwhile holds it for its whole run: waited for as for a bulletin
+  // directory, at most the default time.
+  error = files.LockDirectory(directory, wait ? kDefaultLockWaitSeconds : 0, lock);
   if (error == kDosSharingViolation || error == kDosAccessDenied) return nullptr;
   if (error != kDosOk) StopOnIoError(console, error, "locking", directory);
   locks.push_back(LockedDirectory{directory, std::move(lock)});

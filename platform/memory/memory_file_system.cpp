@@ -12,6 +12,7 @@ namespace {
 // Counts and logs one operation; returns FailError when it is the one chosen to fail.
 int CountOperation(MemoryFileSystem& disk, FileOperation operation, std::string path, std::string target = {}) {
   ++disk.Operations;
+  if (disk.BeforeOperation) disk.BeforeOperation(disk.Operations);
   disk.Events.push_back(FileEvent{operation, std::move(path), std::move(target)});
   return disk.Operations == disk.FailOperationNumber ? disk.FailError : kDosOk;
 }
@@ -193,6 +194,13 @@ int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, s
   if (it == disk.Files.end()) return kDosFileNotFound;
   const bool device = disk.Devices.count(target) != 0;
   if (device && !devices_too) return kDosAccessDenied;
+  // A file this run wrote, read back by its name: only that very file is read.
+  if (auto written = disk.Written.find(resolved); written != disk.Written.end()) {
+    auto serial = disk.Serials.find(target);
+    if (target != resolved || serial == disk.Serials.end() || serial->second != written->second) {
+      return kDosAccessDenied;
+    }
+  }
   file = std::make_unique<MemoryInputFile>(disk, it->second, device);
   return kDosOk;
 }
@@ -245,6 +253,7 @@ class MemoryReplacement : public Replacement {
     Disk.Files.erase(it);
     Disk.Links.erase(Target);
     Disk.Files[Target] = std::move(content);
+    Disk.Written[Target] = Disk.Serials[Target] = ++Disk.NextSerial;
     Settled = true;
     return kDosOk;
   }
@@ -263,8 +272,14 @@ struct MemorySavedDirectory : SavedDirectory {
 };
 
 struct MemoryLock : DirectoryLock {
-  MemoryLock(MemoryFileSystem& disk, std::string path) : Disk(disk), Path(std::move(path)) {}
-  ~MemoryLock() override { Disk.Locked.erase(Path); }
+  MemoryLock(MemoryFileSystem& disk, std::string path) : Disk(disk), Path(std::move(path)) { ++Disk.HeldHere[Path]; }
+  ~MemoryLock() override {
+    if (--Disk.HeldHere[Path] > 0) return;
+    Disk.HeldHere.erase(Path);
+    Disk.Locked.erase(Path);
+  }
+
+  DirectoryIdentity Identity() const override { return DirectoryIdentity{0, std::hash<std::string>{}(Path)}; }
 
   int MarkUnfinished(bool unfinished) override {
     if (int error = CountOperation(Disk, FileOperation::kMark, Path); error != kDosOk) return error;
@@ -365,12 +380,15 @@ int MemoryFileSystem::Erase(std::string_view path) {
   // A link is erased itself, never what it names.
   if (Links.count(resolved) != 0 && !RefusesChange(*this, resolved)) {
     Links.erase(resolved);
+    Written.erase(resolved);
     return kDosOk;
   }
   auto it = Files.find(resolved);
   if (it == Files.end()) return kDosFileNotFound;
   if (RefusesChange(*this, resolved)) return kDosAccessDenied;
   Files.erase(it);
+  Serials.erase(resolved);
+  Written.erase(resolved);
   return kDosOk;
 }
 
@@ -393,11 +411,17 @@ int MemoryFileSystem::ListDirectory(std::string_view directory, std::vector<std:
   return kDosOk;
 }
 
-int MemoryFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
+int MemoryFileSystem::LockDirectory(std::string_view directory, int wait_seconds,
+                                    std::unique_ptr<DirectoryLock>& lock) {
   std::string resolved;
   if (int error = ResolveAndCount(*this, FileOperation::kLock, directory, resolved); error != kDosOk) return error;
   if (Directories.count(resolved) == 0) return kDosPathNotFound;
-  if (Locked.count(resolved) != 0) return wait ? kDosInterrupted : kDosSharingViolation;
+  if (Locked.count(resolved) != 0 && HeldHere.count(resolved) == 0) {
+    if (wait_seconds <= 0) return kDosSharingViolation;
+    LockWaits.push_back(wait_seconds);
+    if (WhileLockWaits) WhileLockWaits();
+    if (Locked.count(resolved) != 0) return LockWaitRunsOut ? kDosSharingViolation : kDosInterrupted;
+  }
   Locked.insert(resolved);
   lock = std::make_unique<MemoryLock>(*this, resolved);
   return kDosOk;
@@ -405,6 +429,7 @@ int MemoryFileSystem::LockDirectory(std::string_view directory, bool wait, std::
 
 void MemoryFileSystem::AddFile(const std::string& path, std::string content) {
   Files[path] = std::move(content);
+  Serials[path] = ++NextSerial;
   AddDirectory(ParentOf(path));
 }
 

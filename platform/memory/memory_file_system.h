@@ -57,12 +57,15 @@ class MemoryFileSystem : public FileSystem {
   int Erase(std::string_view path) override;
   int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
-  // A directory in Locked is held elsewhere: without `wait` kDosSharingViolation, with it kDosInterrupted (a
-  // wait that nothing but a signal could end here). The lock's marks are the directories in
-  // Unfinished; with MarksUnsupported neither of its calls works (kDosAccessDenied).
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override;
+  // A directory in Locked and not in HeldHere is held elsewhere: without a wait kDosSharingViolation;
+  // a wait (its seconds noted in LockWaits) calls WhileLockWaits, then takes the lock if that
+  // released it, else ends as LockWaitRunsOut says. The lock's identity is its path; its marks are
+  // the directories in Unfinished, and with MarksUnsupported neither of its calls works
+  // (kDosAccessDenied).
+  int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
 
-  // Adds a file and every directory above it.
+  // Adds a file and every directory above it; a file there before is another file now (a new
+  // Serial), as a file put at the name by another user.
   void AddFile(const std::string& path, std::string content);
   // Adds a directory and every directory above it.
   void AddDirectory(const std::string& path);
@@ -75,8 +78,12 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> Foreign;                    // links and directories another user owns or may write
   std::map<std::string, unsigned long> HardLinked;  // files that have other names as well: how many
   std::set<std::string> Locked;                     // directories a lock holds, of this run or another
+  std::map<std::string, int> HeldHere;              // those this run's locks hold: how many locks
   std::set<std::string> Unfinished;                 // directories that carry the unfinished mark
   uint64_t NextRandom = 0;                          // picks the next temporary name
+  std::map<std::string, uint64_t> Serials;          // which file each one is (an inode)
+  std::map<std::string, uint64_t> Written;          // the files this run put in place: their serials
+  uint64_t NextSerial = 0;
 
   // Fault switches.
   long FailOperationNumber = 0;                   // the operation with this number (1 = first) fails ...
@@ -94,6 +101,13 @@ class MemoryFileSystem : public FileSystem {
   // it. A plain file never waits.
   std::set<std::string> Devices;
   std::function<void()> WhileWaiting;
+  std::vector<int> LockWaits;            // the seconds of every wait for a lock
+  std::function<void()> WhileLockWaits;  // a test releases the lock here, or sends a signal
+  bool LockWaitRunsOut = false;          // a wait ends with kDosSharingViolation, else kDosInterrupted
+
+  // Called with each operation's number (1 = first) before it is done: a test plays another user
+  // there, swapping a file between two operations of the run.
+  std::function<void(long operation)> BeforeOperation;
 
   long Operations = 0;  // operations counted so far
   std::vector<FileEvent> Events;

@@ -107,7 +107,7 @@ TEST(MemoryFileSystem, Errors) {
       {"lock a missing directory",
        [](MemoryFileSystem& d) {
          std::unique_ptr<DirectoryLock> lock;
-         return d.LockDirectory("C:\\NONE", true, lock);
+         return d.LockDirectory("C:\\NONE", 5, lock);
        },
        kDosPathNotFound},
   };
@@ -181,7 +181,7 @@ TEST(MemoryFileSystem, CountsAndLogsEveryCall) {
   EXPECT_EQ(disk.HoldCurrentDirectory(start), kDosOk);
   EXPECT_EQ(disk.ReturnToDirectory(*start), kDosOk);
   std::unique_ptr<DirectoryLock> lock;
-  EXPECT_EQ(disk.LockDirectory("c:\\bull", false, lock), kDosOk);
+  EXPECT_EQ(disk.LockDirectory("c:\\bull", 0, lock), kDosOk);
   const std::string first = "/dosc/BULL/" + kFirstTemporary;
   const std::string second = "/dosc/BULL/" + kSecondTemporary;
 
@@ -253,7 +253,7 @@ TEST(MemoryFileSystem, FailOperationNumberFailsThatOperationOnly) {
       {"list", [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.ListDirectory("C:\\BBS", names); }},
       {"hold the current directory",
        [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.HoldCurrentDirectory(saved); }},
-      {"lock", [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.LockDirectory("C:\\BULL", true, hold); }},
+      {"lock", [&](MemoryFileSystem& d, InputFile&, Replacement&) { return d.LockDirectory("C:\\BULL", 5, hold); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -443,20 +443,70 @@ TEST(MemoryFileSystem, ErasingALinkLeavesWhatItNames) {
   EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "node");
 }
 
-TEST(MemoryFileSystem, ALockKeepsOthersOutUntilItGoes) {
+// Another run's lock is a directory in Locked that no lock of this disk holds.
+TEST(MemoryFileSystem, AnotherRunsLockIsWaitedForAsLongAsTheRunSays) {
+  struct Case {
+    const char* name;
+    int wait_seconds;
+    bool released_while_waiting;
+    bool runs_out;
+    int error;
+  };
+  const Case cases[] = {
+      {"no wait", 0, false, false, kDosSharingViolation},
+      {"the wait runs out", 600, false, true, kDosSharingViolation},
+      {"a signal ends the wait", 600, false, false, kDosInterrupted},
+      {"the other run ends meanwhile", 2, true, false, kDosOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk = TestDisk();
+    disk.Locked.insert("/dosc/BULL");
+    disk.LockWaitRunsOut = c.runs_out;
+    if (c.released_while_waiting) disk.WhileLockWaits = [&disk] { disk.Locked.erase("/dosc/BULL"); };
+    std::unique_ptr<DirectoryLock> lock;
+    EXPECT_EQ(disk.LockDirectory("c:\\bull\\", c.wait_seconds, lock), c.error);
+    EXPECT_EQ(lock != nullptr, c.error == kDosOk);
+    EXPECT_EQ(disk.LockWaits, c.wait_seconds == 0 ? std::vector<int>{} : std::vector<int>{c.wait_seconds});
+  }
+}
+
+// A run reaching one directory by two spellings holds it by both, and waits for neither.
+TEST(MemoryFileSystem, ARunsSecondLockOfADirectorySharesTheFirst) {
   MemoryFileSystem disk = TestDisk();
   std::unique_ptr<DirectoryLock> first;
   std::unique_ptr<DirectoryLock> second;
-  ASSERT_EQ(disk.LockDirectory("C:\\BULL", false, first), kDosOk);
-  EXPECT_EQ(disk.LockDirectory("c:\\bull\\", false, second), kDosSharingViolation);
-  EXPECT_EQ(disk.LockDirectory("C:\\BULL", true, second), kDosInterrupted);
-  EXPECT_EQ(second, nullptr);
-  // Another directory is another lock.
-  EXPECT_EQ(disk.LockDirectory("C:\\BBS", false, second), kDosOk);
-  second.reset();
+  std::unique_ptr<DirectoryLock> other;
+  ASSERT_EQ(disk.LockDirectory("C:\\BULL", 0, first), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("c:\\bbs\\..\\.\\bull\\", 0, second), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("C:\\BBS", 0, other), kDosOk);
+  EXPECT_TRUE(first->Identity() == second->Identity());
+  EXPECT_FALSE(first->Identity() == other->Identity());
+  EXPECT_TRUE(disk.LockWaits.empty());
   first.reset();
+  EXPECT_EQ(disk.Locked.count("/dosc/BULL"), 1u);
+  second.reset();
+  other.reset();
   EXPECT_TRUE(disk.Locked.empty());
-  EXPECT_EQ(disk.LockDirectory("C:\\BULL", false, second), kDosOk);
+}
+
+// A file this run put in place reads back only as itself: another file put at its name meanwhile
+// (by another user, as a hard link to a secret) is refused, until the run erases the name.
+TEST(MemoryFileSystem, AFileThisRunWroteReadsBackOnlyAsItself) {
+  MemoryFileSystem disk = TestDisk();
+  ASSERT_EQ(WriteFile(disk, "C:\\BULL\\TEMP1.BBS", "ours"), kDosOk);
+  EXPECT_EQ(ReadAll(disk, "C:\\BULL\\TEMP1.BBS"), "ours");
+  disk.AddFile("/dosc/BULL/TEMP1.BBS", "root's secret");
+  std::unique_ptr<InputFile> file;
+  EXPECT_EQ(disk.OpenForReading("C:\\BULL\\TEMP1.BBS", file), kDosAccessDenied);
+  EXPECT_EQ(disk.OpenStreamForReading("C:\\BULL\\TEMP1.BBS", file), kDosAccessDenied);
+  // Written again, it is this run's again.
+  ASSERT_EQ(WriteFile(disk, "C:\\BULL\\TEMP1.BBS", "ours again"), kDosOk);
+  EXPECT_EQ(ReadAll(disk, "C:\\BULL\\TEMP1.BBS"), "ours again");
+  // Erased by the run, the name is no longer the run's file: what comes there later is read.
+  ASSERT_EQ(disk.Erase("C:\\BULL\\TEMP1.BBS"), kDosOk);
+  disk.AddFile("/dosc/BULL/TEMP1.BBS", "the sysop's");
+  EXPECT_EQ(ReadAll(disk, "C:\\BULL\\TEMP1.BBS"), "the sysop's");
 }
 
 TEST(MemoryFileSystem, ReadOnlyRefusesChanges) {

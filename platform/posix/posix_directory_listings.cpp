@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "platform/ascii.h"
@@ -74,6 +75,32 @@ void Index(DirectoryListing& listing) {
   listing.Changes = {};
 }
 
+// The spellings in `listing` that match `name` ignoring case, the run's changes included. The
+// first look-up in a listing compares every name in one pass; from the second on the listing is
+// indexed, so that a directory looked up once never costs an index.
+std::vector<std::string> Spellings(DirectoryListing& listing, std::string_view name) {
+  if (!listing.Indexed && ++listing.LookUps > 1) Index(listing);
+  if (listing.Indexed) {
+    auto found = listing.ByUpperName.find(AsciiUpperCopy(name));
+    return found == listing.ByUpperName.end() ? std::vector<std::string>{} : found->second;
+  }
+  std::vector<std::string> spellings;
+  const std::string_view names = listing.Names;
+  for (size_t start = 0, end = 0; start < names.size(); start = end + 1) {
+    end = names.find('\0', start);
+    const std::string_view listed = names.substr(start, end - start);
+    if (EqualIgnoringAsciiCase(listed, name)) spellings.emplace_back(listed);
+  }
+  // In the order they were made, as Index applies them.
+  for (const auto& [changed, made] : listing.Changes) {
+    if (!EqualIgnoringAsciiCase(changed, name)) continue;
+    auto it = std::find(spellings.begin(), spellings.end(), changed);
+    if (made && it == spellings.end()) spellings.push_back(changed);
+    if (!made && it != spellings.end()) spellings.erase(it);
+  }
+  return spellings;
+}
+
 void NoteChange(DirectoryListings& listings, const std::string& path, bool made) {
   auto [directory, name] = SplitPath(path);
   auto it = listings.Kept.find(directory);
@@ -88,44 +115,19 @@ void NoteChange(DirectoryListings& listings, const std::string& path, bool made)
   }
 }
 
-// The indexed listing of `directory`, read now when it is not kept (or `reread`); nullptr when
-// the directory cannot be read, and `exists` then tells whether it is a directory all the same.
-DirectoryListing* Listing(DirectoryListings& listings, const std::string& directory, bool reread, bool& exists) {
-  auto it = listings.Kept.find(directory);
-  if (it != listings.Kept.end() && !reread) {
-    Index(it->second);
-    return &it->second;
-  }
-  std::vector<std::string> names;
-  ++listings.Reads;
-  int error = ReadDirectoryEntries(directory, names);
-  if (error != 0) {
-    if (it != listings.Kept.end()) listings.Kept.erase(it);
-    exists = error == EACCES && IsDirectory(directory);
-    return nullptr;
-  }
-  exists = true;
-  KeepListing(listings, directory, names);
-  DirectoryListing& kept = listings.Kept[directory];
-  Index(kept);
-  return &kept;
-}
-
-}  // namespace
-
-int ReadDirectoryEntries(const std::string& directory, std::vector<std::string>& names) {
-  names.clear();
+// Calls `take` with each name in a POSIX directory (without "." and ".."), in no order; returns an
+// errno value, 0 on success. `expected` learns how many names the directory's size suggests.
+int ForEachDirectoryEntry(const std::string& directory, const std::function<void(size_t)>& expected,
+                          const std::function<void(std::string_view)>& take) {
   int fd = -1;
   do {
     fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
-  // Room for every name at once rather than in steps, each a copy of all before it: an entry
-  // takes some 32 bytes of the directory's size on most file systems, and room never used costs
-  // no memory.
+  // An entry takes some 32 bytes of the directory's size on most file systems.
   struct stat status {};
   if (fstat(fd, &status) == 0 && status.st_size > 0) {
-    names.reserve(std::min<size_t>(static_cast<size_t>(status.st_size) / 32, size_t{1} << 22));
+    expected(std::min<size_t>(static_cast<size_t>(status.st_size) / 32, size_t{1} << 22));
   }
   const std::unique_ptr<char[]> buffer(new char[kEntriesBufferSize]);
   int error = 0;
@@ -139,7 +141,7 @@ int ReadDirectoryEntries(const std::string& directory, std::vector<std::string>&
     for (ssize_t offset = 0; offset < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
+      if (name != "." && name != "..") take(name);
       offset += entry->d_reclen;
     }
   }
@@ -147,18 +149,72 @@ int ReadDirectoryEntries(const std::string& directory, std::vector<std::string>&
   return error;
 }
 
+// The listing of `directory`, read now when it is not kept (or `reread`); nullptr when the
+// directory cannot be read, and `exists` then tells whether it is a directory all the same.
+DirectoryListing* Listing(DirectoryListings& listings, const std::string& directory, bool reread, bool& exists) {
+  auto it = listings.Kept.find(directory);
+  if (it != listings.Kept.end() && !reread) return &it->second;
+  ++listings.Reads;
+  DirectoryListing read;
+  // Straight into the kept form: no string per name.
+  const int error = ForEachDirectoryEntry(
+      directory, [&read](size_t names) { read.Names.reserve(names * 16); },
+      [&read](std::string_view name) {
+        read.Names += name;
+        read.Names += '\0';
+      });
+  if (error != 0) {
+    if (it != listings.Kept.end()) listings.Kept.erase(it);
+    exists = error == EACCES && IsDirectory(directory);
+    return nullptr;
+  }
+  exists = true;
+  DirectoryListing& kept = listings.Kept[directory];
+  kept = std::move(read);
+  return &kept;
+}
+
+// The entry named exactly so, else the one in capitals, when either is on disk. A DOS host writes
+// its names in capitals, and that spelling is the lowest in byte order of all that match ignoring
+// case ('A' to 'Z' come before 'a' to 'z'), the one a listing would give: found so, the name costs
+// no listing however many other files the directory holds. A directory that cannot be read is
+// left to the listing, which finds nothing in it.
+bool FoundWithoutListing(const std::string& directory, std::string_view name, std::string& entry) {
+  const std::string upper = AsciiUpperCopy(name);
+  if (upper == name) return false;
+  if (faccessat(AT_FDCWD, directory.c_str(), R_OK, AT_EACCESS) != 0) return false;
+  for (const std::string& spelling : {std::string(name), upper}) {
+    if (EntryExists(Joined(directory, spelling))) {
+      entry = spelling;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int ReadDirectoryEntries(const std::string& directory, std::vector<std::string>& names) {
+  names.clear();
+  // Room for every name at once rather than in steps, each a copy of all before it; room never
+  // used costs no memory.
+  return ForEachDirectoryEntry(
+      directory, [&names](size_t expected) { names.reserve(expected); },
+      [&names](std::string_view name) { names.emplace_back(name); });
+}
+
 bool FindListedEntry(DirectoryListings& listings, const std::string& directory, std::string_view name,
                      std::string& entry) {
   entry.clear();
+  if (!name.empty() && FoundWithoutListing(directory, name, entry)) return true;
   for (bool reread : {false, true}) {
     bool exists = false;
-    const DirectoryListing* listing = Listing(listings, directory, reread, exists);
+    DirectoryListing* listing = Listing(listings, directory, reread, exists);
     if (listing == nullptr) return exists;
     if (name.empty()) return true;
-    auto found = listing->ByUpperName.find(AsciiUpperCopy(name));
-    if (found == listing->ByUpperName.end()) return true;
+    const std::vector<std::string> spellings = Spellings(*listing, name);
+    if (spellings.empty()) return true;
     // The spelling as given, else the lowest in byte order of those that match ignoring case.
-    const std::vector<std::string>& spellings = found->second;
     auto match = std::find(spellings.begin(), spellings.end(), name);
     if (match == spellings.end()) match = std::min_element(spellings.begin(), spellings.end());
     // Another program may have renamed or erased it since the directory was read.

@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
-// One directory's kept listing. The names are indexed by their upper-cased form only when a name
-// is first looked up in them: a listing read for its few temporary files and never searched costs
-// no index. The run's own changes wait in Changes until then.
+// One directory's kept listing. The names are indexed by their upper-cased form only when a second
+// name is looked up in them (the first is compared with each name in one pass): a listing read
+// for its few temporary files, or searched once, costs no index. The run's own changes wait in
+// Changes until then.
 struct DirectoryListing {
   std::string Names;  // until indexed: the names as read, each ended by a NUL, in no order
+  int LookUps = 0;    // names looked up in it so far
   bool Indexed = false;
   std::unordered_map<std::string, std::vector<std::string>> ByUpperName;  // once indexed: the spellings
   std::vector<std::pair<std::string, bool>> Changes;                      // before that: (name, made)
@@ -30,7 +32,9 @@ struct DirectoryListings {
 int ReadDirectoryEntries(const std::string& directory, std::vector<std::string>& names);
 
 // The EntryFinder of ResolveDosPath over the kept listings; a directory not kept yet is read
-// first. A directory that exists but cannot be read finds nothing and is not kept.
+// first, unless the name is on disk spelled exactly so or in capitals (the lowest in byte order
+// of the spellings that match, so the one a listing would give). A directory that exists but
+// cannot be read finds nothing and is not kept.
 bool FindListedEntry(DirectoryListings& listings, const std::string& directory, std::string_view name,
                      std::string& entry);
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/test_real_files.h"
 #include "platform/posix/test_temp_directory.h"
@@ -111,6 +112,84 @@ TEST_F(DirectoryListingsTest, NotesBeforeTheFirstLookupCountInTheirOrder) {
   EXPECT_EQ(Find("KeEp.TxT"), "KEEP.TXT");  // else the lowest in byte order
   EXPECT_EQ(Listings.Reads, 0);
   ASSERT_EQ(Listings.Kept.at(Directory.string()).ByUpperName.at("KEEP.TXT").size(), 3u);
+}
+
+// The first name looked up in a directory is matched in one pass over its names, or found on disk
+// in capitals without any listing; a second look-up of the same name goes through the index. Both
+// give what the index gives.
+TEST_F(DirectoryListingsTest, FirstLookUpFindsWhatTheIndexFinds) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> files;
+    const char* asked;
+    const char* found;
+    int reads;  // directories read for the first look-up
+  };
+  const Case cases[] = {
+      {"capitals, as a DOS host writes them", {"CALLERS.LOG", "OTHER.DAT"}, "Callers.Log", "CALLERS.LOG", 0},
+      {"capitals before every other spelling",
+       {"callers.log", "Callers.LOG", "CALLERS.LOG"},
+       "callers.Log",
+       "CALLERS.LOG",
+       0},
+      {"the exact spelling before capitals", {"Callers.Log", "CALLERS.LOG"}, "Callers.Log", "Callers.Log", 0},
+      {"no capitals: the lowest in byte order",
+       {"callers.log", "Callers.LOG", "cALLERS.LOG"},
+       "CALLERS.log",
+       "Callers.LOG",
+       1},
+      {"asked in capitals, found otherwise", {"Callers.Log"}, "CALLERS.LOG", "Callers.Log", 1},
+      {"a name one longer or shorter is no match", {"data.tx", "data.txtx", "xdata.txt"}, "Data.Txt", "", 1},
+      {"bytes above ASCII keep their case",
+       {"caf\xc3\xa9.txt", "CAF\xc3\x89.TXT"},
+       "Caf\xc3\xa9.Txt",
+       "caf\xc3\xa9.txt",
+       1},
+      {"nothing of that name", {"a", "b"}, "Callers.Log", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Directory);
+    fs::create_directory(Directory);
+    for (const char* file : c.files) WriteRealFile(Directory / file, "");
+    Listings = DirectoryListings{};
+    EXPECT_EQ(Find(c.asked), c.found);
+    EXPECT_EQ(Listings.Reads, c.reads);
+    const std::vector<std::string> on_disk = RealNames(Directory);
+    const std::string* plain = MatchDirectoryEntry(on_disk, c.asked);
+    EXPECT_EQ(plain != nullptr ? *plain : std::string(), c.found) << "the rule on the whole list";
+    // Two other names: the directory is read where it was not, and indexed; then the first again.
+    EXPECT_EQ(Find("none such"), "");
+    EXPECT_EQ(Find("NONE SUCH"), "");
+    ASSERT_EQ(Listings.Kept.count(Directory.string()), 1u);
+    EXPECT_TRUE(Listings.Kept.at(Directory.string()).Indexed);
+    EXPECT_EQ(Find(c.asked), c.found);
+    EXPECT_EQ(Listings.Reads, 1);
+  }
+}
+
+// A link in capitals counts as the name, whether its target is there or not: the same entry as a
+// listing gives.
+TEST_F(DirectoryListingsTest, LinkInCapitalsIsTheEntry) {
+  fs::create_symlink("nowhere", Directory / "CALLERS.LOG");
+  EXPECT_EQ(Find("Callers.Log"), "CALLERS.LOG");
+  EXPECT_EQ(Listings.Reads, 0);
+}
+
+// The one pass of a listing kept before its first look-up counts the run's own notes: the name
+// erased is not taken, the one made in its place is, and the directory is not read again.
+TEST_F(DirectoryListingsTest, FirstPassCountsTheNotesOfThisRun) {
+  WriteRealFile(Directory / "Old.Txt", "");
+  std::vector<std::string> names;
+  ASSERT_EQ(ReadDirectoryEntries(Directory.string(), names), 0);
+  KeepListing(Listings, Directory.string(), names);
+  fs::remove(Directory / "Old.Txt");
+  NoteEntryRemoved(Listings, (Directory / "Old.Txt").string());
+  WriteRealFile(Directory / "old.TXT", "");
+  NoteEntryMade(Listings, (Directory / "old.TXT").string());
+  EXPECT_EQ(Find("OLD.txt"), "old.TXT");
+  EXPECT_EQ(Listings.Reads, 0);
+  EXPECT_FALSE(Listings.Kept.at(Directory.string()).Indexed);
 }
 
 TEST_F(DirectoryListingsTest, EntryGoneSinceTheReadIsLookedUpAgain) {

@@ -65,10 +65,11 @@ int WriteAll(int fd, std::string_view bytes) {
   return kDosOk;
 }
 
-// Waits until the descriptor has bytes (or their end) to read, or a signal asks the run to end;
-// another signal (a new window size, the suspend key) is passed to `follow` and the wait goes on.
-// The signals stay blocked from the look at the flags until the wait has begun.
-int WaitForInput(int fd, const std::function<void()>& follow) {
+// Waits until the descriptor (-1 for none) has bytes (or their end) to read, `timeout` passes
+// (nullptr: never), or a signal asks the run to end (kDosInterrupted). Another signal (a new window
+// size, the suspend key) is passed to `follow`; a wait without a timeout then goes on, one with a
+// timeout returns. The signals stay blocked from the look at the flags until the wait has begun.
+int WaitFor(int fd, const timespec* timeout, const std::function<void()>& follow) {
   const sigset_t signals = FlaggedSignals();
   sigset_t previous;
   for (;;) {
@@ -78,12 +79,37 @@ int WaitForInput(int fd, const std::function<void()>& follow) {
       return kDosInterrupted;
     }
     pollfd input{fd, POLLIN, 0};
-    const int ready = ppoll(&input, 1, nullptr, &previous);
+    const int ready = ppoll(fd >= 0 ? &input : nullptr, fd >= 0 ? 1 : 0, timeout, &previous);
     const int wait_error = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (ready > 0) return kDosOk;
-    if (ready < 0 && wait_error != EINTR) return DosErrorFromErrno(wait_error);
+    if (ready >= 0) return kDosOk;
+    if (wait_error != EINTR) return DosErrorFromErrno(wait_error);
     if (follow && !EndRequested()) follow();
+    if (timeout != nullptr && !EndRequested()) return kDosOk;
+  }
+}
+
+double SecondsSince(const timespec& start) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+// Takes the directory's flock, trying again every 50 ms for up to `wait_seconds`, then
+// kDosSharingViolation. flock itself waits without a bound; the tries let the wait end on time and
+// let the suspend key suspend the run there (through `follow`), as anywhere else.
+int TakeFlock(int fd, int wait_seconds, const std::function<void()>& follow) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  constexpr timespec kRetry{0, 50'000'000};
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return kDosOk;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return DosErrorFromErrno(errno);
+    // A suspend key or a new size that came between two waits is acted on now, not after the wait.
+    if (follow && !EndRequested() && (PendingSignal() == SIGTSTP || ResizePending())) follow();
+    if (SecondsSince(start) >= wait_seconds) return kDosSharingViolation;
+    if (int error = WaitFor(-1, &kRetry, follow); error != kDosOk) return error;
   }
 }
 
@@ -164,7 +190,7 @@ class PosixInputFile : public InputFile {
       // its bytes).
       if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
         if (BeforeWaiting) BeforeWaiting();
-        if (int error = WaitForInput(Fd, Follow); error != kDosOk) return error;
+        if (int error = WaitFor(Fd, nullptr, Follow); error != kDosOk) return error;
         continue;
       }
       if (errno != EINTR) return DosErrorFromErrno(errno);
@@ -230,9 +256,9 @@ bool IsFileLookedAt(const LookedAt& looked_at, const struct stat& opened) {
 
 // Opens without ever waiting: a pipe without a writer would block open() for good. Only a plain
 // file is taken unless `streams_too`; a directory never is (POSIX opens one for reading, DOS
-// refuses it).
-int OpenInput(const std::string& path, bool streams_too, const std::function<void()>& follow,
-              std::unique_ptr<InputFile>& file) {
+// refuses it). With `written`, only the file of that identity is taken.
+int OpenInput(const std::string& path, bool streams_too, const FileIdentity* written,
+              const std::function<void()>& follow, std::unique_ptr<InputFile>& file) {
   const LookedAt looked_at = LookAtBeforeReading(path);
   if (looked_at.Refused) return kDosAccessDenied;
   int fd = -1;
@@ -243,7 +269,11 @@ int OpenInput(const std::string& path, bool streams_too, const std::function<voi
   struct stat status {};
   const bool known = fstat(fd, &status) == 0;
   const bool plain = known && S_ISREG(status.st_mode);
-  if (!known || S_ISDIR(status.st_mode) || (!plain && !streams_too) || !IsFileLookedAt(looked_at, status)) {
+  // A file this run wrote, read back by its name: only that very file is read.
+  const bool other_than_written =
+      written != nullptr && (status.st_dev != written->Device || status.st_ino != written->Inode);
+  if (!known || S_ISDIR(status.st_mode) || (!plain && !streams_too) || !IsFileLookedAt(looked_at, status) ||
+      other_than_written) {
     close(fd);
     return kDosAccessDenied;
   }
@@ -295,9 +325,11 @@ mode_t CurrentUmask() {
 
 class PosixReplacement : public Replacement {
  public:
-  PosixReplacement(ReplacementTarget target, std::string temporary, UniqueFd file)
+  // `placed` is called with the file's identity once it is in place.
+  PosixReplacement(ReplacementTarget target, std::string temporary, UniqueFd file,
+                   std::function<void(const FileIdentity&)> placed)
       : Target(std::move(target)), Temporary(std::move(temporary)), File(std::move(file)),
-        Buffer([this](std::string_view bytes) { return WriteAll(File.Fd, bytes); }) {}
+        Buffer([this](std::string_view bytes) { return WriteAll(File.Fd, bytes); }), Placed(std::move(placed)) {}
   ~PosixReplacement() override { Abandon(); }
 
   int Write(std::string_view bytes) override {
@@ -320,6 +352,9 @@ class PosixReplacement : public Replacement {
     int error = FlushWriteBuffer(Buffer);
     if (error == kDosOk && fsync(File.Fd) != 0 && errno != EINVAL && errno != EROFS) error = DosErrorFromErrno(errno);
     if (error == kDosOk) TakeOverAccess();
+    struct stat written {};
+    if (error == kDosOk && fstat(File.Fd, &written) != 0) error = DosErrorFromErrno(errno);
+    Identity = FileIdentity{written.st_dev, written.st_ino};
     const int fd = std::exchange(File.Fd, -1);
     if (close(fd) != 0 && errno != EINTR && error == kDosOk) error = DosErrorFromErrno(errno);
     return error;
@@ -328,6 +363,7 @@ class PosixReplacement : public Replacement {
   int PutInPlace() override {
     if (int error = Replace(); error != kDosOk) return error;
     Settled = true;
+    if (Placed) Placed(Identity);
     // The rename itself reaches the disk with the directory.
     fsync(Target.Directory.Fd);
     return kDosOk;
@@ -375,6 +411,8 @@ class PosixReplacement : public Replacement {
   std::string Temporary;
   UniqueFd File;
   WriteBuffer Buffer;
+  std::function<void(const FileIdentity&)> Placed;
+  FileIdentity Identity;
   bool Settled = false;
 };
 
@@ -386,14 +424,34 @@ struct PosixSavedDirectory : SavedDirectory {
   std::string Path;
 };
 
-// flock on the directory's descriptor, which also carries the mark.
+}  // namespace
+
+// A directory this run holds: its flocked descriptor, which also carries the mark, shared by every
+// lock of this run on it. Gone with the last of them, it leaves the file system's registry.
+struct PosixHeldDirectory {
+  PosixHeldDirectory(UniqueFd directory, DirectoryIdentity identity, PosixHeldDirectories& registry)
+      : Directory(std::move(directory)), Identity(identity), Registry(registry) {}
+  PosixHeldDirectory(const PosixHeldDirectory&) = delete;
+  PosixHeldDirectory& operator=(const PosixHeldDirectory&) = delete;
+  ~PosixHeldDirectory() { Registry.erase({Identity.Volume, Identity.Index}); }
+
+  UniqueFd Directory;
+  DirectoryIdentity Identity;
+  PosixHeldDirectories& Registry;
+};
+
+namespace {
+
 struct PosixDirectoryLock : DirectoryLock {
-  explicit PosixDirectoryLock(UniqueFd directory) : Directory(std::move(directory)) {}
+  explicit PosixDirectoryLock(std::shared_ptr<PosixHeldDirectory> held) : Held(std::move(held)) {}
+
+  DirectoryIdentity Identity() const override { return Held->Identity; }
 
   int MarkUnfinished(bool unfinished) override {
+    const int fd = Held->Directory.Fd;
     if (unfinished) {
-      if (fsetxattr(Directory.Fd, kUnfinishedMark, "1", 1, 0) != 0) return DosErrorFromErrno(errno);
-    } else if (fremovexattr(Directory.Fd, kUnfinishedMark) != 0 && errno != ENODATA) {
+      if (fsetxattr(fd, kUnfinishedMark, "1", 1, 0) != 0) return DosErrorFromErrno(errno);
+    } else if (fremovexattr(fd, kUnfinishedMark) != 0 && errno != ENODATA) {
       return DosErrorFromErrno(errno);
     }
     return kDosOk;
@@ -403,13 +461,13 @@ struct PosixDirectoryLock : DirectoryLock {
     may = true;
     char value[1];
     // A longer value than ours (ERANGE) is still a mark.
-    if (fgetxattr(Directory.Fd, kUnfinishedMark, value, sizeof value) >= 0 || errno == ERANGE) return kDosOk;
+    if (fgetxattr(Held->Directory.Fd, kUnfinishedMark, value, sizeof value) >= 0 || errno == ERANGE) return kDosOk;
     if (errno != ENODATA) return DosErrorFromErrno(errno);
     may = false;
     return kDosOk;
   }
 
-  UniqueFd Directory;
+  std::shared_ptr<PosixHeldDirectory> Held;
 };
 
 }  // namespace
@@ -469,13 +527,13 @@ int PosixFileSystem::ChangeDirectory(std::string_view path) {
 int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/false, Follow, file);
+  return OpenInput(resolved, /*streams_too=*/false, WrittenAt(resolved), Follow, file);
 }
 
 int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/true, Follow, file);
+  return OpenInput(resolved, /*streams_too=*/true, WrittenAt(resolved), Follow, file);
 }
 
 int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
@@ -496,7 +554,9 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   if (int error = CreateTemporary(target.Directory.Fd, temporary, temporary_file); error != kDosOk) {
     return error;
   }
-  file = std::make_unique<PosixReplacement>(std::move(target), std::move(temporary), std::move(temporary_file));
+  file =
+      std::make_unique<PosixReplacement>(std::move(target), std::move(temporary), std::move(temporary_file),
+                                         [this, resolved](const FileIdentity& placed) { Written[resolved] = placed; });
   // Noted now: a new name shows in a kept listing once the replacement is committed, and one that
   // is abandoned is found missing on disk when it is looked up.
   NoteEntryMade(Listings, resolved);
@@ -515,6 +575,7 @@ int PosixFileSystem::Erase(std::string_view path) {
   if (S_ISDIR(status.st_mode) || IsWriteProtected(directory.Fd, name, status)) return kDosAccessDenied;
   if (unlinkat(directory.Fd, name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
   NoteEntryRemoved(Listings, resolved);
+  Written.erase(resolved);
   return kDosOk;
 }
 
@@ -531,20 +592,32 @@ int PosixFileSystem::MakeDirectory(std::string_view path) {
   return kDosOk;
 }
 
-int PosixFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
+int PosixFileSystem::LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) {
   std::string resolved;
   if (int error = Resolve(directory, resolved); error != kDosOk) return error;
-  UniqueFd held;
-  if (int error = OpenDirectory(resolved, held); error != kDosOk) return error;
-  while (flock(held.Fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-    if (errno == EWOULDBLOCK) return kDosSharingViolation;
-    if (errno != EINTR) return DosErrorFromErrno(errno);
-    // The suspend key is taken once the wait is over; the other signals end the run.
-    const int signal = PendingSignal();
-    if (signal != 0 && signal != SIGTSTP) return kDosInterrupted;
+  UniqueFd opened;
+  if (int error = OpenDirectory(resolved, opened); error != kDosOk) return error;
+  struct stat status {};
+  if (fstat(opened.Fd, &status) != 0) return DosErrorFromErrno(errno);
+  const DirectoryIdentity identity{status.st_dev, status.st_ino};
+  // flock on a second descriptor of a directory this run holds would keep the run out by its own
+  // lock: the lock held is shared instead.
+  if (auto found = HeldDirectories.find({identity.Volume, identity.Index}); found != HeldDirectories.end()) {
+    if (std::shared_ptr<PosixHeldDirectory> held = found->second.lock()) {
+      lock = std::make_unique<PosixDirectoryLock>(std::move(held));
+      return kDosOk;
+    }
   }
+  if (int error = TakeFlock(opened.Fd, wait_seconds, Follow); error != kDosOk) return error;
+  auto held = std::make_shared<PosixHeldDirectory>(std::move(opened), identity, HeldDirectories);
+  HeldDirectories[{identity.Volume, identity.Index}] = held;
   lock = std::make_unique<PosixDirectoryLock>(std::move(held));
   return kDosOk;
+}
+
+const FileIdentity* PosixFileSystem::WrittenAt(const std::string& resolved) const {
+  auto found = Written.find(resolved);
+  return found == Written.end() ? nullptr : &found->second;
 }
 
 int PosixFileSystem::ListDirectory(std::string_view directory, std::vector<std::string>& names) {

@@ -1,13 +1,27 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/posix/posix_directory_listings.h"
+
+// What a file is: its device and inode.
+struct FileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+struct PosixHeldDirectory;
+using PosixHeldDirectories = std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<PosixHeldDirectory>>;
 
 // The real disk: DOS paths resolved through the drive map (ResolveDosPath) onto POSIX calls.
 // Reads go straight into the caller's buffer. A replacement is written, buffered in 64 KiB, to a
@@ -38,9 +52,11 @@ class PosixFileSystem : public FileSystem {
   int Erase(std::string_view path) override;
   int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
-  // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h).
-  // The lock's mark is the extended attribute "user.korval.unfinished" of the directory itself.
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override;
+  // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h);
+  // the suspend key and a new window size go to the FollowSignalsWith call meanwhile. The lock's
+  // mark is the extended attribute "user.korval.unfinished" of the directory itself. The locks
+  // must not outlive the file system.
+  int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
 
  private:
   // The POSIX path of a DOS path through the drive map; returns the DOS error that stops the
@@ -49,5 +65,10 @@ class PosixFileSystem : public FileSystem {
 
   DriveMap Drives;
   std::function<void()> Follow;
-  DirectoryListings Listings;  // for this run; see Resolve
+  // The identity this run's replacement left at a resolved path, if any.
+  const FileIdentity* WrittenAt(const std::string& resolved) const;
+
+  DirectoryListings Listings;                   // for this run; see Resolve
+  std::map<std::string, FileIdentity> Written;  // the files this run put in place, by resolved path
+  PosixHeldDirectories HeldDirectories;         // the directories this run holds, by identity
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +17,10 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/dos_error.h"
+#include "platform/posix/signal_flags.h"
 #include "platform/posix/test_real_files.h"
 #include "platform/posix/test_temp_directory.h"
 #include "platform/temporary_name.h"
@@ -59,7 +62,9 @@ class PosixFileSystemTest : public testing::Test {
     return drives;
   }
 
-  ScopedTempDir Top{"korval-fs"};
+  // Under /tmp whatever TMPDIR says: the tests that run a child as the user nobody need a top that
+  // user can reach.
+  ScopedTempDir Top{"korval-fs", "/tmp"};
   fs::path Start;
   fs::path DriveC;
 };
@@ -210,10 +215,9 @@ TEST_F(PosixFileSystemTest, Errors) {
        kDosInvalidDrive},
       {"replace a device", [&](FileSystem& d) { return d.BeginReplacement("/dev/null", output, remark); },
        kDosAccessDenied},
-      {"lock a missing directory", [&](FileSystem& d) { return d.LockDirectory("C:\\NONE", true, lock); },
+      {"lock a missing directory", [&](FileSystem& d) { return d.LockDirectory("C:\\NONE", 5, lock); },
        kDosPathNotFound},
-      {"lock a file", [&](FileSystem& d) { return d.LockDirectory("C:\\BBS\\SFNODE.DAT", true, lock); },
-       kDosPathNotFound},
+      {"lock a file", [&](FileSystem& d) { return d.LockDirectory("C:\\BBS\\SFNODE.DAT", 5, lock); }, kDosPathNotFound},
       {"change to a missing directory", [](FileSystem& d) { return d.ChangeDirectory("C:\\NONE"); }, kDosPathNotFound},
       {"change to a file", [&](FileSystem& d) { return d.ChangeDirectory((Top.Path / "plain").string()); },
        kDosPathNotFound},
@@ -281,8 +285,9 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
   EXPECT_EQ(ReadRealFile(bulletin), "kept");
   EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
 
-  // Write permission for anyone lifts it.
-  fs::permissions(bulletin, fs::perms::others_write, fs::perm_options::add);
+  // A write permission the running user has lifts it: for root any one (here anyone's), for
+  // another user its own.
+  fs::permissions(bulletin, geteuid() == 0 ? fs::perms::others_write : fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new"), kDosOk);
   EXPECT_EQ(ReadRealFile(bulletin), "new");
 }
@@ -326,6 +331,8 @@ TEST_F(PosixFileSystemTest, NewFileKeepsItsOwnersWriteBitWhateverTheUmask) {
     struct stat status {};
     ASSERT_EQ(stat((DriveC / "Bull" / "NEW.BBS").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, c.mode);
+    // Under umask 0777 the owner may write the file but not read it (only root reads it as it is).
+    fs::permissions(DriveC / "Bull" / "NEW.BBS", fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "NEW.BBS"), "run 1");
     fs::remove(DriveC / "Bull" / "NEW.BBS");
   }
@@ -419,13 +426,13 @@ TEST_F(PosixFileSystemTest, WritesKeepTheirOrderAcrossTheBuffer) {
 TEST_F(PosixFileSystemTest, ALockKeepsOtherProcessesOutUntilItGoes) {
   PosixFileSystem disk(Drives());
   std::unique_ptr<DirectoryLock> lock;
-  ASSERT_EQ(disk.LockDirectory("C:\\BULL", true, lock), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("C:\\BULL", 5, lock), kDosOk);
   const DriveMap drives = Drives();
   auto try_lock = [&](const char* directory) {
     return RunInChild([&] {
       PosixFileSystem other(drives);
       std::unique_ptr<DirectoryLock> held;
-      return other.LockDirectory(directory, false, held);
+      return other.LockDirectory(directory, 0, held);
     });
   };
   EXPECT_EQ(try_lock("c:\\bull\\"), kDosSharingViolation);
@@ -436,6 +443,157 @@ TEST_F(PosixFileSystemTest, ALockKeepsOtherProcessesOutUntilItGoes) {
   EXPECT_EQ(try_lock("C:\\BULL"), kDosOk);
 }
 
+// A link to the bulletin directory, ".", "..": one directory under several spellings is locked
+// once by a run, which never waits for itself; other processes stay out while any of its locks lives.
+TEST_F(PosixFileSystemTest, ARunReachingADirectoryByTwoSpellingsHoldsItOnce) {
+  fs::create_directory_symlink("Bull", DriveC / "ALIAS");
+  PosixFileSystem disk(Drives());
+  std::unique_ptr<DirectoryLock> first;
+  std::unique_ptr<DirectoryLock> second;
+  std::unique_ptr<DirectoryLock> third;
+  std::unique_ptr<DirectoryLock> other;
+  ASSERT_EQ(disk.LockDirectory("C:\\BULL", 0, first), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("C:\\BULL\\.\\", 0, second), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("C:\\BBS\\..\\ALIAS", 0, third), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("C:\\BBS", 0, other), kDosOk);
+  EXPECT_TRUE(first->Identity() == second->Identity());
+  EXPECT_TRUE(first->Identity() == third->Identity());
+  EXPECT_FALSE(first->Identity() == other->Identity());
+  const DriveMap drives = Drives();
+  auto try_lock = [&] {
+    return RunInChild([&] {
+      PosixFileSystem another(drives);
+      std::unique_ptr<DirectoryLock> held;
+      return another.LockDirectory("C:\\BULL", 0, held);
+    });
+  };
+  first.reset();
+  second.reset();
+  EXPECT_EQ(try_lock(), kDosSharingViolation);
+  // The mark goes through the lock that is left.
+  ASSERT_EQ(third->MarkUnfinished(true), kDosOk);
+  bool may = false;
+  ASSERT_EQ(third->MayHoldLeftovers(may), kDosOk);
+  EXPECT_TRUE(may);
+  ASSERT_EQ(third->MarkUnfinished(false), kDosOk);
+  third.reset();
+  EXPECT_EQ(try_lock(), kDosOk);
+}
+
+// A directory another process holds is waited for as long as asked, then kDosSharingViolation;
+// one that process lets go meanwhile is taken.
+TEST_F(PosixFileSystemTest, TheWaitForALockIsBounded) {
+  const DriveMap drives = Drives();
+  int to_holder[2];
+  int from_holder[2];
+  ASSERT_EQ(pipe(to_holder), 0);
+  ASSERT_EQ(pipe(from_holder), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    PosixFileSystem disk(drives);
+    std::unique_ptr<DirectoryLock> lock;
+    const char held = disk.LockDirectory("C:\\BULL", 0, lock) == kDosOk ? 'y' : 'n';
+    if (write(from_holder[1], &held, 1) != 1) _exit(2);
+    char go = 0;
+    if (read(to_holder[0], &go, 1) != 1) _exit(3);
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(from_holder[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  PosixFileSystem disk(drives);
+  std::unique_ptr<DirectoryLock> lock;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(disk.LockDirectory("C:\\BULL", 1, lock), kDosSharingViolation);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(lock, nullptr);
+  ASSERT_EQ(write(to_holder[1], "g", 1), 1);
+  EXPECT_EQ(disk.LockDirectory("C:\\BULL", 30, lock), kDosOk);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int fd : {to_holder[0], to_holder[1], from_holder[0], from_holder[1]}) close(fd);
+}
+
+// The suspend key during the wait reaches the console (the follow call) at once, as anywhere else,
+// and the wait goes on; a termination request ends it.
+TEST_F(PosixFileSystemTest, TheWaitForALockPassesTheSuspendKeyOnAndEndsOnTermination) {
+  const DriveMap drives = Drives();
+  int from_holder[2];
+  ASSERT_EQ(pipe(from_holder), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    PosixFileSystem disk(drives);
+    std::unique_ptr<DirectoryLock> lock;
+    const char held = disk.LockDirectory("C:\\BULL", 0, lock) == kDosOk ? 'y' : 'n';
+    if (write(from_holder[1], &held, 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(from_holder[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  InstallSignalFlags();
+  ClearSignalFlags();
+  struct Case {
+    const char* name;
+    int signal;
+    int error;
+    int follows;
+  };
+  const Case cases[] = {{"the suspend key", SIGTSTP, kDosSharingViolation, 1},
+                        {"a termination request", SIGTERM, kDosInterrupted, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PosixFileSystem disk(drives);
+    int follows = 0;
+    disk.FollowSignalsWith([&follows] {
+      ++follows;
+      ClearSuspendRequest();  // as the console does once it has suspended the run
+    });
+    // Sent to the process, but taken by the waiting thread alone.
+    std::thread sender([signal = c.signal] {
+      const sigset_t flagged = FlaggedSignals();
+      pthread_sigmask(SIG_BLOCK, &flagged, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      kill(getpid(), signal);
+    });
+    std::unique_ptr<DirectoryLock> lock;
+    EXPECT_EQ(disk.LockDirectory("C:\\BULL", 1, lock), c.error);
+    sender.join();
+    EXPECT_EQ(follows, c.follows);
+    ClearSignalFlags();
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(from_holder[0]);
+  close(from_holder[1]);
+}
+
+// The work files of an append run are read back by name: one swapped meanwhile for another file
+// (a hard link to a file only root may read, made where fs.protected_hardlinks is 0) is refused.
+TEST_F(PosixFileSystemTest, AFileThisRunWroteIsReadBackOnlyAsItself) {
+  WriteRealFile(DriveC / "BBS" / "SECRET", "root's secret");
+  PosixFileSystem disk(Drives());
+  ASSERT_EQ(Replace(disk, "C:\\BULL\\Temp1.BBS", "ours"), kDosOk);
+  std::unique_ptr<InputFile> file;
+  ASSERT_EQ(disk.OpenForReading("C:\\BULL\\Temp1.BBS", file), kDosOk);
+  file.reset();
+  fs::remove(DriveC / "Bull" / "Temp1.BBS");
+  fs::create_hard_link(DriveC / "BBS" / "SECRET", DriveC / "Bull" / "Temp1.BBS");
+  EXPECT_EQ(disk.OpenForReading("C:\\BULL\\Temp1.BBS", file), kDosAccessDenied);
+  EXPECT_EQ(disk.OpenStreamForReading("C:\\BULL\\Temp1.BBS", file), kDosAccessDenied);
+  // Another run, or this one once it erased the name, reads what is there.
+  PosixFileSystem other(Drives());
+  EXPECT_EQ(other.OpenForReading("C:\\BULL\\Temp1.BBS", file), kDosOk);
+  file.reset();
+  ASSERT_EQ(disk.Erase("C:\\BULL\\Temp1.BBS"), kDosOk);
+  fs::create_hard_link(DriveC / "BBS" / "SECRET", DriveC / "Bull" / "Temp1.BBS");
+  EXPECT_EQ(disk.OpenForReading("C:\\BULL\\Temp1.BBS", file), kDosOk);
+}
+
 TEST_F(PosixFileSystemTest, TheUnfinishedMarkIsAnAttributeOfTheDirectoryAndAddsNoFile) {
   PosixFileSystem disk(Drives());
   const std::string bull = (DriveC / "Bull").string();
@@ -443,8 +601,8 @@ TEST_F(PosixFileSystemTest, TheUnfinishedMarkIsAnAttributeOfTheDirectoryAndAddsN
   bool may = false;
   std::unique_ptr<DirectoryLock> lock;
   std::unique_ptr<DirectoryLock> other;
-  ASSERT_EQ(disk.LockDirectory("c:\\bull", false, lock), kDosOk);
-  ASSERT_EQ(disk.LockDirectory("C:\\BBS", false, other), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("c:\\bull", 0, lock), kDosOk);
+  ASSERT_EQ(disk.LockDirectory("C:\\BBS", 0, other), kDosOk);
   ASSERT_EQ(lock->MayHoldLeftovers(may), kDosOk);
   EXPECT_FALSE(may);
   ASSERT_EQ(lock->MarkUnfinished(true), kDosOk);
@@ -483,7 +641,7 @@ TEST_F(PosixFileSystemTest, APathThatNamesNoDirectoryGivesNoLockToMarkBy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<DirectoryLock> lock;
-    EXPECT_EQ(disk.LockDirectory(c.directory, false, lock), c.error);
+    EXPECT_EQ(disk.LockDirectory(c.directory, 0, lock), c.error);
     EXPECT_EQ(lock, nullptr);
   }
 }
@@ -564,6 +722,13 @@ TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
          return std::string(buffer, got) == "node" ? kDosOk : 99;
        },
        kDosOk},
+      // Nor ignoring case, even where the name is on disk in capitals.
+      {"a name spelled otherwise in a directory that cannot be listed",
+       [](FileSystem& d) {
+         std::unique_ptr<InputFile> file;
+         return d.OpenForReading("C:\\BBS\\Sfnode.Dat", file);
+       },
+       kDosFileNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,8 +55,11 @@ std::string UntrustedDirectoryAbove(const fs::path& path) {
 // so that an absolute link can be followed; in /tmp it could not be.
 class ReplacementLinkTest : public testing::Test {
  protected:
+  // Where the top is made.
+  virtual fs::path Base() const { return fs::current_path(); }
+
   void SetUp() override {
-    Top = std::make_unique<ScopedTempDir>("korval-links", fs::current_path());
+    Top = std::make_unique<ScopedTempDir>("korval-links", Base());
     fs::permissions(Top->Path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
     Bull = Top->Path / "dosc" / "BULL";
@@ -199,8 +202,15 @@ TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsRefusedAndKept) {
   }
 }
 
+// For a child as the user nobody: a top under /tmp, which that user can reach wherever the checkout
+// lies (a build tree below /root is closed to it). Its links are relative, so /tmp is not on their way.
+class ReplacementLinkAsNobodyTest : public ReplacementLinkTest {
+ protected:
+  fs::path Base() const override { return "/tmp"; }
+};
+
 // The sysop running as the owner of the BBS files: every link of theirs is followed.
-TEST_F(ReplacementLinkTest, TheRunningUsersOwnLinkIsFollowed) {
+TEST_F(ReplacementLinkAsNobodyTest, TheRunningUsersOwnLinkIsFollowed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
   for (const fs::path& path : {Top->Path / "dosc", Bull, Show, Show / "MODEM.BBS"}) {
     ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);

@@ -158,9 +158,11 @@ class WindowsStreamFile : public WindowsInput {
 // list. Commit flushes it to the disk and moves it over the replaced file in one step.
 class WindowsReplacement : public Replacement {
  public:
-  WindowsReplacement(HANDLE file, std::wstring temporary, std::wstring target)
+  // `placed` is called with the file's identity once it is in place.
+  WindowsReplacement(HANDLE file, std::wstring temporary, std::wstring target,
+                     std::function<void(const FileIdentity&)> placed)
       : File(file), Temporary(std::move(temporary)), Target(std::move(target)),
-        Buffer([this](std::string_view bytes) { return WriteAll(File, bytes); }) {}
+        Buffer([this](std::string_view bytes) { return WriteAll(File, bytes); }), Placed(std::move(placed)) {}
   ~WindowsReplacement() override {
     if (!Settled) Abandon();
   }
@@ -182,6 +184,10 @@ class WindowsReplacement : public Replacement {
     if (Settled || File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
     int error = FlushWriteBuffer(Buffer);
     if (error == kDosOk && !FlushFileBuffers(File)) error = LastDosError();
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (error == kDosOk && !GetFileInformationByHandle(File, &information)) error = LastDosError();
+    Identity = FileIdentity{information.dwVolumeSerialNumber,
+                            (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
     const HANDLE file = std::exchange(File, INVALID_HANDLE_VALUE);
     if (!CloseHandle(file) && error == kDosOk) error = LastDosError();
     return error;
@@ -196,6 +202,7 @@ class WindowsReplacement : public Replacement {
       return LastDosError();
     }
     Settled = true;
+    if (Placed) Placed(Identity);
     return kDosOk;
   }
 
@@ -205,6 +212,8 @@ class WindowsReplacement : public Replacement {
   std::wstring Target;
   bool Settled = false;
   WriteBuffer Buffer;
+  std::function<void(const FileIdentity&)> Placed;
+  FileIdentity Identity;
 };
 
 // The current directory as Windows names it, held for the way back.
@@ -215,6 +224,7 @@ struct WindowsSavedDirectory : SavedDirectory {
 
 // A run's lock of a directory (platform/windows/directory_lock.h).
 struct WindowsDirectoryLock : DirectoryLock {
+  DirectoryIdentity Identity() const override { return DirectoryIdentity{Mutex.Volume, Mutex.Index}; }
   int MarkUnfinished(bool) override { return kDosOk; }
   int MayHoldLeftovers(bool& may) override {
     may = true;
@@ -295,7 +305,19 @@ int WindowsFileSystem::OpenInputHandle(std::string_view path, DWORD flags, HANDL
   // The host may append to its log, or replace a file, while it is read.
   handle = CreateFileW(resolved.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | flags, nullptr);
-  return handle == INVALID_HANDLE_VALUE ? LastDosError() : kDosOk;
+  if (handle == INVALID_HANDLE_VALUE) return LastDosError();
+  // A file this run wrote, read back by its name: only that very file is read.
+  if (auto written = Written.find(resolved); written != Written.end()) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(handle, &information);
+    const uint64_t index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    if (!known || information.dwVolumeSerialNumber != written->second.Volume || index != written->second.Index) {
+      CloseHandle(handle);
+      handle = INVALID_HANDLE_VALUE;
+      return kDosAccessDenied;
+    }
+  }
+  return kDosOk;
 }
 
 int WindowsFileSystem::HoldCurrentDirectory(std::unique_ptr<SavedDirectory>& start) {
@@ -380,7 +402,8 @@ int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<R
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       if (replaces) TakeOverAccess(target, handle);
-      file = std::make_unique<WindowsReplacement>(handle, temporary, target);
+      file = std::make_unique<WindowsReplacement>(
+          handle, temporary, target, [this, resolved](const FileIdentity& placed) { Written[resolved] = placed; });
       return kDosOk;
     }
     const DWORD error = GetLastError();
@@ -394,6 +417,7 @@ int WindowsFileSystem::Erase(std::string_view path) {
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
   if (IsDirectory(resolved) || IsReadOnlyFile(resolved)) return kDosAccessDenied;
   if (!DeleteFileW(resolved.c_str())) return LastDosError();
+  Written.erase(resolved);
   return kDosOk;
 }
 
@@ -406,12 +430,12 @@ int WindowsFileSystem::MakeDirectory(std::string_view path) {
   return kDosOk;
 }
 
-int WindowsFileSystem::LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) {
+int WindowsFileSystem::LockDirectory(std::string_view directory, int wait_seconds,
+                                     std::unique_ptr<DirectoryLock>& lock) {
   std::wstring resolved;
   if (int error = Resolve(directory, resolved); error != kDosOk) return error;
   auto hold = std::make_unique<WindowsDirectoryLock>();
-  const int error = TakeDirectoryLock(resolved.empty() ? L"." : resolved,
-                                      wait ? LockWait::kWait : LockWait::kGiveUpIfHeld, hold->Mutex);
+  const int error = TakeDirectoryLock(resolved.empty() ? L"." : resolved, wait_seconds, hold->Mutex);
   if (error != kDosOk) return error;
   lock = std::move(hold);
   return kDosOk;

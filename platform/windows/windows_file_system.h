@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,12 @@
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/windows/windows_path.h"
+
+// What a file is: its volume serial number and its file index there.
+struct FileIdentity {
+  DWORD Volume = 0;
+  uint64_t Index = 0;
+};
 
 // The real disk through the UTF-16 Windows calls; DOS paths become Windows paths by
 // ResolveWindowsPath. Reads go straight into the caller's buffer and share the file with the BBS
@@ -41,14 +49,16 @@ class WindowsFileSystem : public FileSystem {
   // A machine-wide named mutex per directory (platform/windows/directory_lock.h); the wait ends on
   // a console event that ends the run. No marks here: every directory may hold leftovers, and
   // marking does nothing.
-  int LockDirectory(std::string_view directory, bool wait, std::unique_ptr<DirectoryLock>& lock) override;
+  int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
 
  private:
   // The Windows path of a DOS path; returns the DOS error that stops the resolution
   // (kDosInvalidDrive for a drive letter that is no drive), kDosOk with `resolved` filled.
   [[nodiscard]] int Resolve(std::string_view path, std::wstring& resolved);
   // Opens a file or device at the path for reading, with `flags`; a directory is kDosAccessDenied.
+  // A file this run put in place opens only as itself (FileSystem::OpenForReading).
   [[nodiscard]] int OpenInputHandle(std::string_view path, DWORD flags, HANDLE& handle);
 
   WindowsDriveRoots Drives;
+  std::map<std::wstring, FileIdentity> Written;  // the files this run put in place, by Windows path
 };

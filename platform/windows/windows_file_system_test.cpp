@@ -253,7 +253,7 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
       {"replace a directory", [&] { return Disk->BeginReplacement("DIR", output, remark); }, kDosAccessDenied},
       {"replace on a drive that is none", [&] { return Disk->BeginReplacement(no_drive + "\\X.BBS", output, remark); },
        kDosInvalidDrive},
-      {"lock a missing directory", [&] { return Disk->LockDirectory("K:\\NODIR", true, hold); }, kDosPathNotFound},
+      {"lock a missing directory", [&] { return Disk->LockDirectory("K:\\NODIR", 5, hold); }, kDosPathNotFound},
       {"erase a missing file", [&] { return Disk->Erase("NONE.TXT"); }, kDosFileNotFound},
       {"erase a directory", [&] { return Disk->Erase("DIR"); }, kDosAccessDenied},
       {"list a missing directory", [&] { return Disk->ListDirectory("NODIR", names); }, kDosPathNotFound},
@@ -323,29 +323,50 @@ TEST_F(WindowsFileSystemTest, HeldStartDirectoryComesBackWhateverItsName) {
 TEST_F(WindowsFileSystemTest, SecondLockOfADirectoryIsRefusedOrWaits) {
   MakeDirectory(L"BULL");
   std::unique_ptr<DirectoryLock> first;
-  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", true, first), 0);
+  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", 5, first), 0);
   // Another run is another process; a thread of this one stands for it (the lock is the thread's).
   int second = -99;
   std::thread other([&] {
     std::unique_ptr<DirectoryLock> lock;
-    second = Disk->LockDirectory("k:\\bull\\", false, lock);
+    second = Disk->LockDirectory("k:\\bull\\", 0, lock);
   });
   other.join();
   EXPECT_EQ(second, kDosSharingViolation);
   first.reset();
   std::thread later([&] {
     std::unique_ptr<DirectoryLock> lock;
-    second = Disk->LockDirectory("K:\\BULL", false, lock);
+    second = Disk->LockDirectory("K:\\BULL", 0, lock);
   });
   later.join();
   EXPECT_EQ(second, 0);
+}
+
+// A file this run put in place reads back only as itself: another file put at its name meanwhile
+// (by another user) is refused, until the run erases the name.
+TEST_F(WindowsFileSystemTest, AFileThisRunWroteIsReadBackOnlyAsItself) {
+  MakeDirectory(L"BULL");
+  ASSERT_EQ(WriteFileNamed("K:\\BULL\\Temp1.BBS", "ours"), 0);
+  std::string bytes;
+  ASSERT_EQ(ReadFileNamed("K:\\BULL\\Temp1.BBS", bytes), 0);
+  EXPECT_EQ(bytes, "ours");
+  // Made while the run's file is still there, so it is another file, then put at its name.
+  Put(L"BULL\\THEIRS", "another user's");
+  ASSERT_TRUE(MoveFileExW(At(L"BULL\\THEIRS").c_str(), At(L"BULL\\Temp1.BBS").c_str(), MOVEFILE_REPLACE_EXISTING));
+  std::unique_ptr<InputFile> file;
+  EXPECT_EQ(Disk->OpenForReading("K:\\BULL\\Temp1.BBS", file), kDosAccessDenied);
+  EXPECT_EQ(Disk->OpenStreamForReading("K:\\BULL\\Temp1.BBS", file), kDosAccessDenied);
+  file.reset();
+  ASSERT_EQ(Disk->Erase("K:\\BULL\\Temp1.BBS"), 0);
+  Put(L"BULL\\Temp1.BBS", "the sysop's");
+  ASSERT_EQ(ReadFileNamed("K:\\BULL\\Temp1.BBS", bytes), 0);
+  EXPECT_EQ(bytes, "the sysop's");
 }
 
 // No marks on this system: every directory is looked through for leftovers, as before marks.
 TEST_F(WindowsFileSystemTest, EveryDirectoryMayHoldLeftovers) {
   MakeDirectory(L"BULL");
   std::unique_ptr<DirectoryLock> lock;
-  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", false, lock), 0);
+  ASSERT_EQ(Disk->LockDirectory("K:\\BULL", 0, lock), 0);
   bool may = false;
   EXPECT_EQ(lock->MayHoldLeftovers(may), 0);
   EXPECT_TRUE(may);

@@ -27,6 +27,7 @@ for name in MODEM GENERAL MESSAGES DOORS; do
 done
 check_contains "demo: a bulletin's glyphs in UTF-8" "╒═" "$out"
 check_contains "demo: the site name" "The Sample Board" "$out"
+check_contains "demo: the way on" "cmake --install build-demo" "$out"
 check "demo: no output on standard error" "" "$(cat "$E2E_DIR/demo.err")"
 
 # What the configure step saw: GoogleTest hidden, no test built.

@@ -3,12 +3,17 @@
 # unwritable bulletin directory, read-only bulletins and colour file, a full disk, SFPATH naming a
 # file. Each run must name the failure in its exit code and report, leave every bulletin as it was
 # or complete, and leave no temporary file.
+TMPDIR=/tmp
+export TMPDIR
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${KORCOLOR_BIN:?}"
 
-# Other users must reach the scratch directory and the program for the runs as nobody.
+# Other users must reach the scratch directory (a private one under /tmp, wherever the checkout
+# lies) and the program for the runs as nobody; only root can run as another user.
 chmod 755 "$E2E_DIR"
+as_root=false
+[ "$(id -u)" -eq 0 ] && as_root=true
 mkdir -p "$E2E_DIR/bin"
 cp "$KORVAL_BIN" "$E2E_DIR/bin/korval"
 KORVAL="$E2E_DIR/bin/korval"
@@ -63,32 +68,36 @@ check "SFPATH names a file: report" 'I/O error 3 (path not found) changing to di
   "$(cat "$E2E_DIR/sfpath.err")"
 check "SFPATH names a file: no banner" 0 "$(grep -c "KORVAL v2.6" "$E2E_DIR/sfpath.out")"
 
-# A bulletin directory the user may not write: 5, the previous bulletins untouched.
-copy_sample_bbs closed
-put_previous_bulletins
-chmod -R a+rX "$E2E_DIR/closed"
-run_korval "$E2E_DIR/closed.out" "$E2E_DIR/closed.err" -- "${AS_NOBODY[@]}" "$KORVAL"
-check "unwritable bulletin directory: exit code" 5 "$EXIT_CODE"
-check "unwritable bulletin directory: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS' \
-  "$(cat "$E2E_DIR/closed.err")"
-check_bulletins "unwritable bulletin directory" ""
-check_no_temporary_files "unwritable bulletin directory"
+if $as_root; then
+  # A bulletin directory the user may not write: 5, the previous bulletins untouched.
+  copy_sample_bbs closed
+  put_previous_bulletins
+  chmod -R a+rX "$E2E_DIR/closed"
+  run_korval "$E2E_DIR/closed.out" "$E2E_DIR/closed.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+  check "unwritable bulletin directory: exit code" 5 "$EXIT_CODE"
+  check "unwritable bulletin directory: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS' \
+    "$(cat "$E2E_DIR/closed.err")"
+  check_bulletins "unwritable bulletin directory" ""
+  check_no_temporary_files "unwritable bulletin directory"
 
-# The same directory made the user's own: the run completes, so the set-up itself is sound.
-chown -R nobody:nogroup "$BULLETINS"
-run_korval "$E2E_DIR/own.out" "$E2E_DIR/own.err" -- "${AS_NOBODY[@]}" "$KORVAL"
-check "own bulletin directory: exit code" 0 "$EXIT_CODE"
-check_bulletins "own bulletin directory" "$SAMPLE_BULLETINS"
+  # The same directory made the user's own: the run completes, so the set-up itself is sound.
+  chown -R nobody:nogroup "$BULLETINS"
+  run_korval "$E2E_DIR/own.out" "$E2E_DIR/own.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+  check "own bulletin directory: exit code" 0 "$EXIT_CODE"
+  check_bulletins "own bulletin directory" "$SAMPLE_BULLETINS"
 
-# A run as root over that user's bulletins leaves them the user's, with their permissions, so the
-# user's next run may replace them again.
-chmod 640 "$BULLETINS"/*
-run_korval "$E2E_DIR/root_over.out" "$E2E_DIR/root_over.err" -- "$KORVAL"
-check "root over the user's bulletins: exit code" 0 "$EXIT_CODE"
-check "root over the user's bulletins: owner and permissions" "$(for _ in $SAMPLE_BULLETINS; do echo "nobody 640"; done)" \
-  "$(for name in $SAMPLE_BULLETINS; do stat -c '%U %a' "$BULLETINS/$name"; done)"
-run_korval "$E2E_DIR/own_again.out" "$E2E_DIR/own_again.err" -- "${AS_NOBODY[@]}" "$KORVAL"
-check "the user's run after root's: exit code" 0 "$EXIT_CODE"
+  # A run as root over that user's bulletins leaves them the user's, with their permissions, so the
+  # user's next run may replace them again.
+  chmod 640 "$BULLETINS"/*
+  run_korval "$E2E_DIR/root_over.out" "$E2E_DIR/root_over.err" -- "$KORVAL"
+  check "root over the user's bulletins: exit code" 0 "$EXIT_CODE"
+  check "root over the user's bulletins: owner and permissions" "$(for _ in $SAMPLE_BULLETINS; do echo "nobody 640"; done)" \
+    "$(for name in $SAMPLE_BULLETINS; do stat -c '%U %a' "$BULLETINS/$name"; done)"
+  run_korval "$E2E_DIR/own_again.out" "$E2E_DIR/own_again.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+  check "the user's run after root's: exit code" 0 "$EXIT_CODE"
+else
+  echo "skipped without root: the runs as the user nobody over a directory closed to it, its own, and root's run over its bulletins"
+fi
 
 # A read-only bulletin is protected as on DOS, even from root: the run stops with 5 when it comes
 # to it, before its temporary file is made; the bulletins before it are complete, it and those
@@ -104,19 +113,23 @@ check_bulletins "read-only bulletin" "MODEM.BBS MODEM.CLR"
 check_no_temporary_files "read-only bulletin"
 check "read-only bulletin: still read-only" "444" "$(stat -c %a "$BULLETINS/GENERAL.BBS")"
 
-# A bulletin of another user that this user may not write, in a directory that lets anyone rename:
-# POSIX would let the rename replace it; korval leaves it alone and stops with 5.
-copy_sample_bbs foreign
-put_previous_bulletins
-chmod -R a+rX "$E2E_DIR/foreign"
-chmod 777 "$BULLETINS"
-run_korval "$E2E_DIR/foreign.out" "$E2E_DIR/foreign.err" -- "${AS_NOBODY[@]}" "$KORVAL"
-check "bulletin of another user: exit code" 5 "$EXIT_CODE"
-check "bulletin of another user: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS' \
-  "$(cat "$E2E_DIR/foreign.err")"
-check_bulletins "bulletin of another user" ""
-check_no_temporary_files "bulletin of another user"
-check "bulletin of another user: owner" "root" "$(stat -c %U "$BULLETINS/MODEM.BBS")"
+if $as_root; then
+  # A bulletin of another user that this user may not write, in a directory that lets anyone rename:
+  # POSIX would let the rename replace it; korval leaves it alone and stops with 5.
+  copy_sample_bbs foreign
+  put_previous_bulletins
+  chmod -R a+rX "$E2E_DIR/foreign"
+  chmod 777 "$BULLETINS"
+  run_korval "$E2E_DIR/foreign.out" "$E2E_DIR/foreign.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+  check "bulletin of another user: exit code" 5 "$EXIT_CODE"
+  check "bulletin of another user: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS' \
+    "$(cat "$E2E_DIR/foreign.err")"
+  check_bulletins "bulletin of another user" ""
+  check_no_temporary_files "bulletin of another user"
+  check "bulletin of another user: owner" "root" "$(stat -c %U "$BULLETINS/MODEM.BBS")"
+else
+  echo "skipped without root: the run as the user nobody over another user's bulletin"
+fi
 
 # A full disk: the bulletin directory on a small tmpfs of its own, in a mount namespace of its own so
 # that nothing stays mounted. Every bulletin takes one 4 KiB page.
@@ -161,18 +174,22 @@ else
 fi
 
 # The web page (--web) fails after the bulletins: they are complete, the run ends with the error.
-# A web directory the user may not write: 5, nothing left in it.
-copy_sample_bbs web_closed
-put_previous_bulletins
-chmod -R a+rX "$E2E_DIR/web_closed"
-chown -R nobody:nogroup "$BULLETINS"
-mkdir "$E2E_DIR/web_closed/www"
-run_korval "$E2E_DIR/web_closed.out" "$E2E_DIR/web_closed.err" -- "${AS_NOBODY[@]}" "$KORVAL" --web "$E2E_DIR/web_closed/www"
-check "unwritable web directory: exit code" 5 "$EXIT_CODE"
-check "unwritable web directory: report" "I/O error 5 (access denied) creating $E2E_DIR/web_closed/www/index.html" \
-  "$(cat "$E2E_DIR/web_closed.err")"
-check_bulletins "unwritable web directory" "$SAMPLE_BULLETINS"
-check "unwritable web directory: left empty" "" "$(ls -A "$E2E_DIR/web_closed/www")"
+# A web directory the user nobody may not write: 5, nothing left in it (root runs it as nobody).
+if $as_root; then
+  copy_sample_bbs web_closed
+  put_previous_bulletins
+  chmod -R a+rX "$E2E_DIR/web_closed"
+  chown -R nobody:nogroup "$BULLETINS"
+  mkdir "$E2E_DIR/web_closed/www"
+  run_korval "$E2E_DIR/web_closed.out" "$E2E_DIR/web_closed.err" -- "${AS_NOBODY[@]}" "$KORVAL" --web "$E2E_DIR/web_closed/www"
+  check "unwritable web directory: exit code" 5 "$EXIT_CODE"
+  check "unwritable web directory: report" "I/O error 5 (access denied) creating $E2E_DIR/web_closed/www/index.html" \
+    "$(cat "$E2E_DIR/web_closed.err")"
+  check_bulletins "unwritable web directory" "$SAMPLE_BULLETINS"
+  check "unwritable web directory: left empty" "" "$(ls -A "$E2E_DIR/web_closed/www")"
+else
+  echo "skipped without root: the run as the user nobody over a web directory closed to it"
+fi
 # A file where the web directory should be made: 5.
 copy_sample_bbs web_file
 put_previous_bulletins

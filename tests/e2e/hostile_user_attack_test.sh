@@ -6,12 +6,16 @@
 # for a link. A slowed rename holds every file's window open. No file outside the bulletin
 # directory may be written, created, chowned or chmodded: root-only files, the host's node file,
 # the configuration and the log are checked for content, owner, mode and change time.
+# The attacker works in the scratch directory: a private one under /tmp, which nobody can reach
+# wherever the checkout lies.
+TMPDIR=/tmp
+export TMPDIR
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SLOW_RENAME_LIB:?}"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: the attack needs root runs and an unprivileged attacker"
-  exit 0
+  echo "skipped: the attack needs root runs and an unprivileged attacker (run the tests as root)"
+  exit "$E2E_SKIP"
 fi
 
 RUNS=${ATTACK_RUNS:-100}

@@ -75,6 +75,24 @@ if command -v systemd-analyze >/dev/null 2>&1; then
 else
   echo "systemd-analyze is not installed: the examples' check is left out"
 fi
+# What the service runs, as systemd would: its program in its directory with only its variables,
+# the board's drive C: a copy of the installed sample.
+service_board="$E2E_DIR/service/drive_c"
+mkdir -p "$E2E_DIR/service"
+cp -r "$stage/share/doc/korval/sample/drive_c" "$service_board"
+service_env=()
+while IFS= read -r setting; do
+  setting=${setting#Environment=}
+  setting=${setting#\"}
+  setting=${setting%\"}
+  service_env+=("${setting//\/srv\/dosemu\/drive_c/$service_board}")
+done < <(grep '^Environment=' "$examples/korval.service")
+check "the example service's variables" 3 "${#service_env[@]}"
+service_dir=$(sed -n 's/^WorkingDirectory=//p' "$examples/korval.service")
+run_to_file -C "${service_dir//\/srv\/dosemu\/drive_c/$service_board}" "$E2E_DIR/service.out" "$E2E_DIR/service.err" -- \
+  env -i "${service_env[@]}" "$(sed -n 's/^ExecStart=//p' "$examples/korval.service")"
+check "the example service's run: exit code" 0 "$EXIT_CODE"
+check_contains "the example service's run: the site name" "The Night Owl" "$(cat "$service_board/SF/BULLETIN/MODEM.BBS" 2>&1)"
 
 # A real run of the installed korval on a copy of the installed sample, as it is.
 cp -r "$stage/share/doc/korval/sample" "$E2E_DIR/run"

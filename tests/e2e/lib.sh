@@ -43,6 +43,8 @@
 set -u
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
+# The exit code of a script that cannot run here (without root, say): CTest counts it as skipped.
+E2E_SKIP=77
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/korval-e2e.XXXXXX")
 E2E_SOCKET="korval-e2e-$$-$RANDOM"
 E2E_FAILURES=0

@@ -5,9 +5,11 @@
 # another user may write is refused with 5 and kept. A second hard link keeps the old content and
 # is noted on standard error. A restrictive umask, a foreign stale temporary file, a start
 # directory with a backslash and existing lower-case names do not stop or rename anything.
-# The scratch directory lies below the current one (the build tree under CTest), so that an
-# absolute link is followed: below /tmp, which anyone may write, it would rightly be refused.
-TMPDIR=${LINKS_TMPDIR:-$PWD}
+# The scratch directory is a private one under /tmp, which the user nobody can reach wherever the
+# checkout lies; the absolute link is tried in a board below the current directory (the build tree
+# under CTest) instead, whose directories above are usually root's or the running user's alone:
+# through /tmp, which anyone may write, it would rightly be refused.
+TMPDIR=/tmp
 export TMPDIR
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -19,15 +21,20 @@ mkdir -p "$E2E_DIR/bin"
 cp "$KORVAL_BIN" "$E2E_DIR/bin/korval"
 KORVAL="$E2E_DIR/bin/korval"
 
-# True when no one but root could change a directory above the scratch directory.
+# True when no one but root or the running user could change directory $1 or one above it.
 trusted_above() {
-  local step=$E2E_DIR
-  while [ "$step" != / ]; do
-    step=$(dirname "$step")
-    [ "$(stat -c %u "$step")" -eq 0 ] || return 1
+  local step=$1
+  while :; do
+    [ "$(stat -c %u "$step")" -eq 0 ] || [ "$(stat -c %u "$step")" -eq "$(id -u)" ] || return 1
     [ $((0$(stat -c %a "$step") & 022)) -eq 0 ] || return 1
+    [ "$step" != / ] || return 0
+    step=$(dirname "$step")
   done
 }
+
+# The user nobody, for the cases that need a second user; only root can act as another.
+as_root=false
+[ "$(id -u)" -eq 0 ] && as_root=true
 
 names_in() { ls -A "$1" | tr '\n' ' ' | sed 's/ $//'; }
 
@@ -36,8 +43,18 @@ run_korval "$E2E_DIR/reference.out" "$E2E_DIR/reference.err" -- "$KORVAL"
 check "reference run" 0 "$EXIT_CODE"
 REFERENCE=$BULLETINS
 
-# Links of the running user (root): followed, replaced where they lead, kept as links.
-copy_sample_bbs followed
+# Links of the running user: followed, replaced where they lead, kept as links. The board lies
+# below the current directory when that is trusted, for the absolute link.
+if trusted_above "$PWD"; then
+  trusted_scratch=$(mktemp -d "$PWD/korval-links.XXXXXX")
+  cp -r "$KORVAL_SOURCE_DIR/sample/drive_c" "$trusted_scratch/"
+  BBS=$trusted_scratch/drive_c
+  BULLETINS=$BBS/SF/BULLETIN
+  rm "$BULLETINS/README.TXT"
+else
+  trusted_scratch=
+  copy_sample_bbs followed
+fi
 SHOW=$BBS/SF/SHOW
 mkdir -p "$SHOW"
 for name in MODEM.BBS GENERAL.BBS DOORS.REAL; do printf 'previous\r\n' >"$SHOW/$name"; done
@@ -46,10 +63,10 @@ ln -s ../SHOW/MODEM.BBS "$BULLETINS/MODEM.BBS"
 ln -s ../SHOW/NEWMSG.BBS "$BULLETINS/MESSAGES.BBS"
 mv "$SHOW/DOORS.REAL" "$BULLETINS/DOORS.REAL"
 ln -s DOORS.REAL "$BULLETINS/DOORS.BBS"
-if trusted_above; then
+if [ -n "$trusted_scratch" ]; then
   ln -s "$SHOW/GENERAL.BBS" "$BULLETINS/GENERAL.BBS"
 else
-  echo "the absolute link is left out: a directory above $E2E_DIR may be changed by another user"
+  echo "the absolute link is left out: a directory above $PWD may be changed by another user"
   ln -s ../SHOW/GENERAL.BBS "$BULLETINS/GENERAL.BBS"
 fi
 run_korval "$E2E_DIR/followed.out" "$E2E_DIR/followed.err" -- "$KORVAL"
@@ -64,6 +81,7 @@ done
 check "links followed: the replaced file's permissions" 640 "$(stat -c %a "$SHOW/MODEM.BBS")"
 check "links followed: files beside the links" "NEWMSG.BBS MODEM.BBS GENERAL.BBS" "$(ls -A "$SHOW" | sort -r | tr '\n' ' ' | sed 's/ $//')"
 [ -z "$(find "$BBS" -name '~KV?????.TMP')" ] || fail "links followed: a temporary file is left"
+[ -z "$trusted_scratch" ] || rm -rf "$trusted_scratch"
 
 # A loop of links: error 3 at that bulletin, the links kept.
 copy_sample_bbs loop
@@ -95,34 +113,40 @@ chmod 777 "$BBS/SF/SHOW"
 refused "a link through a directory anyone may write" \
   'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS: the link leads through SHOW, a directory another user may change, so it is not followed'
 chmod 755 "$BBS/SF/SHOW"
-chown -h nobody:nogroup "$BULLETINS/MODEM.BBS"
-refused "another user's link" \
-  'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS: the link MODEM.BBS could be changed by another user, so it is not followed'
+if $as_root; then
+  chown -h nobody:nogroup "$BULLETINS/MODEM.BBS"
+  refused "another user's link" \
+    'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS: the link MODEM.BBS could be changed by another user, so it is not followed'
+else
+  echo "skipped without root: another user's link, and the runs as the user nobody"
+fi
 
-# The BBS user's own links, in its own tree, on its own run: followed.
-copy_sample_bbs own
-mkdir -p "$BBS/SF/SHOW"
-printf 'previous\r\n' >"$BBS/SF/SHOW/MODEM.BBS"
-chmod -R a+rX "$E2E_DIR/own"
-chown -R nobody:nogroup "$BBS"
-"${AS_NOBODY[@]}" ln -s ../SHOW/MODEM.BBS "$BULLETINS/MODEM.BBS"
-run_korval "$E2E_DIR/own.out" "$E2E_DIR/own.err" -- "${AS_NOBODY[@]}" "$KORVAL"
-check "the user's own link: exit code" 0 "$EXIT_CODE"
-cmp -s "$BBS/SF/SHOW/MODEM.BBS" "$REFERENCE/MODEM.BBS" || fail "the user's own link: not followed"
-check "the user's own link: still a link" ../SHOW/MODEM.BBS "$(readlink "$BULLETINS/MODEM.BBS")"
+# The BBS user's own links, in its own tree, on its own run: followed (as the user nobody).
+if $as_root; then
+  copy_sample_bbs own
+  mkdir -p "$BBS/SF/SHOW"
+  printf 'previous\r\n' >"$BBS/SF/SHOW/MODEM.BBS"
+  chmod -R a+rX "$E2E_DIR/own"
+  chown -R nobody:nogroup "$BBS"
+  "${AS_NOBODY[@]}" ln -s ../SHOW/MODEM.BBS "$BULLETINS/MODEM.BBS"
+  run_korval "$E2E_DIR/own.out" "$E2E_DIR/own.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+  check "the user's own link: exit code" 0 "$EXIT_CODE"
+  cmp -s "$BBS/SF/SHOW/MODEM.BBS" "$REFERENCE/MODEM.BBS" || fail "the user's own link: not followed"
+  check "the user's own link: still a link" ../SHOW/MODEM.BBS "$(readlink "$BULLETINS/MODEM.BBS")"
 
-# A stale temporary file of root's in the BBS user's directory: noted, left, the run goes on.
-printf 'half' >"$BULLETINS/~KVDEAD1.TMP"
-chmod 600 "$BULLETINS/~KVDEAD1.TMP"
-mark_unfinished "$BULLETINS"
-run_korval "$E2E_DIR/stale.out" "$E2E_DIR/stale.err" -- "${AS_NOBODY[@]}" "$KORVAL"
-check "a foreign stale temporary file: exit code" 0 "$EXIT_CODE"
-check "a foreign stale temporary file: note" \
-  'I/O error 5 (access denied) erasing the leftover C:\SF\BULLETIN\~KVDEAD1.TMP; left as it is' \
-  "$(cat "$E2E_DIR/stale.err")"
-check "a foreign stale temporary file: kept" half "$(cat "$BULLETINS/~KVDEAD1.TMP")"
-# The mark stays, so that every later run tries again and tells.
-check "a foreign stale temporary file: mark kept" marked "$(unfinished_mark "$BULLETINS")"
+  # A stale temporary file of root's in the BBS user's directory: noted, left, the run goes on.
+  printf 'half' >"$BULLETINS/~KVDEAD1.TMP"
+  chmod 600 "$BULLETINS/~KVDEAD1.TMP"
+  mark_unfinished "$BULLETINS"
+  run_korval "$E2E_DIR/stale.out" "$E2E_DIR/stale.err" -- "${AS_NOBODY[@]}" "$KORVAL"
+  check "a foreign stale temporary file: exit code" 0 "$EXIT_CODE"
+  check "a foreign stale temporary file: note" \
+    'I/O error 5 (access denied) erasing the leftover C:\SF\BULLETIN\~KVDEAD1.TMP; left as it is' \
+    "$(cat "$E2E_DIR/stale.err")"
+  check "a foreign stale temporary file: kept" half "$(cat "$BULLETINS/~KVDEAD1.TMP")"
+  # The mark stays, so that every later run tries again and tells.
+  check "a foreign stale temporary file: mark kept" marked "$(unfinished_mark "$BULLETINS")"
+fi
 
 # A second hard link: the bulletin is replaced, the other name keeps the old content, and the
 # run says so on standard error.
@@ -142,6 +166,8 @@ check "a hard link: the other name" previous "$(tr -d '\r' <"$BBS/SF/MODEM.OLD")
 copy_sample_bbs umask
 for run in 1 2; do
   code=0
+  # Made under umask 0222, the last run's report file is read-only: a new one each time.
+  rm -f "$E2E_DIR/umask.err"
   (umask 0222 && cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH='C:\SF' "$KORVAL" </dev/null >/dev/null \
     2>"$E2E_DIR/umask.err") || code=$?
   check "umask 0222, run $run: exit code" 0 "$code"

@@ -5,6 +5,10 @@
 # code, the previous bulletins intact, no temporary file, and in a terminal the settings as they
 # were and the cursor visible. A log pipe whose writer pauses shows what was read while it waits.
 # Each time from a signal to the end of the run is printed.
+# The user nobody swaps files in the scratch directory: a private one under /tmp, which it can
+# reach wherever the checkout lies.
+TMPDIR=/tmp
+export TMPDIR
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SIGNAL_AFTER_BIN:?}"
@@ -151,7 +155,7 @@ done
 # writer and links to /dev/zero: no run may hang. Each run is asked to end after half a second and
 # killed, as a fault, only if it is still there ten seconds later.
 SWAP_RUNS=${SWAP_RUNS:-30}
-if command -v setpriv >/dev/null 2>&1; then
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
   new_bbs swapped
   chmod -R a+rwX "$BBS"
   for file in KORVAL/KORVAL.CFG KORVAL/STATCOL.CFG SF/SFNODE.DAT SF/LOGS/CALLERS.LOG; do
@@ -197,7 +201,7 @@ if command -v setpriv >/dev/null 2>&1; then
   [ "${swaps:-0}" -gt 0 ] || fail "swapped files: the swapper never ran"
   check "swapped files: temporary files" "" "$(find "$BBS" -name '~KV?????.TMP')"
 else
-  echo "setpriv missing: the swapping user is left out"
+  echo "skipped without root (or setpriv): the swapping user nobody is left out"
 fi
 
 e2e_finish

@@ -117,7 +117,11 @@ check "reads that found no complete bulletin" 0 "$(cat "$E2E_DIR/bad_reads")"
 for configuration in $CONFIGURATIONS; do
   check "$configuration: files left" "${VISIBLE_OF[$configuration]}" \
     "$(ls "${BBS_OF[$configuration]}/SF/BULLETIN" | sort | tr '\n' ' ' | sed 's/ $//')"
-  check "$configuration: reports" "" "$(cat "$E2E_DIR/$configuration.err")"
+  # A run that waits says so, one line on standard error (its output is no terminal); nothing else.
+  waits=$(grep -c "^Waiting up to 600 seconds for C:\\\\SF\\\\BULLETIN\\\\, which another program has locked$" \
+    "$E2E_DIR/$configuration.err" || true)
+  echo "$configuration: $waits runs said they waited"
+  check "$configuration: reports" "" "$(grep -v '^Waiting up to 600 seconds for ' "$E2E_DIR/$configuration.err")"
 done
 
 # The lock itself: while another process holds the bulletin directory, a run waits, touching
@@ -142,11 +146,11 @@ for name in ${VISIBLE_OF[normal]}; do
   cmp -s "$BULLETINS/$name" "$E2E_DIR/reference.normal/$name" || fail "after the wait: $name incomplete"
 done
 
-# The process of a run, once it waits in the lock (the kernel shows it sleeping in flock).
+# The process of a run, once it waits for the lock (it says so on standard error, $2).
 wait_until_waiting() {
-  local pid=$1 i
+  local pid=$1 errors=$2 i
   for ((i = 0; i < 500; i++)); do
-    grep -qs 'lock' "/proc/$pid/wchan" && return 0
+    grep -qs '^Waiting up to ' "$errors" && return 0
     sleep 0.01
   done
   fail "run $pid never waited for the lock"
@@ -164,7 +168,7 @@ quick_run() {
   (cd "${BBS_OF[normal]}/KORVAL" && exec env KORVAL_DRIVE_C="${BBS_OF[normal]}" SFPATH='C:\SF' "$KORVAL_BIN" \
     </dev/null >/dev/null 2>"$E2E_DIR/quick.err") &
   QUICK=$!
-  wait_until_waiting "$QUICK"
+  wait_until_waiting "$QUICK" "$E2E_DIR/quick.err"
 }
 
 # The run holding the lock killed: the one waiting takes over, removes the killed run's temporary
@@ -194,7 +198,8 @@ for signal in TERM HUP INT; do
   wait "$QUICK" || code=$?
   case $signal in TERM) expected=143 ;; HUP) expected=129 ;; INT) expected=255 ;; esac
   check "a waiting run ended by SIG$signal: exit code" "$expected" "$code"
-  check "a waiting run ended by SIG$signal: report" "" "$(cat "$E2E_DIR/quick.err")"
+  check "a waiting run ended by SIG$signal: report" \
+    'Waiting up to 600 seconds for C:\SF\BULLETIN\, which another program has locked' "$(cat "$E2E_DIR/quick.err")"
   code=0
   wait "$SLOW" || code=$?
   check "the run it waited for: exit code" 0 "$code"
@@ -215,7 +220,7 @@ FIRST=$E2E_TARGET
 run_to_file -C "$work" "$E2E_DIR/second.out" "$E2E_DIR/second.err" -- "$KORCOLOR_BIN"
 check "the second session: exit code" 32 "$EXIT_CODE"
 check "the second session: report" \
-  "I/O error 32 (sharing violation) locking .: another KORCOLOR session or a KORVAL run is using this directory" \
+  "I/O error 32 (sharing violation) locking .: another program has locked it" \
   "$(cat "$E2E_DIR/second.err")"
 check "the second session: STATCOL.CFG kept" "" "$(cmp "$work/STATCOL.CFG" "$E2E_DIR/colours_before" 2>&1)"
 E2E_TARGET=$FIRST

@@ -58,7 +58,7 @@ done
 
 # The README's nightly.cmd, as written, on the sample's settings and host: KORVAL.CFG and
 # STATCOL.CFG in C:\KORVAL, the host in C:\SF.
-sed -n '/for example `C:\\KORVAL\\nightly.cmd`:/,/^```$/p' "$KORVAL_SOURCE_DIR/README.md" | sed '1,2d;$d' |
+sed -n '/for example `C:\\KORVAL\\nightly.cmd`:/,/^```$/p' "$KORVAL_SOURCE_DIR/README.md" | sed '1,/^```bat$/d;$d' |
   sed 's/$/\r/' >"$korval_folder/nightly.cmd"
 check_contains "README's nightly.cmd" 'korval.exe > last-run.txt 2>&1' "$(cat "$korval_folder/nightly.cmd")"
 cp "$KORVAL_SOURCE_DIR"/sample/drive_c/KORVAL/*.CFG "$korval_folder/"

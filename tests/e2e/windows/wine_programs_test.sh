@@ -191,6 +191,17 @@ run_both "missing host directory" KORVAL korval
 EXTRA_ENV=()
 check "missing host directory: exit code 3" 3 "$EXIT_CODE"
 
+# A settings file that cannot be opened and a bad command line: the same screens, and the DOS
+# error of the failed open and 1 as exit codes, which the Task Scheduler records.
+two_boards no_colours
+rm "$NATIVE/KORVAL/STATCOL.CFG" "$WINDOWS/KORVAL/STATCOL.CFG"
+run_both "missing STATCOL.CFG" KORVAL korval
+check "missing STATCOL.CFG: exit code 2" 2 "$EXIT_CODE"
+check "missing STATCOL.CFG: message" " ■ Sorry... STATCOL.CFG File Was Not Found" "$(screen_row 1)"
+two_boards parameters
+run_both "parameter error" KORVAL korval /A
+check "parameter error: exit code 1" 1 "$EXIT_CODE"
+
 # Ctrl-C while a large log is scanned: "^C" after the line number, 255, the old bulletins kept.
 "$GENERATOR_BIN" "${LARGE_LOG_SIZE:-1G}" --seed 7 -o "$E2E_DIR/large.log"
 interrupt_scan() {

@@ -1,6 +1,6 @@
-# No mingw GoogleTest package exists: the Windows build compiles GoogleTest from its sources
-# (Debian's googletest package installs them in /usr/src/googletest).
-set(KORVAL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
+# No GoogleTest package exists for a cross build's target (mingw, arm64): such a build compiles
+# GoogleTest from its sources (Debian's googletest package installs them in /usr/src/googletest).
+set(KORVAL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for a cross build")
 if(NOT EXISTS ${KORVAL_GOOGLETEST_SOURCE}/CMakeLists.txt)
   message(FATAL_ERROR "GoogleTest sources not found in ${KORVAL_GOOGLETEST_SOURCE} (apt-get install googletest)")
 endif()

@@ -1,0 +1,188 @@
+#!/bin/bash
+# The bulletin directory's lock and the /A run's work files against other users and signals:
+# one directory reached by two spellings (".\GENERAL", "/A .\ALL") is locked once and the run
+# ends; a lock held by a user who may only read the directory holds a run back for
+# KORVAL_LOCK_WAIT seconds at most (exit 32, the directory named on standard error); SIGTERM at
+# random moments of /A runs leaves no work or temporary file; a user who swaps the work files for
+# hard links to a root-only file (fs.protected_hardlinks=0) never gets it copied into a bulletin.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+: "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SLOW_RENAME_LIB:?}" "${SIGNAL_AFTER_BIN:?}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+SIGTERM_RUNS=${SIGTERM_RUNS:-100}
+HARDLINK_RUNS=${HARDLINK_RUNS:-60}
+AS_NOBODY=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+
+# The names a run leaves in the bulletin directory besides the bulletins: none may stay.
+leftovers() { (cd "$1" && ls -A | grep -E '^(Temp[1-4]\.(BBS|CLR)|~KV.....\.TMP)$' | tr '\n' ' '); }
+
+# One directory by two spellings: the run must end (it used to wait for itself for ever).
+copy_sample_bbs spellings
+printf 'N\r\nMODEM\r\n.\\GENERAL\r\nMESSAGES\r\nDOORS\r\n' >"$BBS/KORVAL/KORVAL.CFG"
+run_korval "$E2E_DIR/spellings.out" "$E2E_DIR/spellings.err" -- timeout 30 "$KORVAL_BIN"
+check ".\\GENERAL in KORVAL.CFG: exit code" 0 "$EXIT_CODE"
+check ".\\GENERAL in KORVAL.CFG: bulletins" "$SAMPLE_BULLETINS" "$(ls "$BULLETINS" | sort | tr '\n' ' ' | sed 's/ $//')"
+check ".\\GENERAL in KORVAL.CFG: reports" "" "$(cat "$E2E_DIR/spellings.err")"
+printf 'N\r\nMODEM\r\nGENERAL\r\nMESSAGES\r\nDOORS\r\n' >"$BBS/KORVAL/KORVAL.CFG"
+run_korval "$E2E_DIR/spellings.out" "$E2E_DIR/spellings.err" -- timeout 30 "$KORVAL_BIN" /A '.\ALL'
+check "/A .\\ALL: exit code" 0 "$EXIT_CODE"
+check "/A .\\ALL: the combined bulletin" "ALL.BBS ALL.CLR" \
+  "$(ls "$BULLETINS" | grep -v -E '^(DOORS|GENERAL|MESSAGES|MODEM)\.' | sort | tr '\n' ' ' | sed 's/ $//')"
+check "/A .\\ALL: reports" "" "$(cat "$E2E_DIR/spellings.err")"
+check "/A .\\ALL: the directory's mark" unmarked "$(unfinished_mark "$BULLETINS")"
+
+# SIGTERM at random moments (0 to 100 ms) of /A runs, slowed to last about 80 ms: every way out
+# erases the work files and the temporary file, and the mark goes with them.
+copy_sample_bbs sigterm
+declare -A outcomes=()
+left=0
+for ((i = 0; i < SIGTERM_RUNS; i++)); do
+  # signal_after sends the signal to korval itself, once korval catches it: a shell between would
+  # take it first.
+  code=0
+  (cd "$BBS/KORVAL" && exec env KORVAL_DRIVE_C="$BBS" SFPATH='C:\SF' LD_PRELOAD="$SLOW_RENAME_LIB" \
+    KORVAL_TEST_SLOW_MS=4 "$SIGNAL_AFTER_BIN" TERM $((RANDOM % 100000)) "$KORVAL_BIN" /A COMBINED \
+    </dev/null >/dev/null 2>>"$E2E_DIR/sigterm.err") || code=$?
+  outcomes[$code]=$((${outcomes[$code]:-0} + 1))
+  names=$(leftovers "$BULLETINS")
+  if [ -n "$names" ] || [ "$(unfinished_mark "$BULLETINS")" != unmarked ]; then
+    left=$((left + 1))
+    echo "run $i (exit $code) left: $names$(unfinished_mark "$BULLETINS")" >&2
+    rm -f "$BULLETINS"/Temp[1-4].* "$BULLETINS"/~KV?????.TMP
+    setfattr -x user.korval.unfinished "$BULLETINS" 2>/dev/null || true
+  fi
+done
+summary=""
+for code in "${!outcomes[@]}"; do summary+=" exit $code: ${outcomes[$code]}"; done
+echo "SIGTERM at random moments of $SIGTERM_RUNS /A runs:$summary; $left left a work or temporary file or the mark"
+check "SIGTERM'd /A runs that left a file or the mark" 0 "$left"
+[ "${outcomes[143]:-0}" -gt $((SIGTERM_RUNS / 4)) ] || fail "only ${outcomes[143]:-0} runs were ended by SIGTERM"
+[ $((${outcomes[143]:-0} + ${outcomes[0]:-0})) -eq "$SIGTERM_RUNS" ] || fail "SIGTERM'd /A runs ended otherwise:$summary"
+check "SIGTERM'd /A runs: reports" "" "$(cat "$E2E_DIR/sigterm.err")"
+
+# Ctrl-Z while a run waits for the lock, at a terminal: the shell gets the terminal back at once;
+# fg resumes the wait, which goes on to take the lock once its holder ends, and the run completes.
+copy_sample_bbs suspend
+bash -c 'exec 9<"$1" && flock 9 && exec sleep 8' holder "$BULLETINS" &
+holder=$!
+for ((i = 0; i < 500; i++)); do flock -n "$BULLETINS" true || break; sleep 0.01; done
+start_shell -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -e "KORVAL=$KORVAL_BIN"
+send_keys -l '"$KORVAL"'; send_keys Enter
+wait_for_text "which another program has locked" || fail "Ctrl-Z in the wait: the run never said it waits"
+send_keys C-z
+wait_for_text "$E2E_PROMPT" || fail "Ctrl-Z in the wait: the shell never got the terminal back"
+check "Ctrl-Z in the wait: the bulletins untouched" "" "$(ls "$BULLETINS")"
+send_keys -l 'fg'; send_keys Enter
+kill "$holder"
+wait "$holder" 2>/dev/null
+wait_for_text "$E2E_PROMPT" || fail "Ctrl-Z in the wait: the run never ended after fg"
+send_keys -l 'echo "korval ended: $?"'; send_keys Enter
+wait_for_text "korval ended: 0" || fail "Ctrl-Z in the wait: the run did not end with 0"
+check "Ctrl-Z in the wait: bulletins" "$SAMPLE_BULLETINS" "$(ls "$BULLETINS" | sort | tr '\n' ' ' | sed 's/ $//')"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: the lock held by a reader and the hard-link swap need root runs and the user nobody"
+  e2e_finish
+fi
+
+# The BBS user's tree in the private test directory, for the user nobody.
+chmod 755 "$E2E_DIR"
+copy_sample_bbs others
+chmod -R a+rX "$E2E_DIR/others"
+put_previous_bulletins
+
+# A user who may only read the bulletin directory holds its lock: the run waits KORVAL_LOCK_WAIT
+# seconds, says for what, and ends with 32, touching nothing.
+# One process, so that ending it lets the lock go: the shell takes the lock and becomes the sleep.
+"${AS_NOBODY[@]}" bash -c 'exec 9<"$1" && flock 9 && exec sleep 30' holder "$BULLETINS" &
+holder=$!
+for ((i = 0; i < 500; i++)); do flock -n "$BULLETINS" true || break; sleep 0.01; done
+flock -n "$BULLETINS" true && fail "nobody never took the lock"
+before=$(cd "$BULLETINS" && sha256sum * | sha256sum)
+start=${EPOCHREALTIME/./}
+run_korval -e KORVAL_LOCK_WAIT=2 "$E2E_DIR/held.out" "$E2E_DIR/held.err" -- timeout 60 "$KORVAL_BIN"
+took=$(((${EPOCHREALTIME/./} - start) / 1000))
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+echo "a run against a lock nobody holds, KORVAL_LOCK_WAIT=2: exit $EXIT_CODE after $took ms"
+check "a lock held by a reader: exit code" 32 "$EXIT_CODE"
+[ "$took" -ge 2000 ] && [ "$took" -lt 8000 ] || fail "a lock held by a reader: the run ended after $took ms"
+check "a lock held by a reader: standard error" \
+  "Waiting up to 2 seconds for C:\\SF\\BULLETIN\\, which another program has locked
+I/O error 32 (sharing violation) locking C:\\SF\\BULLETIN\\: another program held its lock for 2 seconds (KORVAL_LOCK_WAIT)" \
+  "$(cat "$E2E_DIR/held.err")"
+check "a lock held by a reader: the bulletins" "$before" "$(cd "$BULLETINS" && sha256sum * | sha256sum)"
+check "a lock held by a reader: files" "$SAMPLE_BULLETINS" "$(ls "$BULLETINS" | sort | tr '\n' ' ' | sed 's/ $//')"
+
+# The work files swapped for hard links to a root-only file, where the kernel lets anyone link to
+# another user's file (fs.protected_hardlinks=0, its own default): root's /A runs must refuse to
+# read them and copy nothing of it.
+SYSCTL=/proc/sys/fs/protected_hardlinks
+protected=$(cat "$SYSCTL" 2>/dev/null || echo none)
+if [ "$protected" = none ] || ! echo 0 >"$SYSCTL" 2>/dev/null; then
+  echo "skipped: fs.protected_hardlinks cannot be set here"
+  e2e_finish
+fi
+trap 'echo "$protected" >"$SYSCTL"; e2e_cleanup' EXIT
+chown nobody:nogroup "$BULLETINS"
+SECRET=$E2E_DIR/secret
+mkdir -p "$SECRET"
+printf 'root:secret-hash:19000:0:99999:7:::\r\n' >"$SECRET/shadow"
+chmod 600 "$SECRET/shadow"
+chmod 755 "$SECRET"
+secret_before="$(stat -c '%U %G %a %s %Y' "$SECRET/shadow") $(sha256sum <"$SECRET/shadow")"
+export STOP="$E2E_DIR/hardlink.stop" COUNT="$E2E_DIR/hardlink.count" BULLETINS SECRET
+echo 0 >"$COUNT"
+chmod 666 "$COUNT"
+swap_work_files() {
+  local moves=0 file
+  shopt -s nullglob
+  while [ ! -e "$STOP" ]; do
+    for file in "$BULLETINS"/Temp[1-4].BBS "$BULLETINS"/Temp[1-4].CLR; do
+      [ "$(stat -c %i "$file" 2>/dev/null)" = "$(stat -c %i "$SECRET/shadow")" ] && continue
+      ln -f "$SECRET/shadow" "$file.swap" 2>/dev/null && mv -f "$file.swap" "$file" 2>/dev/null &&
+        moves=$((moves + 1))
+    done
+    echo "$moves" >"$COUNT"
+  done
+}
+touch "$E2E_DIR/hardlink.marker"
+sleep 0.01
+"${AS_NOBODY[@]}" bash -c "$(declare -f swap_work_files); swap_work_files" &
+attacker=$!
+declare -A outcomes=()
+copied=0
+for ((i = 0; i < HARDLINK_RUNS; i++)); do
+  code=0
+  (cd "$BBS/KORVAL" && exec env KORVAL_DRIVE_C="$BBS" SFPATH='C:\SF' LD_PRELOAD="$SLOW_RENAME_LIB" \
+    KORVAL_TEST_SLOW_MS=3 "$KORVAL_BIN" /A COMBINED </dev/null >/dev/null 2>>"$E2E_DIR/hardlink.err") || code=$?
+  outcomes[$code]=$((${outcomes[$code]:-0} + 1))
+  for file in "$BULLETINS"/COMBINED.BBS "$BULLETINS"/COMBINED.CLR; do
+    if [ -e "$file" ] && grep -q 'secret-hash' "$file"; then
+      copied=$((copied + 1))
+      echo "run $i (exit $code): $(basename "$file") holds the secret" >&2
+    fi
+  done
+done
+touch "$STOP"
+wait "$attacker"
+echo "$protected" >"$SYSCTL"
+summary=""
+for code in "${!outcomes[@]}"; do summary+=" exit $code: ${outcomes[$code]}"; done
+echo "hard links at the work files: $HARDLINK_RUNS root /A runs against $(cat "$COUNT") attacker moves;$summary;" \
+  "$copied combined bulletins held the root-only file"
+check "hard links at the work files: bulletins holding the root-only file" 0 "$copied"
+[ "$(cat "$COUNT")" -gt 0 ] || fail "hard links at the work files: the attacker never got to act"
+# The attacker's links change its link count and change time, nothing else.
+check "hard links at the work files: the root-only file" "$secret_before" "$(stat -c '%U %G %a %s %Y' "$SECRET/shadow") $(sha256sum <"$SECRET/shadow")"
+check "hard links at the work files: nothing outside the bulletin directory changed" "" \
+  "$(find "$E2E_DIR" -mindepth 1 -cnewer "$E2E_DIR/hardlink.marker" ! -path "$BULLETINS" ! -path "$BULLETINS/*" \
+    ! -path "$E2E_DIR/hardlink.*" ! -path "$SECRET/shadow" ! -path "$E2E_DIR/run*" -print)"
+# The only failures are refusals to read a work file that is not the run's; a work file written
+# over the attacker's link says that the link keeps the old content.
+if grep -v -e '^$' -e '^I/O error 5 (access denied) opening C:\\SF\\BULLETIN\\Temp[1-4]\.\(BBS\|CLR\)$' \
+  -e '^C:\\SF\\BULLETIN\\Temp[1-4]\.\(BBS\|CLR\): it has [0-9]* other name(s) (hard links), which keep the previous content$' \
+  "$E2E_DIR/hardlink.err" >"$E2E_DIR/hardlink.other"; then
+  fail "hard links at the work files: another failure: $(sort "$E2E_DIR/hardlink.other" | uniq -c | head -3)"
+fi
+e2e_finish
