@@ -131,7 +131,7 @@ inline uint32_t PrefixSlot(uint32_t prefix, uint32_t multiplier) { return (prefi
 // `at`.
 inline const Pattern& PatternAt(const MatcherTables& tables, const unsigned char* at) {
   const PrefixEntry& entry = tables.Prefixes[PrefixSlot(Load32(at) | kFold32, tables.Multiplier)];
-  return tables.Patterns[tables.Maps[entry.MapStart + at[entry.Offset]]];
+  return tables.Patterns[tables.Maps[size_t{entry.MapStart} + at[entry.Offset]]];
 }
 
 // True when the pattern's keyword stands at `at`, in any case. Reads 24 bytes from `at`.
