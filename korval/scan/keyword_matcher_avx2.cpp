@@ -124,6 +124,12 @@ KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, Keywo
       auto cr = static_cast<size_t>(__builtin_ctzll(crs));
       uint64_t candidates = LineCandidates(walk.Candidates, offset, cr);
       const unsigned char* at = stride.Text + line;
+      if (candidates == 0) {
+        // This line and the next ones up to the next candidate hold no keyword.
+        uint64_t ends = CrsBeforeCandidates(stride, line, crs, walk.Candidates >> offset);
+        cr = 63 - static_cast<size_t>(__builtin_clzll(ends));
+        stride.Lines += CountBits(ends) - 1;
+      }
       line = AfterLineEnd(stride.Text, line + cr);
       // The masks of the next line are made before this one's candidates are taken: the end of
       // that loop is often guessed wrong, and the work made before it is not lost then.

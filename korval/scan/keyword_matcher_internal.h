@@ -335,6 +335,13 @@ inline uint64_t LineCandidates(uint64_t candidates, size_t offset, size_t cr) {
   return (candidates >> offset) & LowBits(cr);
 }
 
+// Of the masks from the start of a line at `line`, its CRs `crs` and candidates `candidates`: the
+// CRs before the first candidate and before Limit, which end lines that hold no keyword (blank
+// lines, say), taken at once.
+inline uint64_t CrsBeforeCandidates(const StrideTally& tally, size_t line, uint64_t crs, uint64_t candidates) {
+  return crs & ((candidates & (0 - candidates)) - 1) & LowBits(tally.Limit - line);
+}
+
 // The candidates of the window's end in the 64 positions that follow a line's first 64 bytes:
 // those where a keyword of four still ends inside the window, before `crs`' first CR.
 inline uint64_t WindowEndCandidates(uint64_t candidates, uint64_t crs) {
