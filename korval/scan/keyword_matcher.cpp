@@ -44,17 +44,26 @@ size_t NibblePasses(const std::array<uint16_t, kFilterBytes>& lows, const std::a
 // that lets the fewest such texts through in all, until no move helps. (The greedy choice of the
 // byte buckets, or the same greedy choice on nibbles, let a fifth more log text through.)
 std::vector<int> NibbleBuckets(const std::vector<std::string>& starts, std::vector<int> buckets) {
-  auto passes_of = [&starts, &buckets](int bucket) {
+  // Per beginning and byte position, its low and high nibbles in either case: found once, as every
+  // run builds the tables.
+  std::vector<std::array<uint16_t, kFilterBytes>> start_lows(starts.size()), start_highs(starts.size());
+  for (size_t i = 0; i < starts.size(); ++i) {
+    for (size_t j = 0; j < kFilterBytes; ++j) {
+      for (unsigned char byte : BothCases(static_cast<unsigned char>(starts[i][j]))) {
+        start_lows[i][j] = static_cast<uint16_t>(start_lows[i][j] | 1u << (byte & 15));
+        start_highs[i][j] = static_cast<uint16_t>(start_highs[i][j] | 1u << (byte >> 4));
+      }
+    }
+  }
+  auto passes_of = [&](int bucket) {
     std::array<uint16_t, kFilterBytes> lows{}, highs{};
     bool used = false;
     for (size_t i = 0; i < starts.size(); ++i) {
       if (buckets[i] != bucket) continue;
       used = true;
       for (size_t j = 0; j < kFilterBytes; ++j) {
-        for (unsigned char byte : BothCases(static_cast<unsigned char>(starts[i][j]))) {
-          lows[j] = static_cast<uint16_t>(lows[j] | 1u << (byte & 15));
-          highs[j] = static_cast<uint16_t>(highs[j] | 1u << (byte >> 4));
-        }
+        lows[j] = static_cast<uint16_t>(lows[j] | start_lows[i][j]);
+        highs[j] = static_cast<uint16_t>(highs[j] | start_highs[i][j]);
       }
     }
     return used ? NibblePasses(lows, highs) : 0;
@@ -304,10 +313,12 @@ const MatcherTables& Tables() {
 // Every other start position is looked up in a table of byte pairs, and the few that pass in the
 // table of four-byte prefixes: only keyword beginnings, and the few texts that equal one when
 // folded, become candidates.
-// The stride loop has three siblings, TallyCompleteLinesAvx2, TallyCompleteLinesAvx512 and
-// TallyCompleteLinesNeon, that differ only in how a stride's masks are made and a candidate
-// compared: a change to one is a change to all four. They stay copies: a shared loop as a template would not take on
-// the target attribute of its vector caller, so the compiler could not inline the vector compares into it.
+// The vector paths walk the text a line at a time instead (TallyCompleteLinesAvx2, ...Avx512 and
+// ...Neon, copies of one loop that differ only in how the masks are made and a candidate compared:
+// a change to one is a change to all three). They stay copies: a shared loop as a template would
+// not take on the target attribute of its vector caller, so the compiler could not inline the
+// vector compares into it. Here the line walk, which makes the masks about once per line rather
+// than once per 64 bytes, ran slower: this path's masks cost more than all else.
 size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   StrideTally stride;

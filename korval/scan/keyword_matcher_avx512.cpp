@@ -41,9 +41,39 @@ KORVAL_AVX512 inline bool SameAsPatternAvx512(const Pattern& pattern, const unsi
   return _cvtmask32_u32(differ) == 0;
 }
 
+// Notes the keywords of `candidates` (bit i for `at + i`) in line number `line`; only those that
+// end within `window` bytes of `at` when `window` is below kNoWindow.
+KORVAL_AVX512 inline void NoteLineKeywordsAvx512(const MatcherTables& tables, StrideTally& walk, KeywordNotes& notes,
+                                                 const unsigned char* at, uint64_t candidates, int64_t line,
+                                                 size_t window) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+    const Pattern& pattern = PatternAt(tables, at + offset);
+    bool inside = window == kNoWindow || offset + pattern.Length <= window;
+    NoteKeyword(walk, notes, pattern, SameAsPatternAvx512(pattern, at + offset) & inside, line);
+  }
+}
+
+// Takes a line with no CR among its first 64 bytes, the masks made at its start; returns where
+// the next line starts, the masks left those of the 64 positions after the line's first 64.
+KORVAL_AVX512 inline size_t TakeLongLineAvx512(const MatcherTables& tables, const Avx512Filter& filter,
+                                               StrideTally& walk, KeywordNotes& notes, LineWalk& masks, size_t line) {
+  const unsigned char* at = walk.Text + line;
+  NoteLineKeywordsAvx512(tables, walk, notes, at, masks.Candidates, walk.Lines, kWindow);
+  masks.MasksAt = line + kStride;
+  Avx512Stride(filter, at + kStride, masks.Candidates, masks.Crs);
+  const uint64_t end_candidates = masks.Candidates, end_crs = masks.Crs;
+  NoteLineKeywordsAvx512(tables, walk, notes, at + kStride, WindowEndCandidates(end_candidates, end_crs), walk.Lines,
+                         kWindow - kStride);
+  // No CR among the first 64 bytes: one stands after them, at Limit - 1 at the latest.
+  size_t cr = end_crs != 0 ? line + kStride + static_cast<size_t>(__builtin_ctzll(end_crs))
+                           : FindCr(walk.Text, line + 2 * kStride, walk.Limit);
+  return AfterLineEnd(walk.Text, cr);
+}
+
 }  // namespace
 
-// The stride loop of TallyCompleteLinesPortable, TallyCompleteLinesAvx2 and TallyCompleteLinesNeon, kept a copy (see
+// The line walk of TallyCompleteLinesAvx2 and TallyCompleteLinesNeon, kept a copy (see
 // TallyCompleteLinesPortable).
 KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
@@ -58,30 +88,42 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
   StrideTally stride;
   KeywordNotes notes;
   if (!StartStrideTally(text, length, stride, notes)) return 0;
-  // The masks of the next stride are made before the candidates of this one are taken: the end
-  // of that loop is often guessed wrong, and the work made before it is not lost then.
-  uint64_t next_candidates = 0, next_crs = 0;
-  Avx512Stride(filter, stride.Text, next_candidates, next_crs);
-  for (size_t base = 0; base < stride.Limit;) {
-    const unsigned char* at = stride.Text + base;
-    uint64_t inside = StrideMask(stride, base);
-    uint64_t crs = next_crs & inside;
-    uint64_t candidates = next_candidates & inside;
-    Avx512Stride(filter, at + kStride, next_candidates, next_crs);
-    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
-    uint64_t late = candidates & ~roomy;
-    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
-    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
-      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
-      const Pattern& pattern = PatternAt(tables, at + offset);
-      NoteKeyword(stride, notes, pattern, SameAsPatternAvx512(pattern, at + offset),
-                  CandidateLine(stride, offset, crs));
+  LineWalk walk;
+  Avx512Stride(filter, stride.Text, walk.Candidates, walk.Crs);
+  size_t line = 0;
+  while (line < stride.Limit) {
+    size_t offset = line - walk.MasksAt;
+    uint64_t crs = walk.Crs >> offset;
+    if (crs == 0) {
+      line = TakeLongLineAvx512(tables, filter, stride, notes, walk, line);
+      if (!MasksHoldLine(walk, line)) {
+        walk.MasksAt = line;
+        Avx512Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      }
+    } else {
+      auto cr = static_cast<size_t>(__builtin_ctzll(crs));
+      uint64_t candidates = LineCandidates(walk.Candidates, offset, cr);
+      const unsigned char* at = stride.Text + line;
+      if (candidates == 0) {
+        // This line and the next ones up to the next candidate hold no keyword.
+        uint64_t ends = CrsBeforeCandidates(stride, line, crs, walk.Candidates >> offset);
+        cr = 63 - static_cast<size_t>(__builtin_clzll(ends));
+        stride.Lines += CountBits(ends) - 1;
+      }
+      line = AfterLineEnd(stride.Text, line + cr);
+      // The masks of the next line are made before this one's candidates are taken: the end of
+      // that loop is often guessed wrong, and the work made before it is not lost then.
+      if (!MasksHoldLine(walk, line)) {
+        walk.MasksAt = line;
+        Avx512Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      }
+      // A keyword that ends before the CR ends inside the window: the CR is among the first 64 bytes.
+      NoteLineKeywordsAvx512(tables, stride, notes, at, candidates, stride.Lines, kNoWindow);
     }
-    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
-    size_t next = EndStride(stride, notes, base, crs);
-    if (next != base + kStride) Avx512Stride(filter, stride.Text + next, next_candidates, next_crs);
-    base = next;
+    ++stride.Lines;
+    CountNotesIfFull(stride, notes);
   }
+  stride.LineStart = line;
   return EndStrideTally(stride, notes, tally);
 }
 

@@ -1,4 +1,4 @@
-// NEON (every arm64 processor has it): each stride of 64 start positions passes the nibble filter
+// NEON (every arm64 processor has it): each 64 start positions pass the nibble filter
 // of the AVX2 path on its first four bytes, sixteen positions to a register, in the same pass that
 // finds its CRs; the lanes' results are gathered into bit masks by weighted pairwise sums.
 #include "korval/scan/keyword_matcher_internal.h"
@@ -64,11 +64,40 @@ inline void NeonStride(const NeonFilter& filter, const unsigned char* at, uint64
   crs = NeonMask(vceqq_u8(b0.Bytes, cr), vceqq_u8(b1.Bytes, cr), vceqq_u8(b2.Bytes, cr), vceqq_u8(b3.Bytes, cr));
 }
 
+// Notes the keywords of `candidates` (bit i for `at + i`) in line number `line`; only those that
+// end within `window` bytes of `at` when `window` is below kNoWindow. The candidates are compared as
+// the portable path compares them: three 8-byte words cost no more than the vector loads would.
+inline void NoteLineKeywordsNeon(const MatcherTables& tables, StrideTally& walk, KeywordNotes& notes,
+                                 const unsigned char* at, uint64_t candidates, int64_t line, size_t window) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+    const Pattern& pattern = PatternAt(tables, at + offset);
+    bool inside = window == kNoWindow || offset + pattern.Length <= window;
+    NoteKeyword(walk, notes, pattern, SameAsPattern(pattern, at + offset) & inside, line);
+  }
+}
+
+// Takes a line with no CR among its first 64 bytes, the masks made at its start; returns where
+// the next line starts, the masks left those of the 64 positions after the line's first 64.
+inline size_t TakeLongLineNeon(const MatcherTables& tables, const NeonFilter& filter, StrideTally& walk,
+                               KeywordNotes& notes, LineWalk& masks, size_t line) {
+  const unsigned char* at = walk.Text + line;
+  NoteLineKeywordsNeon(tables, walk, notes, at, masks.Candidates, walk.Lines, kWindow);
+  masks.MasksAt = line + kStride;
+  NeonStride(filter, at + kStride, masks.Candidates, masks.Crs);
+  const uint64_t end_candidates = masks.Candidates, end_crs = masks.Crs;
+  NoteLineKeywordsNeon(tables, walk, notes, at + kStride, WindowEndCandidates(end_candidates, end_crs), walk.Lines,
+                       kWindow - kStride);
+  // No CR among the first 64 bytes: one stands after them, at Limit - 1 at the latest.
+  size_t cr = end_crs != 0 ? line + kStride + static_cast<size_t>(__builtin_ctzll(end_crs))
+                           : FindCr(walk.Text, line + 2 * kStride, walk.Limit);
+  return AfterLineEnd(walk.Text, cr);
+}
+
 }  // namespace
 
-// The stride loop of TallyCompleteLinesPortable, TallyCompleteLinesAvx2 and TallyCompleteLinesAvx512,
-// kept a copy (see TallyCompleteLinesPortable). The candidates are compared as the portable path
-// compares them: three 8-byte words cost no more than the vector loads would.
+// The line walk of TallyCompleteLinesAvx2 and TallyCompleteLinesAvx512, kept a copy (see
+// TallyCompleteLinesPortable).
 size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   NeonFilter filter;
@@ -79,29 +108,42 @@ size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tal
   StrideTally stride;
   KeywordNotes notes;
   if (!StartStrideTally(text, length, stride, notes)) return 0;
-  // The masks of the next stride are made before the candidates of this one are taken: the end
-  // of that loop is often guessed wrong, and the work made before it is not lost then.
-  uint64_t next_candidates = 0, next_crs = 0;
-  NeonStride(filter, stride.Text, next_candidates, next_crs);
-  for (size_t base = 0; base < stride.Limit;) {
-    const unsigned char* at = stride.Text + base;
-    uint64_t inside = StrideMask(stride, base);
-    uint64_t crs = next_crs & inside;
-    uint64_t candidates = next_candidates & inside;
-    NeonStride(filter, at + kStride, next_candidates, next_crs);
-    uint64_t roomy = RoomyStarts(tables, stride, base, crs);
-    uint64_t late = candidates & ~roomy;
-    NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);
-    for (candidates &= roomy; candidates != 0; candidates &= candidates - 1) {
-      auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
-      const Pattern& pattern = PatternAt(tables, at + offset);
-      NoteKeyword(stride, notes, pattern, SameAsPattern(pattern, at + offset), CandidateLine(stride, offset, crs));
+  LineWalk walk;
+  NeonStride(filter, stride.Text, walk.Candidates, walk.Crs);
+  size_t line = 0;
+  while (line < stride.Limit) {
+    size_t offset = line - walk.MasksAt;
+    uint64_t crs = walk.Crs >> offset;
+    if (crs == 0) {
+      line = TakeLongLineNeon(tables, filter, stride, notes, walk, line);
+      if (!MasksHoldLine(walk, line)) {
+        walk.MasksAt = line;
+        NeonStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      }
+    } else {
+      auto cr = static_cast<size_t>(__builtin_ctzll(crs));
+      uint64_t candidates = LineCandidates(walk.Candidates, offset, cr);
+      const unsigned char* at = stride.Text + line;
+      if (candidates == 0) {
+        // This line and the next ones up to the next candidate hold no keyword.
+        uint64_t ends = CrsBeforeCandidates(stride, line, crs, walk.Candidates >> offset);
+        cr = 63 - static_cast<size_t>(__builtin_clzll(ends));
+        stride.Lines += CountBits(ends) - 1;
+      }
+      line = AfterLineEnd(stride.Text, line + cr);
+      // The masks of the next line are made before this one's candidates are taken: the end of
+      // that loop is often guessed wrong, and the work made before it is not lost then.
+      if (!MasksHoldLine(walk, line)) {
+        walk.MasksAt = line;
+        NeonStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      }
+      // A keyword that ends before the CR ends inside the window: the CR is among the first 64 bytes.
+      NoteLineKeywordsNeon(tables, stride, notes, at, candidates, stride.Lines, kNoWindow);
     }
-    NoteLateCandidates(tables, stride, notes, base, late & ~FirstLinePositions(crs), crs);
-    size_t next = EndStride(stride, notes, base, crs);
-    if (next != base + kStride) NeonStride(filter, stride.Text + next, next_candidates, next_crs);
-    base = next;
+    ++stride.Lines;
+    CountNotesIfFull(stride, notes);
   }
+  stride.LineStart = line;
   return EndStrideTally(stride, notes, tally);
 }
 
