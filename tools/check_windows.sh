@@ -10,6 +10,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 tools/setup.sh --windows
 
+# wine spells the Windows programs' file names in the locale's character set: under the POSIX
+# locale (a login without LANG, as on a minimal system) a name beyond ASCII cannot be made.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
+
 # The same prefix as the windows preset's.
 export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
