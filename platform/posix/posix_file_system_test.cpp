@@ -504,61 +504,75 @@ TEST_F(PosixFileSystemTest, ARunReachingADirectoryByTwoSpellingsHoldsItOnce) {
   EXPECT_EQ(try_lock(), kDosOk);
 }
 
-// A directory another process holds is waited for as long as asked, then kDosSharingViolation;
-// one that process lets go meanwhile is taken.
-TEST_F(PosixFileSystemTest, TheWaitForALockIsBounded) {
-  const DriveMap drives = Drives();
+// A child process that holds the lock of C:\BULL until LetLockGo.
+struct LockHolder {
+  pid_t Pid = -1;
+  int ToHolder = -1;  // closed by LetLockGo: the child then ends, and its lock with it
+};
+
+// Forks the holder; true once it holds the lock.
+bool StartLockHolder(const DriveMap& drives, LockHolder& holder) {
   int to_holder[2];
   int from_holder[2];
-  ASSERT_EQ(pipe(to_holder), 0);
-  ASSERT_EQ(pipe(from_holder), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
+  if (pipe(to_holder) != 0) return false;
+  if (pipe(from_holder) != 0) return false;
+  holder.Pid = fork();
+  if (holder.Pid < 0) return false;
+  if (holder.Pid == 0) {
+    close(to_holder[1]);
+    close(from_holder[0]);
     PosixFileSystem disk(drives);
     std::unique_ptr<DirectoryLock> lock;
     const char held = disk.LockDirectory("C:\\BULL", 0, lock) == kDosOk ? 'y' : 'n';
     if (write(from_holder[1], &held, 1) != 1) _exit(2);
     char go = 0;
-    if (read(to_holder[0], &go, 1) != 1) _exit(3);
+    if (read(to_holder[0], &go, 1) != 0) _exit(3);
     _exit(0);
   }
+  close(to_holder[0]);
+  close(from_holder[1]);
+  holder.ToHolder = to_holder[1];
   char held = 0;
-  ASSERT_EQ(read(from_holder[0], &held, 1), 1);
-  ASSERT_EQ(held, 'y');
+  const bool holds = read(from_holder[0], &held, 1) == 1 && held == 'y';
+  close(from_holder[0]);
+  return holds;
+}
+
+void LetLockGo(LockHolder& holder) {
+  close(holder.ToHolder);
+  holder.ToHolder = -1;
+}
+
+// The holder's exit status once it has ended (0: it held the lock to the end, as asked).
+int WaitForLockHolder(const LockHolder& holder) {
+  int status = 0;
+  if (waitpid(holder.Pid, &status, 0) != holder.Pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A directory another process holds is waited for as long as asked, then kDosSharingViolation;
+// one that process lets go meanwhile is taken.
+TEST_F(PosixFileSystemTest, TheWaitForALockIsBounded) {
+  const DriveMap drives = Drives();
+  LockHolder holder;
+  ASSERT_TRUE(StartLockHolder(drives, holder));
   PosixFileSystem disk(drives);
   std::unique_ptr<DirectoryLock> lock;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(disk.LockDirectory("C:\\BULL", 1, lock), kDosSharingViolation);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(lock, nullptr);
-  ASSERT_EQ(write(to_holder[1], "g", 1), 1);
+  LetLockGo(holder);
   EXPECT_EQ(disk.LockDirectory("C:\\BULL", 30, lock), kDosOk);
-  int status = 0;
-  ASSERT_EQ(waitpid(holder, &status, 0), holder);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  for (int fd : {to_holder[0], to_holder[1], from_holder[0], from_holder[1]}) close(fd);
+  EXPECT_EQ(WaitForLockHolder(holder), 0);
 }
 
 // The suspend key during the wait reaches the console (the follow call) at once, as anywhere else,
 // and the wait goes on; a termination request ends it.
 TEST_F(PosixFileSystemTest, TheWaitForALockPassesTheSuspendKeyOnAndEndsOnTermination) {
   const DriveMap drives = Drives();
-  int from_holder[2];
-  ASSERT_EQ(pipe(from_holder), 0);
-  const pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    PosixFileSystem disk(drives);
-    std::unique_ptr<DirectoryLock> lock;
-    const char held = disk.LockDirectory("C:\\BULL", 0, lock) == kDosOk ? 'y' : 'n';
-    if (write(from_holder[1], &held, 1) != 1) _exit(2);
-    pause();
-    _exit(0);
-  }
-  char held = 0;
-  ASSERT_EQ(read(from_holder[0], &held, 1), 1);
-  ASSERT_EQ(held, 'y');
+  LockHolder holder;
+  ASSERT_TRUE(StartLockHolder(drives, holder));
   InstallSignalFlags();
   ClearSignalFlags();
   struct Case {
@@ -590,10 +604,8 @@ TEST_F(PosixFileSystemTest, TheWaitForALockPassesTheSuspendKeyOnAndEndsOnTermina
     EXPECT_EQ(follows, c.follows);
     ClearSignalFlags();
   }
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  close(from_holder[0]);
-  close(from_holder[1]);
+  LetLockGo(holder);
+  EXPECT_EQ(WaitForLockHolder(holder), 0);
 }
 
 // The work files of an append run are read back by name: one swapped meanwhile for another file
