@@ -2,6 +2,8 @@
 //   ScanText     the whole scan of a log held in memory, block by block (copy, Ctrl-Z, lines)
 //   TallyLines   lines and keywords of the text alone
 //   LongLine     a log without CR: one line of which 79 characters are searched
+//   ShortLines   lines of 0 to 13 characters (blank lines and a word or two), as a log of a board
+//                that writes one event per short line would be
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -25,14 +27,35 @@ const std::string& MadeLog(bool cr_lf) {
   return log;
 }
 
-void ScanText(benchmark::State& state, MatchPath path, bool cr_lf) {
-  const std::string& log = MadeLog(cr_lf);
+// Lines of 0 to 13 characters, a third of them blank, the others a word, some of them keywords.
+const std::string& ShortLinesLog() {
+  static std::string log;
+  if (log.empty()) {
+    constexpr std::string_view kWords[] = {"",       "",  "",      "ANSI",    "Node 3",   "RIP ok",   "Caller",
+                                           "Import", "x", "12:00", "Deleted", "Export 7", "New user", "Dropped 1"};
+    uint32_t seed = 1996;
+    while (log.size() < kLogSize) {
+      seed = seed * 1103515245u + 12345u;
+      std::string_view word = kWords[(seed >> 16) % std::size(kWords)];
+      log.append(word);
+      if (word.size() < 6 && (seed >> 8) % 2 == 0) log.append(" ok!");
+      log.append("\r\n");
+    }
+  }
+  return log;
+}
+
+void ScanLog(benchmark::State& state, MatchPath path, const std::string& log) {
   for (auto _ : state) {
     KeywordTally tally = TallyLogText(log, path);
     benchmark::DoNotOptimize(tally);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
 }
+
+void ScanText(benchmark::State& state, MatchPath path, bool cr_lf) { ScanLog(state, path, MadeLog(cr_lf)); }
+
+void ShortLines(benchmark::State& state, MatchPath path) { ScanLog(state, path, ShortLinesLog()); }
 
 void TallyLines(benchmark::State& state, MatchPath path) {
   std::vector<char> text(MadeLog(true).begin(), MadeLog(true).end());
@@ -58,6 +81,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("ScanText/" + name).c_str(), ScanText, path, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("TallyLines/" + name).c_str(), TallyLines, path)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("LongLine/" + name).c_str(), ScanText, path, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ShortLines/" + name).c_str(), ShortLines, path)->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

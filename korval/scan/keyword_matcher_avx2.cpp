@@ -81,6 +81,18 @@ KORVAL_AVX2 inline void NoteLineKeywordsAvx2(const MatcherTables& tables, Stride
   }
 }
 
+// Notes the keywords of `candidates` (bit i for `at + i`) in the short lines ended by `crs`, the
+// first of them line number walk.Lines.
+KORVAL_AVX2 inline void NoteShortLinesAvx2(const MatcherTables& tables, StrideTally& walk, KeywordNotes& notes,
+                                           const unsigned char* at, uint64_t candidates, uint64_t crs) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+    const Pattern& pattern = PatternAt(tables, at + offset);
+    NoteKeyword(walk, notes, pattern, SameAsPatternAvx2(pattern, at + offset),
+                ShortLineNumber(walk.Lines, crs, offset));
+  }
+}
+
 // Takes a line with no CR among its first 64 bytes, the masks made at its start; returns where
 // the next line starts, the masks left those of the 64 positions after the line's first 64.
 KORVAL_AVX2 inline size_t TakeLongLineAvx2(const MatcherTables& tables, const Avx2Filter& filter, StrideTally& walk,
@@ -111,10 +123,23 @@ KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, Keywo
   LineWalk walk;
   Avx2Stride(filter, stride.Text, walk.Candidates, walk.Crs);
   size_t line = 0;
+  bool short_lines = false;
   while (line < stride.Limit) {
     size_t offset = line - walk.MasksAt;
     uint64_t crs = walk.Crs >> offset;
-    if (crs == 0) {
+    if (short_lines) {
+      const uint64_t ends = ShortLineCrs(stride, line, crs);
+      const auto last = static_cast<size_t>(63 - __builtin_clzll(ends));
+      NoteShortLinesAvx2(tables, stride, notes, stride.Text + line, LineCandidates(walk.Candidates, offset, last),
+                         ends);
+      stride.Lines += CountBits(ends) - 1;
+      line = AfterLineEnd(stride.Text, line + last);
+      if (!MasksHoldLine(walk, line)) {
+        walk.MasksAt = line;
+        Avx2Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      }
+      short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
+    } else if (crs == 0) {
       line = TakeLongLineAvx2(tables, filter, stride, notes, walk, line);
       if (!MasksHoldLine(walk, line)) {
         walk.MasksAt = line;
@@ -136,6 +161,8 @@ KORVAL_AVX2 size_t TallyCompleteLinesAvx2(const char* text, size_t length, Keywo
       if (!MasksHoldLine(walk, line)) {
         walk.MasksAt = line;
         Avx2Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      } else {
+        short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
       }
       // A keyword that ends before the CR ends inside the window: the CR is among the first 64 bytes.
       NoteLineKeywordsAvx2(tables, stride, notes, at, candidates, stride.Lines, kNoWindow);

@@ -54,6 +54,18 @@ KORVAL_AVX512 inline void NoteLineKeywordsAvx512(const MatcherTables& tables, St
   }
 }
 
+// Notes the keywords of `candidates` (bit i for `at + i`) in the short lines ended by `crs`, the
+// first of them line number walk.Lines.
+KORVAL_AVX512 inline void NoteShortLinesAvx512(const MatcherTables& tables, StrideTally& walk, KeywordNotes& notes,
+                                               const unsigned char* at, uint64_t candidates, uint64_t crs) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+    const Pattern& pattern = PatternAt(tables, at + offset);
+    NoteKeyword(walk, notes, pattern, SameAsPatternAvx512(pattern, at + offset),
+                ShortLineNumber(walk.Lines, crs, offset));
+  }
+}
+
 // Takes a line with no CR among its first 64 bytes, the masks made at its start; returns where
 // the next line starts, the masks left those of the 64 positions after the line's first 64.
 KORVAL_AVX512 inline size_t TakeLongLineAvx512(const MatcherTables& tables, const Avx512Filter& filter,
@@ -91,10 +103,23 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
   LineWalk walk;
   Avx512Stride(filter, stride.Text, walk.Candidates, walk.Crs);
   size_t line = 0;
+  bool short_lines = false;
   while (line < stride.Limit) {
     size_t offset = line - walk.MasksAt;
     uint64_t crs = walk.Crs >> offset;
-    if (crs == 0) {
+    if (short_lines) {
+      const uint64_t ends = ShortLineCrs(stride, line, crs);
+      const auto last = static_cast<size_t>(63 - __builtin_clzll(ends));
+      NoteShortLinesAvx512(tables, stride, notes, stride.Text + line, LineCandidates(walk.Candidates, offset, last),
+                           ends);
+      stride.Lines += CountBits(ends) - 1;
+      line = AfterLineEnd(stride.Text, line + last);
+      if (!MasksHoldLine(walk, line)) {
+        walk.MasksAt = line;
+        Avx512Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      }
+      short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
+    } else if (crs == 0) {
       line = TakeLongLineAvx512(tables, filter, stride, notes, walk, line);
       if (!MasksHoldLine(walk, line)) {
         walk.MasksAt = line;
@@ -116,6 +141,8 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
       if (!MasksHoldLine(walk, line)) {
         walk.MasksAt = line;
         Avx512Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      } else {
+        short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
       }
       // A keyword that ends before the CR ends inside the window: the CR is among the first 64 bytes.
       NoteLineKeywordsAvx512(tables, stride, notes, at, candidates, stride.Lines, kNoWindow);

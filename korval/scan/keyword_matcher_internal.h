@@ -348,6 +348,24 @@ inline uint64_t WindowEndCandidates(uint64_t candidates, uint64_t crs) {
   return candidates & LowBits(kWindow - kShortestKeyword + 1 - kStride) & (crs ^ (crs - 1)) >> 1;
 }
 
+// When the masks from a line's start hold this many CRs, the lines they end are taken in one step
+// (a log of short or blank lines): one line at a time, the loop over each line's few candidates
+// and the walk's own branches cost more than the masks.
+constexpr int kShortLineRun = 4;
+
+// Of the masks from the start of a line at `line` and its CRs `crs`: the CRs of the lines the
+// step takes, those before Limit; the lines they end lie inside the 64 positions, so a keyword found
+// in one of them ends inside its window.
+inline uint64_t ShortLineCrs(const StrideTally& tally, size_t line, uint64_t crs) {
+  return crs & LowBits(tally.Limit - line);
+}
+
+// The number of the line of the candidate at bit `offset` of a short-line step that starts with
+// line number `first`, `crs` being the step's CRs.
+inline int64_t ShortLineNumber(int64_t first, uint64_t crs, unsigned offset) {
+  return first + CountBits(crs & ((uint64_t{1} << offset) - 1));
+}
+
 // Counts the notes when another line could fill the list.
 inline void CountNotesIfFull(StrideTally& tally, KeywordNotes& notes) {
   if (tally.NoteCount > notes.Notes.size() - 2 * kStride) {

@@ -77,6 +77,17 @@ inline void NoteLineKeywordsNeon(const MatcherTables& tables, StrideTally& walk,
   }
 }
 
+// Notes the keywords of `candidates` (bit i for `at + i`) in the short lines ended by `crs`, the
+// first of them line number walk.Lines.
+inline void NoteShortLinesNeon(const MatcherTables& tables, StrideTally& walk, KeywordNotes& notes,
+                               const unsigned char* at, uint64_t candidates, uint64_t crs) {
+  for (; candidates != 0; candidates &= candidates - 1) {
+    auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
+    const Pattern& pattern = PatternAt(tables, at + offset);
+    NoteKeyword(walk, notes, pattern, SameAsPattern(pattern, at + offset), ShortLineNumber(walk.Lines, crs, offset));
+  }
+}
+
 // Takes a line with no CR among its first 64 bytes, the masks made at its start; returns where
 // the next line starts, the masks left those of the 64 positions after the line's first 64.
 inline size_t TakeLongLineNeon(const MatcherTables& tables, const NeonFilter& filter, StrideTally& walk,
@@ -111,10 +122,23 @@ size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tal
   LineWalk walk;
   NeonStride(filter, stride.Text, walk.Candidates, walk.Crs);
   size_t line = 0;
+  bool short_lines = false;
   while (line < stride.Limit) {
     size_t offset = line - walk.MasksAt;
     uint64_t crs = walk.Crs >> offset;
-    if (crs == 0) {
+    if (short_lines) {
+      const uint64_t ends = ShortLineCrs(stride, line, crs);
+      const auto last = static_cast<size_t>(63 - __builtin_clzll(ends));
+      NoteShortLinesNeon(tables, stride, notes, stride.Text + line, LineCandidates(walk.Candidates, offset, last),
+                         ends);
+      stride.Lines += CountBits(ends) - 1;
+      line = AfterLineEnd(stride.Text, line + last);
+      if (!MasksHoldLine(walk, line)) {
+        walk.MasksAt = line;
+        NeonStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      }
+      short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
+    } else if (crs == 0) {
       line = TakeLongLineNeon(tables, filter, stride, notes, walk, line);
       if (!MasksHoldLine(walk, line)) {
         walk.MasksAt = line;
@@ -136,6 +160,8 @@ size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tal
       if (!MasksHoldLine(walk, line)) {
         walk.MasksAt = line;
         NeonStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+      } else {
+        short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
       }
       // A keyword that ends before the CR ends inside the window: the CR is among the first 64 bytes.
       NoteLineKeywordsNeon(tables, stride, notes, at, candidates, stride.Lines, kNoWindow);

@@ -133,8 +133,20 @@ std::string RandomLog(std::mt19937_64& random, size_t lines) {
 
 TEST(TallyLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
   std::mt19937_64 random(26);
-  for (int round = 0; round < 7; ++round) {
+  for (int round = 0; round < 8; ++round) {
     std::string log = RandomLog(random, 3000);
+    if (round == 6) {
+      // Runs of short and blank lines, several to 64 bytes, the same few keywords in many of them,
+      // whole and broken.
+      static constexpr std::string_view kShortKeywords[] = {"ANSI", "rip ", "Node 1", "CALLER", "Export", "import"};
+      log.clear();
+      for (int n = 0; n < 6000; ++n) {
+        std::string_view keyword = kShortKeywords[random() % std::size(kShortKeywords)];
+        if (random() % 2 == 0) log += random() % 4 == 0 ? keyword.substr(0, random() % keyword.size()) : keyword;
+        if (random() % 4 == 0) log += std::string(random() % 8, random() % 2 == 0 ? '.' : 'N');
+        log += random() % 3 == 0 ? "\r" : "\r\n";
+      }
+    }
     if (round == 5) {
       // Keywords that end about the window's edge, where a match needs its line's start.
       log.clear();
