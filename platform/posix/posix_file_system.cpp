@@ -239,6 +239,8 @@ struct LookedAt {
   ino_t Inode = 0;
 };
 
+constexpr const char* kSwappedRemark = "it was swapped for another file while it was opened, so it is not read";
+
 LookedAt LookAtBeforeReading(const std::string& path) {
   ReplacementTarget target;
   LookedAt looked_at;
@@ -271,7 +273,15 @@ int OpenInput(const std::string& path, bool streams_too, const FileIdentity* wri
   do {
     fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  if (fd < 0) {
+    // The file looked at is gone from its name before the open: the name leads elsewhere now (a
+    // directory on the way swapped for a link, say). Refused as a swap, not told as missing.
+    if (errno == ENOENT && looked_at.Known) {
+      remark = kSwappedRemark;
+      return kDosAccessDenied;
+    }
+    return DosErrorFromErrno(errno);
+  }
   struct stat status {};
   const bool known = fstat(fd, &status) == 0;
   const bool plain = known && S_ISREG(status.st_mode);
@@ -289,7 +299,7 @@ int OpenInput(const std::string& path, bool streams_too, const FileIdentity* wri
     } else if (other_than_written) {
       remark = "it is not the file this run put there, so it is not read";
     } else {
-      remark = "it was swapped for another file while it was opened, so it is not read";
+      remark = kSwappedRemark;
     }
     return kDosAccessDenied;
   }
