@@ -229,12 +229,15 @@ int CurrentPosixDirectory(std::string& path) {
 
 // What a name led to before it is opened for reading. A link another user could change is not
 // read through either: a root run would copy what it names into a bulletin (a work file swapped for
-// a link to a root-only file, say). The file then opened must be the one looked at, so a swap
-// between the look and the open is refused too.
+// a link to a root-only file, say). A plain file found is opened in the directory the walk ended
+// in, by the name it has there, so a directory on the way swapped meanwhile changes nothing; the
+// file opened must still be the one looked at, so a swap of the file itself is refused.
 struct LookedAt {
   int Error = kDosOk;  // kDosAccessDenied with Remark for a refused link, or kDosPathNotFound
   std::string Remark;
-  bool Known = false;
+  bool Known = false;  // a plain file, in Directory under Name
+  UniqueFd Directory;
+  std::string Name;
   dev_t Device = 0;
   ino_t Inode = 0;
 };
@@ -248,6 +251,8 @@ LookedAt LookAtBeforeReading(const std::string& path) {
   // A directory missing on the way (or a loop) is a missing path; the rest is left to open().
   if ((error == kDosAccessDenied && !looked_at.Remark.empty()) || error == kDosPathNotFound) looked_at.Error = error;
   looked_at.Known = error == kDosOk && target.Exists;
+  looked_at.Directory = std::move(target.Directory);
+  looked_at.Name = std::move(target.Name);
   looked_at.Device = target.Status.st_dev;
   looked_at.Inode = target.Status.st_ino;
   return looked_at;
@@ -269,14 +274,16 @@ int OpenInput(const std::string& path, bool streams_too, const FileIdentity* wri
     remark = std::move(looked_at.Remark);
     return looked_at.Error;
   }
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = -1;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Devices, pipes and what the walk did not take are left to open() by the path.
+    fd = looked_at.Known ? openat(looked_at.Directory.Fd, looked_at.Name.c_str(), kFlags | O_NOFOLLOW)
+                         : open(path.c_str(), kFlags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    // The file looked at is gone from its name before the open: the name leads elsewhere now (a
-    // directory on the way swapped for a link, say). Refused as a swap, not told as missing.
-    if (errno == ENOENT && looked_at.Known) {
+    // The plain file looked at was swapped for a link before the open.
+    if (errno == ELOOP && looked_at.Known) {
       remark = kSwappedRemark;
       return kDosAccessDenied;
     }

@@ -100,11 +100,10 @@ touched=$(find "$E2E_DIR" -mindepth 1 -cnewer "$E2E_DIR/race.marker" ! -path "$U
   ! -path "$USER_HOME/bull/*" ! -path "$USER_HOME/real" ! -path "$USER_HOME/real/*" ! -path "$E2E_DIR/race.*" -print)
 echo "redirected bulletin directory: $(printf '%s' "$touched" | grep -c .) files touched outside the bulletin directory"
 check "redirected bulletin directory: nothing outside the bulletin directory changed" "" "$touched"
-# Every failure is the refused link, the moment the directory was missing (3), or a work file
-# whose name led elsewhere between its look and its open (the directory swapped then), refused.
+# Every failure is the refused link, or the moment the directory was missing (3): a file read
+# back is opened in the directory the walk found, whatever the path leads to a moment later.
 others=$(grep 'I/O error' "$E2E_DIR/race.err" | grep -v -e 'the link bull could be changed by another user, so it is not followed$' \
-  -e '^I/O error 3 (path not found) ' -e 'it was swapped for another file while it was opened, so it is not read$' |
-  sort | uniq -c | head -3)
+  -e '^I/O error 3 (path not found) ' | sort | uniq -c | head -3)
 check "redirected bulletin directory: failures other than the refused link or the missing directory" "" "$others"
 [ -d "$USER_HOME/bull" ] || mv -T "$USER_HOME/real" "$USER_HOME/bull"
 check "redirected bulletin directory: the user's bulletins stay the user's" "" \
