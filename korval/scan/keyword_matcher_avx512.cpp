@@ -41,28 +41,18 @@ KORVAL_AVX512 inline bool SameAsPatternAvx512(const Pattern& pattern, const unsi
   return _cvtmask32_u32(differ) == 0;
 }
 
-// Notes the keywords of `candidates` (bit i for `at + i`) in line number `line`; only those that
-// end within `window` bytes of `at` when `window` is below kNoWindow.
+// Notes the keywords of `candidates` (bit i for `at + i`), each in line number walk.Lines plus the
+// CRs of `crs` before it (0 for the candidates of one line); only those that end within `window`
+// bytes of `at` when `window` is below kNoWindow.
 KORVAL_AVX512 inline void NoteLineKeywordsAvx512(const MatcherTables& tables, StrideTally& walk, KeywordNotes& notes,
-                                                 const unsigned char* at, uint64_t candidates, int64_t line,
+                                                 const unsigned char* at, uint64_t candidates, uint64_t crs,
                                                  size_t window) {
   for (; candidates != 0; candidates &= candidates - 1) {
     auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
     const Pattern& pattern = PatternAt(tables, at + offset);
     bool inside = window == kNoWindow || offset + pattern.Length <= window;
-    NoteKeyword(walk, notes, pattern, SameAsPatternAvx512(pattern, at + offset) & inside, line);
-  }
-}
-
-// Notes the keywords of `candidates` (bit i for `at + i`) in the short lines ended by `crs`, the
-// first of them line number walk.Lines.
-KORVAL_AVX512 inline void NoteShortLinesAvx512(const MatcherTables& tables, StrideTally& walk, KeywordNotes& notes,
-                                               const unsigned char* at, uint64_t candidates, uint64_t crs) {
-  for (; candidates != 0; candidates &= candidates - 1) {
-    auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
-    const Pattern& pattern = PatternAt(tables, at + offset);
-    NoteKeyword(walk, notes, pattern, SameAsPatternAvx512(pattern, at + offset),
-                ShortLineNumber(walk.Lines, crs, offset));
+    NoteKeyword(walk, notes, pattern, SameAsPatternAvx512(pattern, at + offset) & inside,
+                CandidateLine(walk, offset, crs));
   }
 }
 
@@ -71,11 +61,11 @@ KORVAL_AVX512 inline void NoteShortLinesAvx512(const MatcherTables& tables, Stri
 KORVAL_AVX512 inline size_t TakeLongLineAvx512(const MatcherTables& tables, const Avx512Filter& filter,
                                                StrideTally& walk, KeywordNotes& notes, LineWalk& masks, size_t line) {
   const unsigned char* at = walk.Text + line;
-  NoteLineKeywordsAvx512(tables, walk, notes, at, masks.Candidates, walk.Lines, kWindow);
+  NoteLineKeywordsAvx512(tables, walk, notes, at, masks.Candidates, 0, kWindow);
   masks.MasksAt = line + kStride;
   Avx512Stride(filter, at + kStride, masks.Candidates, masks.Crs);
   const uint64_t end_candidates = masks.Candidates, end_crs = masks.Crs;
-  NoteLineKeywordsAvx512(tables, walk, notes, at + kStride, WindowEndCandidates(end_candidates, end_crs), walk.Lines,
+  NoteLineKeywordsAvx512(tables, walk, notes, at + kStride, WindowEndCandidates(end_candidates, end_crs), 0,
                          kWindow - kStride);
   // No CR among the first 64 bytes: one stands after them, at Limit - 1 at the latest.
   size_t cr = end_crs != 0 ? line + kStride + static_cast<size_t>(__builtin_ctzll(end_crs))
@@ -110,15 +100,15 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
     if (short_lines) {
       const uint64_t ends = ShortLineCrs(stride, line, crs);
       const auto last = static_cast<size_t>(63 - __builtin_clzll(ends));
-      NoteShortLinesAvx512(tables, stride, notes, stride.Text + line, LineCandidates(walk.Candidates, offset, last),
-                           ends);
+      NoteLineKeywordsAvx512(tables, stride, notes, stride.Text + line, LineCandidates(walk.Candidates, offset, last),
+                             ends, kNoWindow);
       stride.Lines += CountBits(ends) - 1;
       line = AfterLineEnd(stride.Text, line + last);
       if (!MasksHoldLine(walk, line)) {
         walk.MasksAt = line;
         Avx512Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
       }
-      short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
+      short_lines = ShortLinesAhead(walk, line);
     } else if (crs == 0) {
       line = TakeLongLineAvx512(tables, filter, stride, notes, walk, line);
       if (!MasksHoldLine(walk, line)) {
@@ -142,10 +132,10 @@ KORVAL_AVX512 size_t TallyCompleteLinesAvx512(const char* text, size_t length, K
         walk.MasksAt = line;
         Avx512Stride(filter, stride.Text + line, walk.Candidates, walk.Crs);
       } else {
-        short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
+        short_lines = ShortLinesAhead(walk, line);
       }
       // A keyword that ends before the CR ends inside the window: the CR is among the first 64 bytes.
-      NoteLineKeywordsAvx512(tables, stride, notes, at, candidates, stride.Lines, kNoWindow);
+      NoteLineKeywordsAvx512(tables, stride, notes, at, candidates, 0, kNoWindow);
     }
     ++stride.Lines;
     CountNotesIfFull(stride, notes);

@@ -360,10 +360,9 @@ inline uint64_t ShortLineCrs(const StrideTally& tally, size_t line, uint64_t crs
   return crs & LowBits(tally.Limit - line);
 }
 
-// The number of the line of the candidate at bit `offset` of a short-line step that starts with
-// line number `first`, `crs` being the step's CRs.
-inline int64_t ShortLineNumber(int64_t first, uint64_t crs, unsigned offset) {
-  return first + CountBits(crs & ((uint64_t{1} << offset) - 1));
+// True when the masks hold kShortLineRun CRs or more from `line` on.
+inline bool ShortLinesAhead(const LineWalk& walk, size_t line) {
+  return CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
 }
 
 // Counts the notes when another line could fill the list.

@@ -64,27 +64,17 @@ inline void NeonStride(const NeonFilter& filter, const unsigned char* at, uint64
   crs = NeonMask(vceqq_u8(b0.Bytes, cr), vceqq_u8(b1.Bytes, cr), vceqq_u8(b2.Bytes, cr), vceqq_u8(b3.Bytes, cr));
 }
 
-// Notes the keywords of `candidates` (bit i for `at + i`) in line number `line`; only those that
-// end within `window` bytes of `at` when `window` is below kNoWindow. The candidates are compared as
+// Notes the keywords of `candidates` (bit i for `at + i`), each in line number walk.Lines plus the
+// CRs of `crs` before it (0 for the candidates of one line); only those that end within `window`
+// bytes of `at` when `window` is below kNoWindow. The candidates are compared as
 // the portable path compares them: three 8-byte words cost no more than the vector loads would.
 inline void NoteLineKeywordsNeon(const MatcherTables& tables, StrideTally& walk, KeywordNotes& notes,
-                                 const unsigned char* at, uint64_t candidates, int64_t line, size_t window) {
+                                 const unsigned char* at, uint64_t candidates, uint64_t crs, size_t window) {
   for (; candidates != 0; candidates &= candidates - 1) {
     auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
     const Pattern& pattern = PatternAt(tables, at + offset);
     bool inside = window == kNoWindow || offset + pattern.Length <= window;
-    NoteKeyword(walk, notes, pattern, SameAsPattern(pattern, at + offset) & inside, line);
-  }
-}
-
-// Notes the keywords of `candidates` (bit i for `at + i`) in the short lines ended by `crs`, the
-// first of them line number walk.Lines.
-inline void NoteShortLinesNeon(const MatcherTables& tables, StrideTally& walk, KeywordNotes& notes,
-                               const unsigned char* at, uint64_t candidates, uint64_t crs) {
-  for (; candidates != 0; candidates &= candidates - 1) {
-    auto offset = static_cast<unsigned>(__builtin_ctzll(candidates));
-    const Pattern& pattern = PatternAt(tables, at + offset);
-    NoteKeyword(walk, notes, pattern, SameAsPattern(pattern, at + offset), ShortLineNumber(walk.Lines, crs, offset));
+    NoteKeyword(walk, notes, pattern, SameAsPattern(pattern, at + offset) & inside, CandidateLine(walk, offset, crs));
   }
 }
 
@@ -93,11 +83,11 @@ inline void NoteShortLinesNeon(const MatcherTables& tables, StrideTally& walk, K
 inline size_t TakeLongLineNeon(const MatcherTables& tables, const NeonFilter& filter, StrideTally& walk,
                                KeywordNotes& notes, LineWalk& masks, size_t line) {
   const unsigned char* at = walk.Text + line;
-  NoteLineKeywordsNeon(tables, walk, notes, at, masks.Candidates, walk.Lines, kWindow);
+  NoteLineKeywordsNeon(tables, walk, notes, at, masks.Candidates, 0, kWindow);
   masks.MasksAt = line + kStride;
   NeonStride(filter, at + kStride, masks.Candidates, masks.Crs);
   const uint64_t end_candidates = masks.Candidates, end_crs = masks.Crs;
-  NoteLineKeywordsNeon(tables, walk, notes, at + kStride, WindowEndCandidates(end_candidates, end_crs), walk.Lines,
+  NoteLineKeywordsNeon(tables, walk, notes, at + kStride, WindowEndCandidates(end_candidates, end_crs), 0,
                        kWindow - kStride);
   // No CR among the first 64 bytes: one stands after them, at Limit - 1 at the latest.
   size_t cr = end_crs != 0 ? line + kStride + static_cast<size_t>(__builtin_ctzll(end_crs))
@@ -129,15 +119,15 @@ size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tal
     if (short_lines) {
       const uint64_t ends = ShortLineCrs(stride, line, crs);
       const auto last = static_cast<size_t>(63 - __builtin_clzll(ends));
-      NoteShortLinesNeon(tables, stride, notes, stride.Text + line, LineCandidates(walk.Candidates, offset, last),
-                         ends);
+      NoteLineKeywordsNeon(tables, stride, notes, stride.Text + line, LineCandidates(walk.Candidates, offset, last),
+                           ends, kNoWindow);
       stride.Lines += CountBits(ends) - 1;
       line = AfterLineEnd(stride.Text, line + last);
       if (!MasksHoldLine(walk, line)) {
         walk.MasksAt = line;
         NeonStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
       }
-      short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
+      short_lines = ShortLinesAhead(walk, line);
     } else if (crs == 0) {
       line = TakeLongLineNeon(tables, filter, stride, notes, walk, line);
       if (!MasksHoldLine(walk, line)) {
@@ -161,10 +151,10 @@ size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tal
         walk.MasksAt = line;
         NeonStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
       } else {
-        short_lines = CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;
+        short_lines = ShortLinesAhead(walk, line);
       }
       // A keyword that ends before the CR ends inside the window: the CR is among the first 64 bytes.
-      NoteLineKeywordsNeon(tables, stride, notes, at, candidates, stride.Lines, kNoWindow);
+      NoteLineKeywordsNeon(tables, stride, notes, at, candidates, 0, kNoWindow);
     }
     ++stride.Lines;
     CountNotesIfFull(stride, notes);
