@@ -262,6 +262,17 @@ run_to_file() {
   (cd -- "$E2E_RUN_DIR" && exec env "${E2E_RUN_ENV[@]}" "$@" </dev/null >"$out" 2>"$err") || EXIT_CODE=$?
 }
 
+# The files of directory BELOW on two boards (the native program's and one built for another
+# system, say), by name and byte for byte: compare_boards NAME BELOW FIRST SECOND
+compare_boards() {
+  local name=$1 below=$2 first=$3 second=$4 file
+  check "$name: files in $below" "$(ls -A "$first/$below")" "$(ls -A "$second/$below")"
+  for file in $(ls -A "$first/$below"); do
+    [ -f "$first/$below/$file" ] || continue
+    cmp "$first/$below/$file" "$second/$below/$file" >&2 || fail "$name: $below/$file differs"
+  done
+}
+
 copy_sample_bbs() {
   local name=$1
   mkdir -p "$E2E_DIR/$name"

@@ -23,14 +23,7 @@ two_boards() {
 }
 
 # The files of a directory of both boards, by name and byte for byte.
-compare_directory() {
-  local name=$1 below=$2 file
-  check "$name: files in $below" "$(ls -A "$NATIVE/$below")" "$(ls -A "$ARM64/$below")"
-  for file in $(ls -A "$NATIVE/$below"); do
-    [ -f "$NATIVE/$below/$file" ] || continue
-    cmp "$NATIVE/$below/$file" "$ARM64/$below/$file" >&2 || fail "$name: $below/$file differs"
-  done
-}
+compare_directory() { compare_boards "$1" "$2" "$NATIVE" "$ARM64"; }
 
 # Both programs with output to files on fresh boards whose log is file $2 (empty: the sample's),
 # the arm64 one once for each match path: compare_runs name log [argument]...

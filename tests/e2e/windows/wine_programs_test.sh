@@ -80,14 +80,7 @@ run_both() {
 EXTRA_ENV=()
 
 # The files of a directory of both boards, by name and byte for byte.
-compare_directory() {
-  local name=$1 below=$2 file
-  check "$name: files in $below" "$(ls -A "$NATIVE/$below")" "$(ls -A "$WINDOWS/$below")"
-  for file in $(ls -A "$NATIVE/$below"); do
-    [ -f "$NATIVE/$below/$file" ] || continue
-    cmp "$NATIVE/$below/$file" "$WINDOWS/$below/$file" >&2 || fail "$name: $below/$file differs"
-  done
-}
+compare_directory() { compare_boards "$1" "$2" "$NATIVE" "$WINDOWS"; }
 
 put_previous() {
   local board name
