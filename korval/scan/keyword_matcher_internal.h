@@ -360,6 +360,11 @@ inline uint64_t ShortLineCrs(const StrideTally& tally, size_t line, uint64_t crs
   return crs & LowBits(tally.Limit - line);
 }
 
+// True when the line at `line`, which the masks do not hold, starts right after them (or after
+// an LF there): a run of blank or short lines reached their end. Its masks are then made at the 64
+// positions after the present ones, which need not wait for where the run's last line ended.
+inline bool ContinuesMasks(const LineWalk& walk, size_t line) { return line - walk.MasksAt - kStride <= 1; }
+
 // True when the masks hold kShortLineRun CRs or more from `line` on.
 inline bool ShortLinesAhead(const LineWalk& walk, size_t line) {
   return CountBits(walk.Crs >> (line - walk.MasksAt)) >= kShortLineRun;

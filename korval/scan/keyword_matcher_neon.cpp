@@ -124,11 +124,24 @@ size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tal
       stride.Lines += CountBits(ends) - 1;
       line = AfterLineEnd(stride.Text, line + last);
       if (!MasksHoldLine(walk, line)) {
-        walk.MasksAt = line;
-        NeonStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+        // Two calls, not one at a chosen place: a conditional move would make the masks wait for
+        // the line end again.
+        if (ContinuesMasks(walk, line)) {
+          walk.MasksAt += kStride;
+          NeonStride(filter, stride.Text + walk.MasksAt, walk.Candidates, walk.Crs);
+        } else {
+          walk.MasksAt = line;
+          NeonStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+        }
       }
       short_lines = ShortLinesAhead(walk, line);
     } else if (crs == 0) {
+      if (offset != 0) {
+        // Masks made after a run of short lines hold only part of this line.
+        walk.MasksAt = line;
+        NeonStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
+        if (walk.Crs != 0) continue;
+      }
       line = TakeLongLineNeon(tables, filter, stride, notes, walk, line);
       if (!MasksHoldLine(walk, line)) {
         walk.MasksAt = line;
@@ -143,8 +156,16 @@ size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tal
         uint64_t ends = CrsBeforeCandidates(stride, line, crs, walk.Candidates >> offset);
         cr = 63 - static_cast<size_t>(__builtin_clzll(ends));
         stride.Lines += CountBits(ends) - 1;
+        line = AfterLineEnd(stride.Text, line + cr);
+        if (!MasksHoldLine(walk, line) && ContinuesMasks(walk, line)) {
+          walk.MasksAt += kStride;
+          NeonStride(filter, stride.Text + walk.MasksAt, walk.Candidates, walk.Crs);
+          ++stride.Lines;
+          continue;
+        }
+      } else {
+        line = AfterLineEnd(stride.Text, line + cr);
       }
-      line = AfterLineEnd(stride.Text, line + cr);
       // The masks of the next line are made before this one's candidates are taken: the end of
       // that loop is often guessed wrong, and the work made before it is not lost then.
       if (!MasksHoldLine(walk, line)) {

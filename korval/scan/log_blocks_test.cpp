@@ -137,11 +137,14 @@ TEST(TallyLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
     std::string log = RandomLog(random, 3000);
     if (round == 6) {
       // Runs of short and blank lines, several to 64 bytes, the same few keywords in many of them,
-      // whole and broken.
+      // whole and broken; now and then a line of 50 to 109 bytes with a keyword about the window's
+      // end, which may start right where a run of short lines reached the end of its 64 bytes.
       static constexpr std::string_view kShortKeywords[] = {"ANSI", "rip ", "Node 1", "CALLER", "Export", "import"};
       log.clear();
       for (int n = 0; n < 6000; ++n) {
         std::string_view keyword = kShortKeywords[random() % std::size(kShortKeywords)];
+        if (random() % 40 == 0)
+          log += std::string(50 + random() % 30, 'x') + "Deleted" + std::string(random() % 23, 'y');
         if (random() % 2 == 0) log += random() % 4 == 0 ? keyword.substr(0, random() % keyword.size()) : keyword;
         if (random() % 4 == 0) log += std::string(random() % 8, random() % 2 == 0 ? '.' : 'N');
         log += random() % 3 == 0 ? "\r" : "\r\n";
