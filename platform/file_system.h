@@ -27,6 +27,10 @@ class InputFile {
   // `call` runs inside a Read just before it would wait (a device with no bytes yet, a disk still
   // to be read), never when the bytes are at hand; whatever it throws ends that Read.
   virtual void CallBeforeWaiting(std::function<void()> call) = 0;
+  // True for a file on a disk, whose reads end by themselves (a device or a pipe may wait until a
+  // signal ends the wait): a Read of it may run on a thread of its own, with no call before
+  // waiting, while the caller goes on.
+  [[nodiscard]] virtual bool IsPlainFile() const = 0;
 };
 
 // A file being written in full under a temporary name of its own (see platform/temporary_name.h)

@@ -5,27 +5,24 @@
 
 #include "platform/ascii.h"
 
-namespace {
-
-constexpr size_t kMostKept = kSearchedColumns - 1;
-
-}  // namespace
-
 LogBlocks StartLogBlocks(MatchPath path, size_t block_size) {
   LogBlocks blocks;
   blocks.Path = path;
   blocks.BlockSize = std::max<size_t>(block_size, 1);
-  blocks.Buffer.resize(kMostKept + blocks.BlockSize + kTextPadding);
+  for (std::vector<char>& buffer : blocks.Buffers) buffer.resize(kMostKept + blocks.BlockSize + kTextPadding);
   return blocks;
 }
 
-char* BlockSpace(LogBlocks& blocks) { return blocks.Buffer.data() + blocks.Kept; }
+char* BlockSpace(LogBlocks& blocks, int buffer) {
+  return blocks.Buffers[static_cast<size_t>(buffer)].data() + kMostKept;
+}
 
 size_t BlockCapacity(const LogBlocks& blocks) { return blocks.BlockSize; }
 
-void TakeBlock(LogBlocks& blocks, size_t got) {
+void TakeBlock(LogBlocks& blocks, size_t got, int buffer) {
   if (blocks.Ended || got == 0) return;
-  char* text = blocks.Buffer.data();
+  char* text = BlockSpace(blocks, buffer) - blocks.Kept;
+  std::memcpy(text, blocks.KeptText.data(), blocks.Kept);
   const void* ctrl_z = std::memchr(text + blocks.Kept, kCtrlZ, got);
   size_t taken = ctrl_z == nullptr ? got : static_cast<size_t>(static_cast<const char*>(ctrl_z) - (text + blocks.Kept));
   blocks.Ended = taken < got;
@@ -59,23 +56,25 @@ void TakeBlock(LogBlocks& blocks, size_t got) {
     TallyLine(blocks.Path, rest, blocks.Tally);
     blocks.PassingOver = true;
   } else {
-    std::memmove(text, rest.data(), rest.size());
+    std::memcpy(blocks.KeptText.data(), rest.data(), rest.size());
     blocks.Kept = rest.size();
   }
 }
 
 void EndLogBlocks(LogBlocks& blocks) {
-  if (blocks.Kept > 0) TallyLine(blocks.Path, std::string_view(blocks.Buffer.data(), blocks.Kept), blocks.Tally);
+  if (blocks.Kept > 0) TallyLine(blocks.Path, std::string_view(blocks.KeptText.data(), blocks.Kept), blocks.Tally);
   blocks.Kept = 0;
   blocks.Ended = true;
 }
 
 KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size) {
   LogBlocks blocks = StartLogBlocks(path, block_size);
-  for (size_t at = 0; at < log.size() && !blocks.Ended; at += block_size) {
+  // The buffers in turn, as the scan of a file reads them.
+  for (size_t at = 0, block = 0; at < log.size() && !blocks.Ended; at += block_size, ++block) {
     size_t got = std::min(block_size, log.size() - at);
-    std::memcpy(BlockSpace(blocks), log.data() + at, got);
-    TakeBlock(blocks, got);
+    const int buffer = static_cast<int>(block % 2);
+    std::memcpy(BlockSpace(blocks, buffer), log.data() + at, got);
+    TakeBlock(blocks, got, buffer);
   }
   EndLogBlocks(blocks);
   return blocks.Tally;

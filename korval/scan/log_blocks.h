@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -9,13 +10,19 @@
 // Bytes read from the callers log at a time.
 constexpr size_t kCallersLogBlockSize = 256 * 1024;
 
-// The callers log taken block by block, in one reused buffer. Lines run across blocks: the start
-// of a line whose searched part is not complete yet is kept at the front of the buffer (at most
-// 78 bytes), and the state says what the next block's first bytes mean.
+// The most bytes of a line start kept for the next block: one less than its searched part.
+constexpr size_t kMostKept = kSearchedColumns - 1;
+
+// The callers log taken block by block, in two reused buffers, so that the next block can be read
+// into one while the block in the other is taken. Lines run across blocks: the start of a line
+// whose searched part is not complete yet is kept (at most 78 bytes) and put in front of the next
+// block, and the state says what that block's first bytes mean.
 struct LogBlocks {
   MatchPath Path = MatchPath::kPortable;
   size_t BlockSize = 0;
-  std::vector<char> Buffer;  // kept line start, the block just read, padding
+  // Each: room for the kept line start, a block, padding.
+  std::array<std::vector<char>, 2> Buffers;
+  std::array<char, kMostKept> KeptText{};
   size_t Kept = 0;
   bool AfterCr = false;      // the last byte taken was a CR: an LF next still belongs to it
   bool PassingOver = false;  // the current line is counted; the rest of it up to its CR is not searched
@@ -25,16 +32,17 @@ struct LogBlocks {
 
 LogBlocks StartLogBlocks(MatchPath path, size_t block_size = kCallersLogBlockSize);
 
-// Where the next block goes and how many bytes it may have.
-char* BlockSpace(LogBlocks& blocks);
+// Where a block goes in buffer 0 or 1, and how many bytes it may have.
+char* BlockSpace(LogBlocks& blocks, int buffer = 0);
 size_t BlockCapacity(const LogBlocks& blocks);
 
-// Takes the `got` bytes just read into BlockSpace: counts every line that ends in them and keeps
-// what belongs to the next block. After a Ctrl-Z, Ended is set and no more bytes are taken.
-void TakeBlock(LogBlocks& blocks, size_t got);
+// Takes the `got` bytes just read into that buffer's BlockSpace: counts every line that ends in
+// them and keeps what belongs to the next block. After a Ctrl-Z, Ended is set and no more bytes
+// are taken.
+void TakeBlock(LogBlocks& blocks, size_t got, int buffer = 0);
 
 // Counts the last line when the log ends without a CR after it.
 void EndLogBlocks(LogBlocks& blocks);
 
-// The whole log text fed in blocks of `block_size` bytes.
+// The whole log text fed in blocks of `block_size` bytes, into the two buffers in turn.
 KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size = kCallersLogBlockSize);

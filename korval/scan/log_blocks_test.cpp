@@ -193,15 +193,16 @@ TEST(TakeBlock, KeepsNoMoreThanTheSearchedPartOfALine) {
   for (size_t block_size = 1; block_size <= 100; ++block_size) {
     SCOPED_TRACE(block_size);
     LogBlocks blocks = StartLogBlocks(FastestMatchPath(), block_size);
-    size_t buffer_size = blocks.Buffer.size();
+    size_t buffer_size = blocks.Buffers[0].size();
     for (size_t at = 0; at < log.size(); at += block_size) {
       std::string block = log.substr(at, block_size);
-      std::copy(block.begin(), block.end(), BlockSpace(blocks));
-      TakeBlock(blocks, block.size());
+      const int buffer = static_cast<int>(at / block_size % 2);
+      std::copy(block.begin(), block.end(), BlockSpace(blocks, buffer));
+      TakeBlock(blocks, block.size(), buffer);
       ASSERT_LT(blocks.Kept, static_cast<size_t>(kSearchedColumns));
     }
     EndLogBlocks(blocks);
-    EXPECT_EQ(blocks.Buffer.size(), buffer_size);
+    EXPECT_EQ(blocks.Buffers[0].size(), buffer_size);
     EXPECT_EQ(blocks.Tally.Lines, 2);
     EXPECT_EQ(blocks.Tally.Counts[12], 1);
     EXPECT_EQ(blocks.Tally.Counts[14], 1);

@@ -6,6 +6,7 @@
 
 #include "korval/node_info.h"
 #include "korval/scan/log_blocks.h"
+#include "korval/scan/read_ahead.h"
 #include "korval/scan/stat_table.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
@@ -69,7 +70,7 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
     StopOnIoError(console, error, "opening", PathWithRemark(path, remark));
   }
   // What was read so far is on the screen while the log waits.
-  log->CallBeforeWaiting([&console] { console.PresentBeforeWait(); });
+  auto present = [&console] { console.PresentBeforeWait(); };
 
   console.SetColour(kLightCyan);
   console.MoveTo(2, kProgressRow);
@@ -79,19 +80,30 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
 
   LogBlocks blocks = StartLogBlocks(match_path);
   ProgressFigure figure;
-  while (!blocks.Ended) {
+  // A plain file's next block is read while this one is taken, unless this one ends the log.
+  std::unique_ptr<ReadAhead> ahead = StartReadAhead(*log);
+  if (ahead) {
+    ahead->Ask(BlockSpace(blocks, 0), BlockCapacity(blocks));
+  } else {
+    log->CallBeforeWaiting(present);
+  }
+  for (int buffer = 0; !blocks.Ended; buffer = ahead ? 1 - buffer : 0) {
     size_t got = 0;
-    if (int error = log->Read(BlockSpace(blocks), BlockCapacity(blocks), got); error != kDosOk) {
-      StopOnIoError(console, error, "reading", path);
-    }
+    bool ctrl_z = false;
+    const int error =
+        ahead ? ahead->Take(got, ctrl_z, present) : log->Read(BlockSpace(blocks, buffer), BlockCapacity(blocks), got);
+    if (error != kDosOk) StopOnIoError(console, error, "reading", path);
     if (got == 0) break;
-    TakeBlock(blocks, got);
+    if (ahead && !ctrl_z) ahead->Ask(BlockSpace(blocks, 1 - buffer), BlockCapacity(blocks));
+    TakeBlock(blocks, got, buffer);
     if (blocks.Tally.Lines == figure.Shown && blocks.PassingOver) {
       TurnMark(console, figure);
     } else {
       ShowLineNumber(console, blocks.Tally.Lines, figure);
     }
   }
+  // No read is under way when the log is closed.
+  ahead.reset();
   EndLogBlocks(blocks);
   EraseMark(console, figure);
   ShowLineNumber(console, blocks.Tally.Lines, figure);

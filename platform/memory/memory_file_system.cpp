@@ -121,6 +121,8 @@ class MemoryInputFile : public InputFile {
 
   void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
 
+  bool IsPlainFile() const override { return !Device; }
+
  private:
   MemoryFileSystem& Disk;
   std::string Content;

@@ -147,6 +147,8 @@ class PosixInputFile : public InputFile {
 
   void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
 
+  bool IsPlainFile() const override { return !Stream; }
+
  private:
   // The bytes the page cache holds already are taken without waiting; only a read that must go to
   // the disk (RWF_NOWAIT says EAGAIN) calls BeforeWaiting first. A kernel or file system without

@@ -87,6 +87,8 @@ class WindowsInputFile : public WindowsInput {
  public:
   explicit WindowsInputFile(HANDLE file) : WindowsInput(file) {}
 
+  bool IsPlainFile() const override { return true; }
+
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
@@ -110,6 +112,9 @@ class WindowsStreamFile : public WindowsInput {
  public:
   WindowsStreamFile(HANDLE file, HANDLE done) : WindowsInput(file), Done(done) {}
   ~WindowsStreamFile() override { CloseHandle(Done); }
+
+  // Whatever it is, its reads wait on a console event too.
+  bool IsPlainFile() const override { return false; }
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
