@@ -20,8 +20,7 @@ ReadAhead::ReadAhead(InputFile& file) : File(file), Reader(StartSideThread([this
 
 ReadAhead::~ReadAhead() {
   {
-    std::unique_lock<std::mutex> hold(Lock);
-    Changed.wait(hold, [this] { return !Asked; });
+    std::lock_guard<std::mutex> hold(Lock);
     Quit = true;
   }
   Changed.notify_all();

@@ -15,8 +15,8 @@
 // the block before take place at the same time, each on its own processor.
 //
 // One read is under way at a time, and the file is not touched by the caller while it is.
-// Destroying the reader waits for it (a plain file's read ends by itself), so nothing writes into
-// the caller's buffer afterwards.
+// Destroying the reader waits for the read under way (a plain file's read ends by itself) and
+// makes none that was asked but not begun, so nothing writes into the caller's buffer afterwards.
 class ReadAhead {
  public:
   // Throws std::system_error when no thread can be started.
