@@ -237,15 +237,28 @@ void BuildPrefixTable(MatcherTables& tables) {
   for (const PrefixEntry& entry : entries) tables.Prefixes[PrefixSlot(entry.Prefix, candidate)] = entry;
 }
 
+// Marks the two bytes `a` and `b`, in any case, with `role`.
+void MarkPair(MatcherTables& tables, unsigned char a, unsigned char b, uint8_t role) {
+  for (unsigned char first : BothCases(a)) {
+    for (unsigned char second : BothCases(b)) {
+      const unsigned char pair[2] = {first, second};
+      tables.Pairs[Load16(pair)] |= role;
+    }
+  }
+}
+
 void BuildPairTable(MatcherTables& tables) {
   for (std::string_view keyword : kKeywordTable) {
-    for (size_t first = 1; first <= 2; ++first) {
-      for (unsigned char a : BothCases(static_cast<unsigned char>(keyword[first]))) {
-        for (unsigned char b : BothCases(static_cast<unsigned char>(keyword[first + 1]))) {
-          const unsigned char pair[2] = {a, b};
-          tables.Pairs[Load16(pair)] |= static_cast<uint8_t>(first == 1 ? 2 : 1);
-        }
-      }
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(keyword[i]); };
+    MarkPair(tables, byte(2), byte(3), kThirdAndFourth);
+    MarkPair(tables, byte(1), byte(2), kSecondAndThird);
+    MarkPair(tables, byte(0), byte(1), kFirstAndSecond);
+    // A keyword of four is followed by any byte.
+    if (keyword.size() > kFilterBytes) {
+      MarkPair(tables, byte(3), byte(4), kFourthAndFifth);
+    } else {
+      for (int next = 0; next < 256; ++next)
+        MarkPair(tables, byte(3), static_cast<unsigned char>(next), kFourthAndFifth);
     }
   }
 }
@@ -268,16 +281,33 @@ uint64_t CrBytes(uint64_t word) {
 // The high bits of the eight bytes, gathered into bits 0 to 7.
 uint64_t GatherHighBits(uint64_t high) { return ((high >> 7) * 0x0102040810204080u) >> 56; }
 
-// The start positions of a stride that may begin a keyword: a keyword starting at an odd offset
-// has the two bytes after it as its second and third, one starting at an even offset has the two
-// bytes two on as its third and fourth. Bit k+2 of `pairs` stands for position k. (The first two
-// bytes of the keywords instead, common pairs in words, let a quarter more positions through.)
+// The start positions of a stride that may begin a keyword, from the byte pairs at even offsets
+// alone: a keyword starting at an even offset has there its first and second bytes and two on its
+// third and fourth; one starting at an odd offset has its second and third bytes after it and its
+// fourth and fifth two on. (One pair per position let twice as many through.)
+// The roles of the pairs at offsets 0, 4, 8, ... are gathered as four bits each in `at0`, those
+// at 2, 6, 10, ... in `at2` (bit 0 of each for the pair at offset 2); then each role is moved to
+// the bits of the start positions it speaks for.
 uint64_t PairCandidates(const MatcherTables& tables, const unsigned char* at) {
-  uint64_t pairs = 0;
+  uint64_t at0 = 0;
+  uint64_t at2 = 0;
   // Unrolled: the loop's own count and test cost as much as a look-up.
-#pragma GCC unroll 32
-  for (unsigned q = 0; q < kStride; q += 2) pairs |= uint64_t{tables.Pairs[Load16(at + q)]} << q;
-  return pairs >> 2 | uint64_t{tables.Pairs[Load16(at + kStride)]} << 62;
+#pragma GCC unroll 16
+  for (unsigned q = 0; q < kStride; q += 4) {
+    at0 |= uint64_t{tables.Pairs[Load16(at + q)]} << q;
+    at2 |= uint64_t{tables.Pairs[Load16(at + q + 2)]} << q;
+  }
+  const uint64_t after64 = tables.Pairs[Load16(at + kStride)];
+  const uint64_t after66 = tables.Pairs[Load16(at + kStride + 2)];
+  constexpr uint64_t kBit0 = 0x1111111111111111u;
+  // The pair at offset q (bit q of at0, bit q-2 of at2) speaks for: its kThirdAndFourth for start
+  // q-2, kSecondAndThird for q-1, kFirstAndSecond for q, kFourthAndFifth for q-3.
+  const uint64_t third_fourth = ((at0 & kBit0) >> 2) | (at2 & kBit0) | (after64 & kThirdAndFourth) << 62;
+  const uint64_t second_third = ((at0 & kBit0 << 1) >> 2) | (at2 & kBit0 << 1) | (after64 & kSecondAndThird) << 62;
+  const uint64_t first_second = ((at0 & kBit0 << 2) >> 2) | (at2 & kBit0 << 2);
+  const uint64_t fourth_fifth = ((at0 & kBit0 << 3) >> 6) | ((at2 & kBit0 << 3) >> 4) |
+                                (after64 & kFourthAndFifth) << 58 | (after66 & kFourthAndFifth) << 60;
+  return (third_fourth & first_second) | (second_third & fourth_fifth);
 }
 
 // The CRs of the 64 bytes from `at`. (A plain loop over the bytes, left to the compiler, ran at
@@ -286,19 +316,6 @@ uint64_t PortableCrs(const unsigned char* at) {
   uint64_t crs = 0;
   for (size_t word = 0; word < kStride / 8; ++word) crs |= GatherHighBits(CrBytes(Load64(at + 8 * word))) << (8 * word);
   return crs;
-}
-
-// The start positions of the kStride from `at` whose first four bytes, folded, begin a keyword.
-uint64_t PortableCandidates(const MatcherTables& tables, const unsigned char* at) {
-  uint64_t candidates = 0;
-  // Looking up a fixed first eight whether they are there or not, so that the end of this loop
-  // is guessed wrong less often, gained under 2%.
-  for (uint64_t maybe = PairCandidates(tables, at); maybe != 0; maybe &= maybe - 1) {
-    auto offset = static_cast<unsigned>(__builtin_ctzll(maybe));
-    uint32_t prefix = Load32(at + offset) | kFold32;
-    candidates |= uint64_t{tables.Prefixes[PrefixSlot(prefix, tables.Multiplier)].Prefix == prefix} << offset;
-  }
-  return candidates;
 }
 
 MatchPath RunnablePath(MatchPath path) { return MatchPathSupported(path) ? path : MatchPath::kPortable; }
@@ -310,9 +327,10 @@ const MatcherTables& Tables() {
   return tables;
 }
 
-// Every other start position is looked up in a table of byte pairs, and the few that pass in the
-// table of four-byte prefixes: only keyword beginnings, and the few texts that equal one when
-// folded, become candidates.
+// The byte pairs at every other position are looked up in a table of the pairs keywords hold, and
+// a start position whose two pairs (see PairCandidates) both pass is a candidate: in a usual log a
+// fifth more than there are keywords. (Looking each candidate up in the table of four-byte prefixes
+// as well, before its keyword is compared, took more time than it saved.)
 // The vector paths walk the text a line at a time instead (TallyCompleteLinesAvx2, ...Avx512 and
 // ...Neon, copies of one loop that differ only in how the masks are made and a candidate compared:
 // a change to one is a change to all three). They stay copies: a shared loop as a template would
@@ -330,7 +348,7 @@ size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally&
     const unsigned char* at = stride.Text + base;
     uint64_t inside = StrideMask(stride, base);
     uint64_t crs = PortableCrs(at) & inside;
-    uint64_t candidates = PortableCandidates(tables, at) & inside;
+    uint64_t candidates = PairCandidates(tables, at) & inside;
     uint64_t roomy = RoomyStarts(tables, stride, base, crs);
     uint64_t late = candidates & ~roomy;
     NoteLateCandidates(tables, stride, notes, base, late & FirstLinePositions(crs), crs);

@@ -77,6 +77,12 @@ struct PrefixEntry {
   uint8_t Offset = 0;
 };
 
+// The roles of two bytes in Pairs.
+constexpr uint8_t kThirdAndFourth = 1;
+constexpr uint8_t kSecondAndThird = 2;
+constexpr uint8_t kFirstAndSecond = 4;
+constexpr uint8_t kFourthAndFifth = 8;
+
 struct MatcherTables {
   std::array<Pattern, kPatternCount> Patterns{};
   std::array<PrefixEntry, 1 << kPrefixBits> Prefixes{};
@@ -91,8 +97,8 @@ struct MatcherTables {
   alignas(64) uint8_t FifthBytes[128] = {};
   alignas(32) uint8_t LowNibbles[kFilterBytes][32] = {};
   alignas(32) uint8_t HighNibbles[kFilterBytes][32] = {};
-  // Per two bytes (as Load16 reads them, in any case): 2 when they are the second and third of a
-  // keyword, 1 when they are its third and fourth.
+  // Per two bytes (as Load16 reads them, in any case): which two bytes of a keyword they can be
+  // (the roles below, ORed).
   std::array<uint8_t, 1 << 16> Pairs{};
   size_t LongestKeyword = 0;  // its length
 };
