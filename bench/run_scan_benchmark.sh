@@ -185,10 +185,11 @@ if [ -n "$other" ]; then
   : >"$work/rounds.csv"
   for round in $(seq "$runs"); do
     hyperfine --shell=bash --runs 1 --style basic --export-csv "$work/round.csv" "${commands[@]}" >/dev/null 2>&1
-    awk -F, -v r="$round" 'NR > 1 { print r "," NR - 2 "," $2 }' "$work/round.csv" >>"$work/rounds.csv"
+    # round, command, elapsed time, processor time (user and system, of every thread)
+    awk -F, -v r="$round" 'NR > 1 { print r "," NR - 2 "," $2 "," $5 + $6 }' "$work/round.csv" >>"$work/rounds.csv"
   done
-  compared() {  # command-index: median over the rounds, in seconds
-    awk -F, -v c="$1" '$2 == c { print $3 }' "$work/rounds.csv" | sort -g |
+  compared() {  # command-index [column]: median over the rounds, in seconds (column 3 elapsed, 4 processor)
+    awk -F, -v c="$1" -v f="${2:-3}" '$2 == c { print $f }' "$work/rounds.csv" | sort -g |
       awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
   }
   paired() {  # this-index other-index: median over the rounds of other / this, the two run one after the other
@@ -197,8 +198,10 @@ if [ -n "$other" ]; then
       awk '{ t[NR] = $1 } END { printf "%.2f", (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
   }
   cat_time=$(compared 0)
-  echo "medians over $runs rounds; other/this is the median of each round's ratio"
-  printf '%-10s %10s %10s %10s %10s %8s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "x cat" "target"
+  echo "medians over $runs rounds; other/this is the median of each round's ratio; cpu: user and"
+  echo "system time of all threads (the log is read ahead on a second thread)"
+  printf '%-10s %10s %10s %10s %10s %8s %10s %10s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "x cat" \
+    "this cpu" "other cpu" "target"
   for i in "${!paths[@]}"; do
     this=$(compared $((2 * i + 1)))
     that=$(compared $((2 * i + 2)))
@@ -207,8 +210,9 @@ if [ -n "$other" ]; then
     [ "${paths[$i]}" = portable ] && least=1.2
     target="at least ${least}x: $(awk -v r="$speedup" -v l="$least" 'BEGIN { print (r >= l) ? "within" : "MISSED" }')"
     [ "${paths[$i]}" = avx512 ] && target="$target; at most 3x cat: $(verdict "$(ratio "$this" "$cat_time")" 3)"
-    printf '%-10s %10.4f %10.4f %10.2f %10s %8s  %s\n' "${paths[$i]}" "$this" "$that" \
-      "$(awk -v s="$size" -v t="$this" 'BEGIN { print s / t / 1e9 }')" "$speedup" "$(ratio "$this" "$cat_time")" "$target"
+    printf '%-10s %10.4f %10.4f %10.2f %10s %8s %10.4f %10.4f  %s\n' "${paths[$i]}" "$this" "$that" \
+      "$(awk -v s="$size" -v t="$this" 'BEGIN { print s / t / 1e9 }')" "$speedup" "$(ratio "$this" "$cat_time")" \
+      "$(compared $((2 * i + 1)) 4)" "$(compared $((2 * i + 2)) 4)" "$target"
   done
   printf '%-10s %10.4f\n' "cat" "$cat_time"
 
