@@ -706,6 +706,7 @@ TEST(MemoryFileSystem, DeviceIsRefusedAsAFileAndWaitsAsAStream) {
   {
     SCOPED_TRACE("its writer closes it: the content, then the end");
     ASSERT_EQ(disk.OpenStreamForReading("C:\\PIPE", file), kDosOk);
+    EXPECT_FALSE(file->IsPlainFile());
     ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
     EXPECT_EQ(std::string(buffer, got), "abc");
     ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);

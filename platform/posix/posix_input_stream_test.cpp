@@ -95,6 +95,7 @@ TEST_F(PosixInputStreamTest, PipeWithoutWriterWaitsUntilASignalEndsTheRun) {
     ClearSignalFlags();
     std::unique_ptr<InputFile> file;
     ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk) << "the open does not wait";
+    EXPECT_FALSE(file->IsPlainFile()) << "its reads may wait until a signal ends them";
     char buffer[64];
     size_t got = 99;
     int error = kDosOk;
@@ -242,6 +243,7 @@ TEST_F(PosixInputStreamTest, DeviceThatNeverEndsIsReadUntilASignalEndsTheRun) {
   PosixFileSystem disk(Drives());
   std::unique_ptr<InputFile> file;
   ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk);
+  EXPECT_FALSE(file->IsPlainFile());
   std::vector<char> buffer(64 * 1024, 'x');
   size_t got = 0;
   for (int i = 0; i < 100; ++i) {
@@ -263,6 +265,7 @@ TEST_F(PosixInputStreamTest, PlainFileReadsTheSameAsAStream) {
   PosixFileSystem disk(Drives());
   std::unique_ptr<InputFile> file;
   ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", file), kDosOk);
+  EXPECT_TRUE(file->IsPlainFile()) << "its reads end by themselves";
   char buffer[64];
   size_t got = 0;
   ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);

@@ -110,11 +110,12 @@ class WindowsInputFile : public WindowsInput {
 // its bytes also ends on a console event that ends the run (Ctrl-C, a closed window).
 class WindowsStreamFile : public WindowsInput {
  public:
-  WindowsStreamFile(HANDLE file, HANDLE done) : WindowsInput(file), Done(done) {}
+  WindowsStreamFile(HANDLE file, HANDLE done)
+      : WindowsInput(file), Done(done), OnDisk(GetFileType(file) == FILE_TYPE_DISK) {}
   ~WindowsStreamFile() override { CloseHandle(Done); }
 
-  // Whatever it is, its reads wait on a console event too.
-  bool IsPlainFile() const override { return false; }
+  // A file on a disk: its reads end by themselves (they give way to a console event too).
+  bool IsPlainFile() const override { return OnDisk; }
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
@@ -156,6 +157,7 @@ class WindowsStreamFile : public WindowsInput {
 
  private:
   HANDLE Done;          // set when a read completes
+  bool OnDisk;
   uint64_t Offset = 0;  // where the next read starts in a file; a device ignores it
 };
 

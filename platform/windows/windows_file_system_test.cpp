@@ -427,6 +427,7 @@ TEST_F(WindowsFileSystemTest, StreamFromAPipeWaitsForBytesUntilCtrlC) {
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   std::unique_ptr<InputFile> stream;
   ASSERT_EQ(Disk->OpenStreamForReading(Utf8FromWide(name), stream), 0);
+  EXPECT_FALSE(stream->IsPlainFile()) << "its reads may wait until Ctrl-C";
   ASSERT_FALSE(ConnectNamedPipe(server, nullptr));
   ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
   DWORD written = 0;
@@ -462,6 +463,7 @@ TEST_F(WindowsFileSystemTest, StreamFromAFileReadsItWhole) {
   Put(L"CALLERS.LOG", log);
   std::unique_ptr<InputFile> stream;
   ASSERT_EQ(Disk->OpenStreamForReading("k:\\callers.log", stream), 0);
+  EXPECT_TRUE(stream->IsPlainFile());
   std::string read;
   char buffer[4096];
   for (size_t got = 1; got != 0;) {
