@@ -70,6 +70,13 @@ class DrivenFile : public InputFile {
   bool GateOpen = true;
 };
 
+// One read through the reader, into `space`.
+int AskAndTake(ReadAhead& ahead, std::vector<char>& space, size_t& got, bool& ctrl_z,
+               const std::function<void()>& before_waiting = nullptr) {
+  ahead.Ask(space.data(), space.size());
+  return ahead.Take(got, ctrl_z, before_waiting);
+}
+
 TEST(ReadAhead, GivesTheFileBlockByBlockAndTellsTheBlockWithACtrlZ) {
   const std::string text = std::string(25, 'a') + "\x1a" + std::string(10, 'b');
   DrivenFile file(text);
@@ -78,10 +85,9 @@ TEST(ReadAhead, GivesTheFileBlockByBlockAndTellsTheBlockWithACtrlZ) {
   std::string read;
   std::vector<bool> ctrl_z_seen;
   for (;;) {
-    ahead.Ask(space.data(), space.size());
     size_t got = 0;
     bool ctrl_z = true;
-    ASSERT_EQ(ahead.Take(got, ctrl_z, nullptr), kDosOk);
+    ASSERT_EQ(AskAndTake(ahead, space, got, ctrl_z), kDosOk);
     if (got == 0) break;
     read.append(space.data(), got);
     ctrl_z_seen.push_back(ctrl_z);
@@ -100,10 +106,9 @@ TEST(ReadAhead, CallsBeforeWaitingOnlyWhenTheReadWaits) {
     if (waits) file.CloseGate();
     int presents = 0;
     std::vector<char> space(64);
-    ahead.Ask(space.data(), space.size());
     size_t got = 0;
     bool ctrl_z = false;
-    ASSERT_EQ(ahead.Take(got, ctrl_z,
+    ASSERT_EQ(AskAndTake(ahead, space, got, ctrl_z,
                          [&] {
                            ++presents;
                            file.OpenGate();
@@ -115,29 +120,20 @@ TEST(ReadAhead, CallsBeforeWaitingOnlyWhenTheReadWaits) {
 }
 
 TEST(ReadAhead, PassesOnWhatTheReadGivesOrThrows) {
-  DrivenFile failing("CALLER\r\n");
-  failing.ReadError = kDosHardwareFailure;
-  {
-    ReadAhead ahead(failing);
-    std::vector<char> space(64);
-    ahead.Ask(space.data(), space.size());
-    size_t got = 1;
-    bool ctrl_z = false;
-    EXPECT_EQ(ahead.Take(got, ctrl_z, nullptr), kDosHardwareFailure);
-    EXPECT_EQ(got, 0u);
-  }
-  DrivenFile throwing("CALLER\r\n");
-  throwing.ReadThrows = true;
-  ReadAhead ahead(throwing);
+  DrivenFile file("CALLER\r\n");
+  ReadAhead ahead(file);
   std::vector<char> space(64);
-  ahead.Ask(space.data(), space.size());
-  size_t got = 0;
+  size_t got = 1;
   bool ctrl_z = false;
-  EXPECT_THROW((void)ahead.Take(got, ctrl_z, nullptr), std::runtime_error);
-  // The reader goes on after a read that threw.
-  throwing.ReadThrows = false;
-  ahead.Ask(space.data(), space.size());
-  EXPECT_EQ(ahead.Take(got, ctrl_z, nullptr), kDosOk);
+  file.ReadError = kDosHardwareFailure;
+  EXPECT_EQ(AskAndTake(ahead, space, got, ctrl_z), kDosHardwareFailure);
+  EXPECT_EQ(got, 0u);
+  file.ReadError = kDosOk;
+  file.ReadThrows = true;
+  EXPECT_THROW((void)AskAndTake(ahead, space, got, ctrl_z), std::runtime_error);
+  // The reader goes on after a read that failed or threw.
+  file.ReadThrows = false;
+  EXPECT_EQ(AskAndTake(ahead, space, got, ctrl_z), kDosOk);
   EXPECT_EQ(got, 8u);
 }
 
