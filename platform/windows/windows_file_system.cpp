@@ -156,7 +156,7 @@ class WindowsStreamFile : public WindowsInput {
   }
 
  private:
-  HANDLE Done;          // set when a read completes
+  HANDLE Done;  // set when a read completes
   bool OnDisk;
   uint64_t Offset = 0;  // where the next read starts in a file; a device ignores it
 };
