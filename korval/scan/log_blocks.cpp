@@ -19,9 +19,13 @@ char* BlockSpace(LogBlocks& blocks, int buffer) {
 
 size_t BlockCapacity(const LogBlocks& blocks) { return blocks.BlockSize; }
 
-void TakeBlock(LogBlocks& blocks, size_t got, int buffer) {
+namespace {
+
+// Takes the `got` bytes at `piece`, which has room for a kept line start before it and padding, or
+// more bytes, after it.
+void TakePiece(LogBlocks& blocks, char* piece, size_t got) {
   if (blocks.Ended || got == 0) return;
-  char* text = BlockSpace(blocks, buffer) - blocks.Kept;
+  char* text = piece - blocks.Kept;
   std::memcpy(text, blocks.KeptText.data(), blocks.Kept);
   const void* ctrl_z = std::memchr(text + blocks.Kept, kCtrlZ, got);
   size_t taken = ctrl_z == nullptr ? got : static_cast<size_t>(static_cast<const char*>(ctrl_z) - (text + blocks.Kept));
@@ -61,6 +65,36 @@ void TakeBlock(LogBlocks& blocks, size_t got, int buffer) {
   }
 }
 
+}  // namespace
+
+void TakeBlock(LogBlocks& blocks, size_t got, int buffer) { TakePiece(blocks, BlockSpace(blocks, buffer), got); }
+
+InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ctrl_z) {
+  InnerLines inner;
+  inner.Got = inner.Start = inner.End = got;
+  const void* cr = ctrl_z ? nullptr : std::memchr(block, kCr, got);
+  if (cr == nullptr) return inner;
+  size_t start = static_cast<size_t>(static_cast<const char*>(cr) - block) + 1;
+  if (start < got && block[start] == kLf) ++start;
+  inner.Start = start;
+  inner.End = start + TallyCompleteLines(path, block + start, got - start, inner.Tally);
+  return inner;
+}
+
+void TakeBlockAround(LogBlocks& blocks, int buffer, const InnerLines& inner) {
+  char* block = BlockSpace(blocks, buffer);
+  // Up to the first line end: what ran over from the block before and ends here.
+  TakePiece(blocks, block, inner.Start);
+  if (inner.End > inner.Start) {
+    // The inner lines began with a byte that no LF of a CR LF can be.
+    blocks.AfterCr = false;
+    blocks.Tally.Lines += inner.Tally.Lines;
+    for (size_t k = 1; k < inner.Tally.Counts.size(); ++k) blocks.Tally.Counts[k] += inner.Tally.Counts[k];
+  }
+  // The line that runs into the next block, if any.
+  TakePiece(blocks, block + inner.End, inner.Got - inner.End);
+}
+
 void EndLogBlocks(LogBlocks& blocks) {
   if (blocks.Kept > 0) TallyLine(blocks.Path, std::string_view(blocks.KeptText.data(), blocks.Kept), blocks.Tally);
   blocks.Kept = 0;
@@ -73,8 +107,14 @@ KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_siz
   for (size_t at = 0, block = 0; at < log.size() && !blocks.Ended; at += block_size, ++block) {
     size_t got = std::min(block_size, log.size() - at);
     const int buffer = static_cast<int>(block % 2);
-    std::memcpy(BlockSpace(blocks, buffer), log.data() + at, got);
-    TakeBlock(blocks, got, buffer);
+    char* space = BlockSpace(blocks, buffer);
+    std::memcpy(space, log.data() + at, got);
+    if (buffer == 0) {
+      TakeBlock(blocks, got, buffer);
+    } else {
+      const bool ctrl_z = std::memchr(space, kCtrlZ, got) != nullptr;
+      TakeBlockAround(blocks, buffer, TakeInnerLines(path, space, got, ctrl_z));
+    }
   }
   EndLogBlocks(blocks);
   return blocks.Tally;

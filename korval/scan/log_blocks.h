@@ -41,8 +41,27 @@ size_t BlockCapacity(const LogBlocks& blocks);
 // are taken.
 void TakeBlock(LogBlocks& blocks, size_t got, int buffer = 0);
 
+// The complete lines of a block that follow its first line end, taken apart from the rest (by
+// another thread, say): the bytes Start to End. Taking the rest in order (TakeBlockAround) and
+// adding the tally of these lines gives what TakeBlock would.
+struct InnerLines {
+  size_t Got = 0;  // the block's bytes
+  size_t Start = 0;
+  size_t End = 0;
+  KeywordTally Tally;
+};
+
+// The inner lines of the `got` bytes at `block` (none when `ctrl_z`: the block holds a Ctrl-Z,
+// and all of it is taken in order). Reads up to kTextPadding bytes after them.
+InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ctrl_z);
+
+// Takes the block just read into that buffer whose inner lines were taken: the bytes before and
+// after them as TakeBlock would, and their tally.
+void TakeBlockAround(LogBlocks& blocks, int buffer, const InnerLines& inner);
+
 // Counts the last line when the log ends without a CR after it.
 void EndLogBlocks(LogBlocks& blocks);
 
-// The whole log text fed in blocks of `block_size` bytes, into the two buffers in turn.
+// The whole log text fed in blocks of `block_size` bytes, into the two buffers in turn, and taken
+// in turn whole and inner lines first, as the scan takes them.
 KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size = kCallersLogBlockSize);

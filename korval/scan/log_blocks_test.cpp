@@ -133,8 +133,18 @@ std::string RandomLog(std::mt19937_64& random, size_t lines) {
 
 TEST(TallyLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
   std::mt19937_64 random(26);
-  for (int round = 0; round < 8; ++round) {
+  for (int round = 0; round < 9; ++round) {
     std::string log = RandomLog(random, 3000);
+    if (round == 8) {
+      // Lines that begin with an LF, a character of the line when it follows a CR LF: a keyword at
+      // the window's end counts or not by that one byte, wherever a block begins or ends.
+      log.clear();
+      for (int n = 0; n < 3000; ++n) {
+        if (random() % 2 == 0) log += '\n';
+        log += std::string(70 + random() % 8, random() % 2 == 0 ? '.' : 'n') + "ANSI";
+        log += random() % 3 == 0 ? "\r" : "\r\n";
+      }
+    }
     if (round == 6) {
       // Runs of short and blank lines, several to 64 bytes, the same few keywords in many of them,
       // whole and broken; now and then a line of 50 to 109 bytes with a keyword about the window's

@@ -1,13 +1,15 @@
 #include "korval/scan/scan_callers_log.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "korval/node_info.h"
 #include "korval/scan/log_blocks.h"
-#include "korval/scan/read_ahead.h"
+#include "korval/scan/second_lane.h"
 #include "korval/scan/stat_table.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
@@ -80,30 +82,54 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
 
   LogBlocks blocks = StartLogBlocks(match_path);
   ProgressFigure figure;
-  // A plain file's next block is read while this one is taken, unless this one ends the log.
-  std::unique_ptr<ReadAhead> ahead = StartReadAhead(*log);
-  if (ahead) {
-    ahead->Ask(BlockSpace(blocks, 0), BlockCapacity(blocks));
-  } else {
-    log->CallBeforeWaiting(present);
-  }
-  for (int buffer = 0; !blocks.Ended; buffer = ahead ? 1 - buffer : 0) {
-    size_t got = 0;
-    bool ctrl_z = false;
-    const int error =
-        ahead ? ahead->Take(got, ctrl_z, present) : log->Read(BlockSpace(blocks, buffer), BlockCapacity(blocks), got);
-    if (error != kDosOk) StopOnIoError(console, error, "reading", path);
-    if (got == 0) break;
-    if (ahead && !ctrl_z) ahead->Ask(BlockSpace(blocks, 1 - buffer), BlockCapacity(blocks));
-    TakeBlock(blocks, got, buffer);
+  auto show_progress = [&] {
     if (blocks.Tally.Lines == figure.Shown && blocks.PassingOver) {
       TurnMark(console, figure);
     } else {
       ShowLineNumber(console, blocks.Tally.Lines, figure);
     }
+  };
+  auto read_block = [&](size_t& got) {
+    if (int error = log->Read(BlockSpace(blocks, 0), BlockCapacity(blocks), got); error != kDosOk) {
+      StopOnIoError(console, error, "reading", path);
+    }
+  };
+  // A plain file is read and taken in two lanes: the first block and every other one after it
+  // here, the others on a second thread.
+  std::unique_ptr<SecondLane> lane = StartSecondLane(*log, match_path, present);
+  size_t got = 0;
+  if (!lane) {
+    log->CallBeforeWaiting(present);
+    for (read_block(got); got != 0 && !blocks.Ended; read_block(got)) {
+      TakeBlock(blocks, got, 0);
+      show_progress();
+    }
+  } else {
+    for (read_block(got); got != 0;) {
+      char* mine = BlockSpace(blocks, 0);
+      const bool ctrl_z = std::memchr(mine, kCtrlZ, got) != nullptr;
+      // The lane's block is read while this one is taken, unless this one ends the log.
+      if (!ctrl_z) lane->Ask(BlockSpace(blocks, 1), BlockCapacity(blocks));
+      TakeBlockAround(blocks, 0, TakeInnerLines(match_path, mine, got, ctrl_z));
+      show_progress();
+      if (ctrl_z) break;
+      size_t theirs = 0;
+      bool their_ctrl_z = false;
+      if (int error = lane->TakeRead(theirs, their_ctrl_z); error != kDosOk) {
+        StopOnIoError(console, error, "reading", path);
+      }
+      if (theirs == 0) break;
+      // The next block here is read while the lane takes its own; a failure to read it is told
+      // once the lane's block is taken, in the order of the log.
+      got = 0;
+      const int next_error = their_ctrl_z ? kDosOk : log->Read(mine, BlockCapacity(blocks), got);
+      TakeBlockAround(blocks, 1, lane->TakeLines());
+      show_progress();
+      if (next_error != kDosOk) StopOnIoError(console, next_error, "reading", path);
+    }
   }
-  // No read is under way when the log is closed.
-  ahead.reset();
+  // No block is under way when the log is closed.
+  lane.reset();
   EndLogBlocks(blocks);
   EraseMark(console, figure);
   ShowLineNumber(console, blocks.Tally.Lines, figure);

@@ -1,4 +1,4 @@
-#include "korval/scan/read_ahead.h"
+#include "korval/scan/second_lane.h"
 
 #include <cstring>
 #include <system_error>
@@ -7,9 +7,17 @@
 #include "platform/ascii.h"
 #include "platform/side_thread.h"
 
-ReadAhead::ReadAhead(InputFile& file) : File(file), Reader(StartSideThread([this] { ReadWhenAsked(); })) {
-  // Runs on the reader's thread: only tells the scan, which presents its frame on its own.
-  File.CallBeforeWaiting([this] {
+SecondLane::SecondLane(InputFile& file, MatchPath path, std::function<void()> before_waiting)
+    : File(file), Path(path), BeforeWaiting(std::move(before_waiting)),
+      Lane(StartSideThread([this] { ReadWhenAsked(); })) {
+  // A read by the scan itself calls the scan's call at once; one on the lane only tells the scan,
+  // which makes the call on its own thread (TakeRead).
+  const std::thread::id lane = Lane.get_id();
+  File.CallBeforeWaiting([this, lane] {
+    if (std::this_thread::get_id() != lane) {
+      if (BeforeWaiting) BeforeWaiting();
+      return;
+    }
     {
       std::lock_guard<std::mutex> hold(Lock);
       Waits = true;
@@ -18,36 +26,37 @@ ReadAhead::ReadAhead(InputFile& file) : File(file), Reader(StartSideThread([this
   });
 }
 
-ReadAhead::~ReadAhead() {
+SecondLane::~SecondLane() {
   {
     std::lock_guard<std::mutex> hold(Lock);
     Quit = true;
   }
   Changed.notify_all();
-  Reader.join();
+  Lane.join();
   File.CallBeforeWaiting(nullptr);
 }
 
-void ReadAhead::Ask(char* space, size_t capacity) {
+void SecondLane::Ask(char* space, size_t capacity) {
   {
     std::lock_guard<std::mutex> hold(Lock);
     Space = space;
     Capacity = capacity;
     Asked = true;
+    ReadDone = false;
     Waits = false;
   }
   Changed.notify_all();
 }
 
-int ReadAhead::Take(size_t& got, bool& ctrl_z, const std::function<void()>& before_waiting) {
+int SecondLane::TakeRead(size_t& got, bool& ctrl_z) {
   std::unique_lock<std::mutex> hold(Lock);
-  Changed.wait(hold, [this] { return !Asked || Waits; });
-  if (Asked) {
+  Changed.wait(hold, [this] { return ReadDone || Waits; });
+  if (!ReadDone) {
     Waits = false;
     hold.unlock();
-    if (before_waiting) before_waiting();
+    if (BeforeWaiting) BeforeWaiting();
     hold.lock();
-    Changed.wait(hold, [this] { return !Asked; });
+    Changed.wait(hold, [this] { return ReadDone; });
   }
   got = Got;
   ctrl_z = CtrlZ;
@@ -55,7 +64,13 @@ int ReadAhead::Take(size_t& got, bool& ctrl_z, const std::function<void()>& befo
   return Error;
 }
 
-void ReadAhead::ReadWhenAsked() {
+InnerLines SecondLane::TakeLines() {
+  std::unique_lock<std::mutex> hold(Lock);
+  Changed.wait(hold, [this] { return !Asked; });
+  return Lines;
+}
+
+void SecondLane::ReadWhenAsked() {
   std::unique_lock<std::mutex> hold(Lock);
   for (;;) {
     Changed.wait(hold, [this] { return Asked || Quit; });
@@ -77,6 +92,13 @@ void ReadAhead::ReadWhenAsked() {
     Error = error;
     CtrlZ = ctrl_z;
     Thrown = thrown;
+    ReadDone = true;
+    hold.unlock();
+    Changed.notify_all();
+    InnerLines lines;
+    if (error == 0 && !thrown) lines = TakeInnerLines(Path, space, got, ctrl_z);
+    hold.lock();
+    Lines = lines;
     Asked = false;
     hold.unlock();
     Changed.notify_all();
@@ -84,10 +106,10 @@ void ReadAhead::ReadWhenAsked() {
   }
 }
 
-std::unique_ptr<ReadAhead> StartReadAhead(InputFile& file) {
+std::unique_ptr<SecondLane> StartSecondLane(InputFile& file, MatchPath path, std::function<void()> before_waiting) {
   if (!file.IsPlainFile() || std::thread::hardware_concurrency() < 2) return nullptr;
   try {
-    return std::make_unique<ReadAhead>(file);
+    return std::make_unique<SecondLane>(file, path, std::move(before_waiting));
   } catch (const std::system_error&) {
     return nullptr;
   }
