@@ -7,8 +7,9 @@
 
 #include "korval/scan/keyword_matcher.h"
 
-// Bytes read from the callers log at a time.
-constexpr size_t kCallersLogBlockSize = 256 * 1024;
+// Bytes read from the callers log at a time. (With the two lanes, 1 MiB took 0.32 s on a 1 GiB log
+// where 256 KiB took 0.43: the lanes meet once per block.)
+constexpr size_t kCallersLogBlockSize = 1024 * 1024;
 
 // The most bytes of a line start kept for the next block: one less than its searched part.
 constexpr size_t kMostKept = kSearchedColumns - 1;
