@@ -199,7 +199,7 @@ if [ -n "$other" ]; then
   }
   cat_time=$(compared 0)
   echo "medians over $runs rounds; other/this is the median of each round's ratio; cpu: user and"
-  echo "system time of all threads (the log is read ahead on a second thread)"
+  echo "system time of all threads (a plain log is read and scanned in two lanes)"
   printf '%-10s %10s %10s %10s %10s %8s %10s %10s  %s\n' "path" "this s" "other s" "this GB/s" "other/this" "x cat" \
     "this cpu" "other cpu" "target"
   for i in "${!paths[@]}"; do
