@@ -28,8 +28,8 @@ class InputFile {
   // to be read), never when the bytes are at hand; whatever it throws ends that Read.
   virtual void CallBeforeWaiting(std::function<void()> call) = 0;
   // True for a file on a disk, whose reads end by themselves (a device or a pipe may wait until a
-  // signal ends the wait): a Read of it may run on a thread of its own, with no call before
-  // waiting, while the caller goes on.
+  // signal ends the wait): it may be read on another thread than the one that acts on signals,
+  // one Read at a time.
   [[nodiscard]] virtual bool IsPlainFile() const = 0;
 };
 

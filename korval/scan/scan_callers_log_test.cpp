@@ -98,15 +98,19 @@ TEST(ScanCallersLog, ReadsInSmallPiecesCountTheSame) {
   ScanFixture whole(log);
   ASSERT_EQ(whole.Scan(), kNoStop);
   ASSERT_EQ(whole.Table.LineCount, 51);
-  for (size_t chunk : {1u, 2u, 13u, 78u, 79u, 80u, 81u, 1000u}) {
-    SCOPED_TRACE(chunk);
-    ScanFixture pieces(log);
-    pieces.Files.ReadChunk = chunk;
-    ASSERT_EQ(pieces.Scan(), kNoStop);
-    EXPECT_EQ(pieces.Table.LineCount, 51);
-    EXPECT_EQ(pieces.Table.Counts, whole.Table.Counts);
-    EXPECT_EQ(pieces.Row(7), " " + kLabel + "51");
-    EXPECT_EQ(pieces.Row(8), " \xfe There Were 4284 Calculations Made!");
+  // A plain file's pieces are taken in two lanes, a device's by the scan alone.
+  for (bool device : {false, true}) {
+    for (size_t chunk : {1u, 2u, 13u, 78u, 79u, 80u, 81u, 1000u}) {
+      SCOPED_TRACE(std::string(device ? "device" : "plain file") + ", pieces of " + std::to_string(chunk));
+      ScanFixture pieces(log);
+      pieces.Files.ReadChunk = chunk;
+      if (device) pieces.Files.Devices.insert("/logs/Callers.Log");
+      ASSERT_EQ(pieces.Scan(), kNoStop);
+      EXPECT_EQ(pieces.Table.LineCount, 51);
+      EXPECT_EQ(pieces.Table.Counts, whole.Table.Counts);
+      EXPECT_EQ(pieces.Row(7), " " + kLabel + "51");
+      EXPECT_EQ(pieces.Row(8), " \xfe There Were 4284 Calculations Made!");
+    }
   }
   EXPECT_EQ(whole.Table.Counts[61], 3);
   EXPECT_EQ(whole.Table.Counts[69], 5);
