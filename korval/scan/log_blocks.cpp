@@ -102,6 +102,8 @@ void EndLogBlocks(LogBlocks& blocks) {
 }
 
 KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size) {
+  // A block as long as the log takes it as a longer one would, in buffers that cost less to make.
+  block_size = std::min(block_size, std::max<size_t>(log.size(), 1));
   LogBlocks blocks = StartLogBlocks(path, block_size);
   // The buffers in turn, as the scan of a file reads them.
   for (size_t at = 0, block = 0; at < log.size() && !blocks.Ended; at += block_size, ++block) {
