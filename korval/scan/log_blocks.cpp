@@ -69,6 +69,8 @@ void TakePiece(LogBlocks& blocks, char* piece, size_t got) {
 
 void TakeBlock(LogBlocks& blocks, size_t got, int buffer) { TakePiece(blocks, BlockSpace(blocks, buffer), got); }
 
+bool HoldsCtrlZ(const char* block, size_t got) { return std::memchr(block, kCtrlZ, got) != nullptr; }
+
 InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ctrl_z) {
   InnerLines inner;
   inner.Got = inner.Start = inner.End = got;
@@ -114,8 +116,7 @@ KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_siz
     if (buffer == 0) {
       TakeBlock(blocks, got, buffer);
     } else {
-      const bool ctrl_z = std::memchr(space, kCtrlZ, got) != nullptr;
-      TakeBlockAround(blocks, buffer, TakeInnerLines(path, space, got, ctrl_z));
+      TakeBlockAround(blocks, buffer, TakeInnerLines(path, space, got, HoldsCtrlZ(space, got)));
     }
   }
   EndLogBlocks(blocks);

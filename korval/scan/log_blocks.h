@@ -52,6 +52,9 @@ struct InnerLines {
   KeywordTally Tally;
 };
 
+// Whether the `got` bytes at `block` hold a Ctrl-Z: the log ends there.
+bool HoldsCtrlZ(const char* block, size_t got);
+
 // The inner lines of the `got` bytes at `block` (none when `ctrl_z`: the block holds a Ctrl-Z,
 // and all of it is taken in order). Reads up to kTextPadding bytes after them.
 InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ctrl_z);

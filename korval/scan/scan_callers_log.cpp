@@ -1,6 +1,5 @@
 #include "korval/scan/scan_callers_log.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,7 +8,6 @@
 #include "korval/scan/log_blocks.h"
 #include "korval/scan/second_lane.h"
 #include "korval/scan/stat_table.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
@@ -107,7 +105,7 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   } else {
     for (read_block(got); got != 0;) {
       char* mine = BlockSpace(blocks, 0);
-      const bool ctrl_z = std::memchr(mine, kCtrlZ, got) != nullptr;
+      const bool ctrl_z = HoldsCtrlZ(mine, got);
       // The lane's block is read while this one is taken, unless this one ends the log.
       if (!ctrl_z) lane->Ask(BlockSpace(blocks, 1), BlockCapacity(blocks));
       TakeBlockAround(blocks, 0, TakeInnerLines(match_path, mine, got, ctrl_z));

@@ -1,10 +1,8 @@
 #include "korval/scan/second_lane.h"
 
-#include <cstring>
 #include <system_error>
 #include <utility>
 
-#include "platform/ascii.h"
 #include "platform/side_thread.h"
 
 SecondLane::SecondLane(InputFile& file, MatchPath path, std::function<void()> before_waiting)
@@ -86,7 +84,7 @@ void SecondLane::ReadWhenAsked() {
     } catch (...) {
       thrown = std::current_exception();
     }
-    const bool ctrl_z = std::memchr(space, kCtrlZ, got) != nullptr;
+    const bool ctrl_z = HoldsCtrlZ(space, got);
     hold.lock();
     Got = got;
     Error = error;
