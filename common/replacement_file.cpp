@@ -1,6 +1,7 @@
 #include "common/replacement_file.h"
 
 #include "platform/dos_error.h"
+#include "platform/run_stop.h"
 
 int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement) {
   replacement.Target = std::string(target);
@@ -29,4 +30,11 @@ void AbandonReplacement(ReplacementFile& replacement) {
 std::string ReportedTarget(const ReplacementFile& replacement) {
   if (replacement.Remark.empty()) return replacement.Target;
   return replacement.Target + ": " + replacement.Remark;
+}
+
+void SyncReplacements(Console& console, FileSystem& files) {
+  std::string directory;
+  if (int error = files.SyncReplacedDirectories(directory); error != kDosOk) {
+    StopOnIoError(console, error, "syncing", directory);
+  }
 }

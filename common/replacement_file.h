@@ -6,6 +6,8 @@
 
 #include "platform/file_system.h"
 
+class Console;
+
 // A file being written through FileSystem::BeginReplacement. Destroying it before Commit erases the
 // temporary file, so every way out (a failure, a stop, an exception) cleans up.
 struct ReplacementFile {
@@ -24,3 +26,7 @@ struct ReplacementFile {
 void AbandonReplacement(ReplacementFile& replacement);
 // The target as a failure report names it: with the remark that tells why, when there is one.
 std::string ReportedTarget(const ReplacementFile& replacement);
+// Makes every replacement committed so far survive a power cut (FileSystem::SyncReplacedDirectories):
+// call it after a run's last replacement, before the run reports success. A failure stops the run
+// as a failed write does (StopOnIoError), with its DOS error, naming the directory.
+void SyncReplacements(Console& console, FileSystem& files);

@@ -33,6 +33,8 @@ void RunKorcolor(KorcolorSeams& seams) {
   BuildDateStamp(seams.Clock, '-', choice.Stamp);
   DrawPreview(seams.Console, choice);
   SelectColours(seams.Console, seams.Keyboard, choice, colour_file);
+  // Before the session can say 0: the saved file survives a power cut.
+  SyncReplacements(seams.Console, seams.Files);
 }
 
 }  // namespace

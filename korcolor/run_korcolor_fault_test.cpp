@@ -72,10 +72,12 @@ Outcome ExpectedOutcome(const FileEvent& failing, long n, long leftover_erasure)
   return Outcome::kIoStop;
 }
 
+// Saved, and synced before the session said so.
 void ExpectSaved(const Session& session, int exit_code) {
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(session.Files.Files.at(kColourPath), kChosen);
   EXPECT_TRUE(session.Console.Reports.empty());
+  EXPECT_TRUE(session.Files.Unsynced.empty());
 }
 
 // The session stops with the error and the colour file is the old one or the complete new one;
@@ -88,6 +90,9 @@ void ExpectIoStop(const Session& session, int exit_code, int error, long failing
   EXPECT_EQ(session.Console.Reports.size(), 1u);
   const std::string report = session.Console.Reports.empty() ? "" : session.Console.Reports[0];
   EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
+  if (session.Files.Events[static_cast<size_t>(failing - 1)].Operation == FileOperation::kSync) {
+    EXPECT_EQ(report, IoErrorReport(error, "syncing", "."));
+  }
   EXPECT_TRUE(ScreenShowsRow(session.Console.Model, report)) << report;
   for (size_t i = static_cast<size_t>(failing); i < session.Files.Events.size(); ++i) {
     const FileEvent& later = session.Files.Events[i];
@@ -120,8 +125,8 @@ TEST(RunKorcolorProgram, EveryFailingFileOperationKeepsTheOldColourFileOrSavesTh
   ASSERT_EQ(baseline.Run(), 0);
   ASSERT_EQ(baseline.Files.Files.at(kColourPath), kChosen);
   const std::vector<FileEvent> events = baseline.Files.Events;
-  // lock, read mark, list, erase, mark, probe, create, write, close, rename, clear mark
-  ASSERT_GE(events.size(), 11u);
+  // lock, read mark, list, erase, mark, probe, create, write, close, rename, sync, clear mark
+  ASSERT_GE(events.size(), 12u);
   long leftover_erasure = 0;
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].Operation == FileOperation::kErase && events[i].Path == kLeftover)

@@ -305,6 +305,42 @@ TEST(RunKorcolorProgram, MemoryRunningOutEndsWithErrorEightAndKeepsThePreviousFi
   EXPECT_EQ(run.Console.Finishes, 1);
 }
 
+// The session says 0 only once the saved file survives a power cut: its directory is synced after
+// the rename; a sync that fails ends the session as a failed save does, the new file in place.
+TEST(RunKorcolorProgram, TheSavedFileIsSyncedBeforeTheSessionSaysSo) {
+  struct Case {
+    const char* name;
+    int sync_error;
+    int exit_code;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {"the sync succeeds", kDosOk, 0, {}},
+      {"the sync fails", kDosHardwareFailure, kDosHardwareFailure, {"I/O error 162 (hardware failure) syncing ."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorcolorRun run;
+    run.Files.AddFile(kColourPath, kPreviousFile);
+    if (c.sync_error != kDosOk) run.Files.SyncErrors["/"] = c.sync_error;
+    EXPECT_EQ(run.Run(std::vector<int>(8, kKeyEnter)), c.exit_code);
+    EXPECT_EQ(run.Console.Reports, c.reports);
+    EXPECT_EQ(run.Files.Files[kColourPath], "15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n15\r\n");
+    std::vector<FileOperation> commit;
+    for (const FileEvent& event : run.Files.Events) {
+      if (event.Operation == FileOperation::kRename || event.Operation == FileOperation::kSync) {
+        commit.push_back(event.Operation);
+      }
+    }
+    EXPECT_EQ(commit, (std::vector<FileOperation>{FileOperation::kRename, FileOperation::kSync}));
+    EXPECT_EQ(run.Files.Unsynced.empty(), c.sync_error == kDosOk);
+    EXPECT_TRUE(run.TemporaryFiles().empty());
+    EXPECT_TRUE(run.Files.Unfinished.empty());
+    EXPECT_TRUE(run.Files.Locked.empty());
+    EXPECT_EQ(run.Console.Finishes, 1);
+  }
+}
+
 TEST(RunKorcolorProgram, FailedSaveKeepsThePreviousFile) {
   KorcolorRun run;
   run.Files.AddFile(kColourPath, kPreviousFile);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/date_stamp.h"
+#include "common/replacement_file.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/write_bulletins.h"
 #include "korval/cursor.h"
@@ -38,6 +39,8 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Console, seams.Files, state, locks);
   WriteWebFiles(seams.Console, seams.Files, state, wait_seconds, locks);
+  // Before the run can say 0: every file it put in place survives a power cut.
+  SyncReplacements(seams.Console, seams.Files);
   RestoreCursor(seams.Console, state);
   EndRun(seams.Console);
 }

@@ -93,6 +93,7 @@ const char* OperationName(FileOperation operation) {
     case FileOperation::kLock: return "lock";
     case FileOperation::kMark: return "mark";
     case FileOperation::kReadMark: return "read mark";
+    case FileOperation::kSync: return "sync";
   }
   return "?";
 }
@@ -114,6 +115,7 @@ Baseline RunWithoutFailure(const RunKind& kind) {
   baseline.Before = fixture.Files.Files;
   EXPECT_EQ(fixture.Run(), 0);
   EXPECT_TRUE(fixture.Files.Unfinished.empty());
+  EXPECT_TRUE(fixture.Files.Unsynced.empty());
   baseline.After = fixture.Files.Files;
   baseline.Events = fixture.Files.Events;
   for (size_t i = 0; i < baseline.Events.size(); ++i) {
@@ -214,15 +216,18 @@ Outcome ExpectedOutcome(const FileEvent& failing) {
   return Outcome::kIoStop;
 }
 
+// A run that ends 0 has synced every directory it renamed into.
 void ExpectWholeRun(const KorvalFixture& fixture, const Baseline& baseline, int exit_code) {
   EXPECT_EQ(exit_code, 0);
   EXPECT_TRUE(fixture.Console.Reports.empty());
   EXPECT_TRUE(fixture.Console.Notes.empty());
   EXPECT_EQ(fixture.Files.Files, baseline.After);
+  EXPECT_TRUE(fixture.Files.Unsynced.empty());
 }
 
 void ExpectLeftoverNoted(const KorvalFixture& fixture, int exit_code, int error) {
   EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(fixture.Files.Unsynced.empty());
   EXPECT_TRUE(fixture.Console.Reports.empty());
   ASSERT_EQ(fixture.Console.Notes.size(), 1u);
   EXPECT_EQ(fixture.Console.Notes[0], IoErrorReport(error, "erasing the leftover", kLeftover) + "; left as it is");
@@ -247,11 +252,15 @@ void ExpectFatalStop(const KorvalFixture& fixture, int exit_code, int error, con
   EXPECT_EQ(fixture.Row(2), ShortenedToRow(fixture.Console.Reports[0]));
 }
 
-void ExpectIoStop(const KorvalFixture& fixture, int exit_code, int error) {
+void ExpectIoStop(const KorvalFixture& fixture, const FileEvent& failing, int exit_code, int error) {
   EXPECT_EQ(exit_code, error);
   EXPECT_EQ(fixture.Console.Reports.size(), 1u);
   const std::string report = fixture.Console.Reports.empty() ? "" : fixture.Console.Reports[0];
   EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
+  // The directory as the run spells it: its path and a separator.
+  if (failing.Operation == FileOperation::kSync) {
+    EXPECT_EQ(report, IoErrorReport(error, "syncing", failing.Path + "/"));
+  }
   EXPECT_TRUE(ScreenShowsRow(fixture, report)) << report;
   EXPECT_TRUE(fixture.Speaker.Tones.empty());
 }
@@ -316,7 +325,7 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
         case Outcome::kGoesOn: ExpectWholeRun(fixture, baseline, exit_code); break;
         case Outcome::kLeftoverKept: ExpectLeftoverNoted(fixture, exit_code, error); break;
         case Outcome::kFatalStop: ExpectFatalStop(fixture, exit_code, error, FatalStopMessage(failing)); break;
-        case Outcome::kIoStop: ExpectIoStop(fixture, exit_code, error); break;
+        case Outcome::kIoStop: ExpectIoStop(fixture, failing, exit_code, error); break;
       }
       if (outcome == Outcome::kFatalStop || outcome == Outcome::kIoStop) ExpectOnlyCleanUpAfter(fixture, n);
       // Unless setting or clearing the mark was what failed.
@@ -379,6 +388,7 @@ class ThrowingCommitDisk : public FileSystem {
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override {
     return Files.LockDirectory(directory, wait_seconds, lock);
   }
+  int SyncReplacedDirectories(std::string& directory) override { return Files.SyncReplacedDirectories(directory); }
   MemoryFileSystem& Files;
 };
 

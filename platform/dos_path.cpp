@@ -161,3 +161,10 @@ std::string SpelledPath(std::string_view dos_path, const std::string& resolved) 
   if (name.empty() || name == "." || name == ".." || resolved == "/") return resolved;
   return JoinName(ParentOf(resolved), name);
 }
+
+std::string SpelledDirectory(std::string_view dos_path) {
+  const size_t separator = dos_path.find_last_of("\\/");
+  if (separator != std::string_view::npos) return std::string(dos_path.substr(0, separator + 1));
+  if (HasDriveLetter(dos_path)) return std::string(dos_path.substr(0, 2));
+  return ".";
+}

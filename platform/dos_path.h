@@ -56,3 +56,7 @@ const std::string* MatchDirectoryEntry(const std::vector<std::string>& names, st
 // The path a new entry named by `dos_path` gets: `resolved` (its ResolveDosPath result) with the
 // last name as `dos_path` spells it, where an existing entry differs from it only in case.
 std::string SpelledPath(std::string_view dos_path, const std::string& resolved);
+
+// The directory of a DOS path as a report names it: the path up to and with its last separator,
+// its "X:" drive, or "." (the current directory) for a bare name.
+std::string SpelledDirectory(std::string_view dos_path);

@@ -179,6 +179,25 @@ TEST(SpelledPath, Cases) {
   }
 }
 
+TEST(SpelledDirectory, Cases) {
+  struct Case {
+    const char* name;
+    const char* dos_path;
+    const char* directory;
+  };
+  const Case cases[] = {
+      {"backslashes", "C:\\SF\\BULLETIN\\DOORS.CLR", "C:\\SF\\BULLETIN\\"},
+      {"the last of mixed separators", "C:\\SF/www/stats.json", "C:\\SF/www/"},
+      {"the root", "\\ALL.CLR", "\\"},
+      {"a name right after the drive", "c:Modem.Bbs", "c:"},
+      {"a bare name", "STATCOL.CFG", "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SpelledDirectory(c.dos_path), c.directory);
+  }
+}
+
 TEST(DriveMapFromEnvironment, ReadsEveryLetterIgnoringNameCase) {
   MemoryEnvironment environment;
   environment.Variables = {

@@ -162,4 +162,11 @@ class FileSystem {
   // lock holds it too (the same Identity), and it stays held while either lock lives.
   [[nodiscard]] virtual int LockDirectory(std::string_view directory, int wait_seconds,
                                           std::unique_ptr<DirectoryLock>& lock) = 0;
+  // Makes the renames of the replacements committed so far survive a power cut: each directory a
+  // replacement was put in place in since the last call is synced once. Until then a power cut may
+  // undo a rename, leaving the old file and the new one under its temporary name, so a run calls it
+  // after its last replacement and before it reports success. On a failure `directory` names the
+  // directory as the replaced file's path spelled it (SpelledDirectory), which stays to be synced;
+  // the directories after it are not tried.
+  [[nodiscard]] virtual int SyncReplacedDirectories(std::string& directory) = 0;
 };

@@ -217,8 +217,10 @@ int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, s
 
 class MemoryReplacement : public Replacement {
  public:
-  MemoryReplacement(MemoryFileSystem& disk, std::string temporary, std::string target)
-      : Disk(disk), Temporary(std::move(temporary)), Target(std::move(target)) {
+  // `spelled_directory`: the directory of the replaced file as the run spelled its path.
+  MemoryReplacement(MemoryFileSystem& disk, std::string temporary, std::string target, std::string spelled_directory)
+      : Disk(disk), Temporary(std::move(temporary)), Target(std::move(target)),
+        ShownDirectory(std::move(spelled_directory)) {
     ++Disk.OpenFiles;
   }
   ~MemoryReplacement() override { Abandon(); }
@@ -264,6 +266,7 @@ class MemoryReplacement : public Replacement {
     Disk.Links.erase(Target);
     Disk.Files[Target] = std::move(content);
     Disk.Written[Target] = Disk.Serials[Target] = ++Disk.NextSerial;
+    Disk.Unsynced.try_emplace(ParentOf(Target), ShownDirectory);
     Settled = true;
     return kDosOk;
   }
@@ -272,6 +275,7 @@ class MemoryReplacement : public Replacement {
   MemoryFileSystem& Disk;
   std::string Temporary;
   std::string Target;
+  std::string ShownDirectory;
   bool Open = true;
   bool Settled = false;
 };
@@ -380,7 +384,7 @@ int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Re
     remark = HardLinkRemark(linked->second);
   }
   Files[temporary].clear();
-  file = std::make_unique<MemoryReplacement>(*this, temporary, target);
+  file = std::make_unique<MemoryReplacement>(*this, temporary, target, SpelledDirectory(path));
   return kDosOk;
 }
 
@@ -435,6 +439,23 @@ int MemoryFileSystem::LockDirectory(std::string_view directory, int wait_seconds
   }
   Locked.insert(resolved);
   lock = std::make_unique<MemoryLock>(*this, resolved);
+  return kDosOk;
+}
+
+int MemoryFileSystem::SyncReplacedDirectories(std::string& directory) {
+  directory.clear();
+  while (!Unsynced.empty()) {
+    const auto next = Unsynced.begin();
+    int error = CountOperation(*this, FileOperation::kSync, next->first);
+    if (auto failing = SyncErrors.find(next->first); error == kDosOk && failing != SyncErrors.end()) {
+      error = failing->second;
+    }
+    if (error != kDosOk) {
+      directory = next->second;
+      return error;
+    }
+    Unsynced.erase(next);
+  }
   return kDosOk;
 }
 

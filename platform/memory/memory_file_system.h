@@ -25,8 +25,9 @@ enum class FileOperation {
   kList,
   kCurrentDirectory,
   kLock,
-  kMark,     // setting or clearing a directory's unfinished mark
-  kReadMark  // reading it
+  kMark,      // setting or clearing a directory's unfinished mark
+  kReadMark,  // reading it
+  kSync       // syncing a directory a replacement was put in place in (SyncReplacedDirectories)
 };
 
 struct FileEvent {
@@ -42,7 +43,8 @@ struct FileEvent {
 // bytes appear in Files at once; an open input file reads the content it had when opened.
 // Open files refer to the disk, which must outlive them. A replacement is created as a temporary
 // file (kCreate, of a name TemporaryName picks from NextRandom, skipping names in use) in the
-// directory of the file it replaces, and committed with a close and a rename (kClose, kRename).
+// directory of the file it replaces, and committed with a close and a rename (kClose, kRename);
+// the directory renamed into is Unsynced until SyncReplacedDirectories syncs it (kSync).
 // Links are modelled as the last name of a path only; directories on a path are never links. A
 // link is followed, for reading as for a replacement, only when neither it nor a directory it lies
 // in or leads into is Foreign.
@@ -67,6 +69,9 @@ class MemoryFileSystem : public FileSystem {
   // the directories in Unfinished, and with MarksUnsupported neither of its calls works
   // (kDosAccessDenied).
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
+  // Syncs the Unsynced directories in the order of their paths, each one operation (kSync) that
+  // fails as SyncErrors says.
+  int SyncReplacedDirectories(std::string& directory) override;
 
   // Adds a file and every directory above it; a file there before is another file now (a new
   // Serial), as a file put at the name by another user.
@@ -87,6 +92,9 @@ class MemoryFileSystem : public FileSystem {
   uint64_t NextRandom = 0;                          // picks the next temporary name
   std::map<std::string, uint64_t> Serials;          // which file each one is (an inode)
   std::map<std::string, uint64_t> Written;          // the files this run put in place: their serials
+  // The directories a replacement was put in place in and that were not synced since, which a
+  // power cut could still undo: each with its name as the replaced file's path spelled it.
+  std::map<std::string, std::string> Unsynced;
   uint64_t NextSerial = 0;
 
   // Fault switches.
@@ -97,6 +105,7 @@ class MemoryFileSystem : public FileSystem {
   size_t DiskCapacity = static_cast<size_t>(-1);  // total bytes of all files; a write that would
                                                   // pass it fails with kDosDiskWrite, writing nothing
   bool MarksUnsupported = false;                  // a file system without extended attributes
+  std::map<std::string, int> SyncErrors;          // directories whose sync fails: with this DOS error
   size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read returns
   // Files in Files that are devices (a pipe, a terminal): OpenForReading refuses them with error
   // 5, OpenStreamForReading reads their content. Past it a device waits for more: the file's

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/temporary_name.h"
@@ -319,6 +322,73 @@ TEST(MemoryFileSystem, FailedCommitKeepsTheTarget) {
     EXPECT_EQ(disk.Files.count("/dosc/BBS/" + kFirstTemporary), 0u);
     EXPECT_EQ(disk.OpenFiles, 0);
     EXPECT_EQ(file->Write("x"), kDosInvalidHandle);
+  }
+}
+
+// The directories sync syncs, in the order of the events.
+std::vector<std::string> Synced(const MemoryFileSystem& disk) {
+  std::vector<std::string> synced;
+  for (const FileEvent& event : disk.Events) {
+    if (event.Operation == FileOperation::kSync) synced.push_back(event.Path);
+  }
+  return synced;
+}
+
+// Each directory a committed replacement was renamed into is synced once, whatever the spelling
+// or the number of files; a replacement abandoned or refused leaves nothing to sync.
+TEST(MemoryFileSystem, SyncReplacedDirectoriesSyncsEachDirectoryRenamedIntoOnce) {
+  MemoryFileSystem disk = TestDisk();
+  ASSERT_EQ(WriteFile(disk, "C:\\BULL\\MODEM.BBS", "modem"), kDosOk);
+  ASSERT_EQ(WriteFile(disk, "c:/bull/GENERAL.BBS", "general"), kDosOk);
+  ASSERT_EQ(WriteFile(disk, "C:\\BBS\\SFNODE.DAT", "node"), kDosOk);
+  {
+    std::unique_ptr<Replacement> abandoned;
+    std::string remark;
+    disk.AddDirectory("/dosc/WWW");
+    ASSERT_EQ(disk.BeginReplacement("C:\\WWW\\index.html", abandoned, remark), kDosOk);
+  }
+  disk.ReadOnly = {"/dosc/LOGS"};
+  disk.AddDirectory("/dosc/LOGS");
+  EXPECT_EQ(WriteFile(disk, "C:\\LOGS\\KEPT.LOG", "x"), kDosAccessDenied);
+  EXPECT_EQ(disk.Unsynced,
+            (std::map<std::string, std::string>{{"/dosc/BBS", "C:\\BBS\\"}, {"/dosc/BULL", "C:\\BULL\\"}}));
+  std::string directory = "stale";
+  EXPECT_EQ(disk.SyncReplacedDirectories(directory), kDosOk);
+  EXPECT_EQ(directory, "");
+  EXPECT_EQ(Synced(disk), (std::vector<std::string>{"/dosc/BBS", "/dosc/BULL"}));
+  EXPECT_TRUE(disk.Unsynced.empty());
+  // Nothing renamed since: nothing to sync.
+  EXPECT_EQ(disk.SyncReplacedDirectories(directory), kDosOk);
+  EXPECT_EQ(Synced(disk).size(), 2u);
+}
+
+// A sync that fails names the directory as the run spelled it, which stays to be synced, and the
+// directories after it are left; the files are in place, as the renames were done.
+TEST(MemoryFileSystem, AFailedSyncNamesItsDirectoryAndStops) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> fail;
+  };
+  const Case cases[] = {
+      {"SyncErrors", [](MemoryFileSystem& disk) { disk.SyncErrors["/dosc/BBS"] = kInjected; }},
+      {"FailOperationNumber",
+       [](MemoryFileSystem& disk) {
+         disk.FailOperationNumber = disk.Operations + 1;
+         disk.FailError = kInjected;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk = TestDisk();
+    ASSERT_EQ(WriteFile(disk, "C:\\BULL\\MODEM.BBS", "modem"), kDosOk);
+    ASSERT_EQ(WriteFile(disk, "C:\\BBS\\SFNODE.DAT", "new node"), kDosOk);
+    c.fail(disk);
+    std::string directory;
+    EXPECT_EQ(disk.SyncReplacedDirectories(directory), kInjected);
+    EXPECT_EQ(directory, "C:\\BBS\\");
+    EXPECT_EQ(Synced(disk), std::vector<std::string>{"/dosc/BBS"});
+    EXPECT_EQ(disk.Unsynced.size(), 2u);
+    EXPECT_EQ(disk.Files.at("/dosc/BBS/SFNODE.DAT"), "new node");
   }
 }
 

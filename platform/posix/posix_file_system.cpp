@@ -380,9 +380,10 @@ mode_t CurrentUmask() {
 
 class PosixReplacement : public Replacement {
  public:
-  // `placed` is called with the file's identity once it is in place.
+  // `placed` is called once the file is in place, with its identity and the walk's descriptor of
+  // the directory it was renamed into.
   PosixReplacement(ReplacementTarget target, std::string temporary, UniqueFd file,
-                   std::function<void(const FileIdentity&)> placed)
+                   std::function<void(const FileIdentity&, UniqueFd)> placed)
       : Target(std::move(target)), Temporary(std::move(temporary)), File(std::move(file)),
         Buffer([this](std::string_view bytes) { return WriteAll(File.Fd, bytes); }), Placed(std::move(placed)) {}
   ~PosixReplacement() override { Abandon(); }
@@ -418,9 +419,8 @@ class PosixReplacement : public Replacement {
   int PutInPlace() override {
     if (int error = Replace(); error != kDosOk) return error;
     Settled = true;
-    if (Placed) Placed(Identity);
-    // The rename itself reaches the disk with the directory.
-    fsync(Target.Directory.Fd);
+    // The rename reaches the disk when the directory is synced (SyncReplacedDirectories).
+    if (Placed) Placed(Identity, std::move(Target.Directory));
     return kDosOk;
   }
 
@@ -473,10 +473,42 @@ class PosixReplacement : public Replacement {
   std::string Temporary;
   UniqueFd File;
   WriteBuffer Buffer;
-  std::function<void(const FileIdentity&)> Placed;
+  std::function<void(const FileIdentity&, UniqueFd)> Placed;
   FileIdentity Identity;
   bool Settled = false;
 };
+
+// Makes the renames in the directory the walk opened (O_PATH, which fsync refuses) reach the disk:
+// the directory is opened again through that descriptor, never by its path, and synced. Opening
+// it so needs the right to read it, which root always has. A directory this user may write and
+// pass through but not read (-wx, a drop box) cannot be opened to be synced, nor its entries
+// synced on their own: then the whole file system it lies on is synced (syncfs), through an
+// unnamed file made in the directory (O_TMPFILE, which needs only the rights the rename needed);
+// where the file system cannot make one (NFS, whose server makes each rename durable before it
+// answers; FAT), every file system is (sync, which reports nothing). A file system that cannot
+// sync a directory (EINVAL) keeps its renames as it keeps its files.
+int SyncDirectory(int walked) {
+  int fd = -1;
+  do {
+    fd = openat(walked, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == EACCES) {
+    do {
+      fd = openat(walked, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      sync();
+      return kDosOk;
+    }
+    if (fd < 0) return PathErrorFromErrno(errno);
+    UniqueFd unnamed(fd);
+    return syncfs(unnamed.Fd) == 0 ? kDosOk : DosErrorFromErrno(errno);
+  }
+  if (fd < 0) return PathErrorFromErrno(errno);
+  UniqueFd directory(fd);
+  if (fsync(directory.Fd) != 0 && errno != EINVAL) return DosErrorFromErrno(errno);
+  return kDosOk;
+}
 
 // The current directory, by its descriptor; by its path when it cannot be opened (no read
 // permission).
@@ -614,14 +646,20 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   if (target.Exists && target.Status.st_nlink > 1) {
     remark = HardLinkRemark(target.Status.st_nlink - 1);
   }
+  struct stat directory {};
+  if (fstat(target.Directory.Fd, &directory) != 0) return DosErrorFromErrno(errno);
   std::string temporary;
   UniqueFd temporary_file;
   if (int error = CreateTemporary(target.Directory.Fd, temporary, temporary_file); error != kDosOk) {
     return error;
   }
-  file =
-      std::make_unique<PosixReplacement>(std::move(target), std::move(temporary), std::move(temporary_file),
-                                         [this, resolved](const FileIdentity& placed) { Written[resolved] = placed; });
+  file = std::make_unique<PosixReplacement>(
+      std::move(target), std::move(temporary), std::move(temporary_file),
+      [this, resolved, identity = std::pair<uint64_t, uint64_t>(directory.st_dev, directory.st_ino),
+       shown = SpelledDirectory(path)](const FileIdentity& placed, UniqueFd renamed_into) {
+        Written[resolved] = placed;
+        Unsynced.try_emplace(identity, UnsyncedDirectory{std::move(renamed_into), shown});
+      });
   // Noted now: a new name shows in a kept listing once the replacement is committed, and one that
   // is abandoned is found missing on disk when it is looked up.
   NoteEntryMade(Listings, resolved);
@@ -677,6 +715,19 @@ int PosixFileSystem::LockDirectory(std::string_view directory, int wait_seconds,
   auto held = std::make_shared<PosixHeldDirectory>(std::move(opened), identity, HeldDirectories);
   HeldDirectories[{identity.Volume, identity.Index}] = held;
   lock = std::make_unique<PosixDirectoryLock>(std::move(held));
+  return kDosOk;
+}
+
+int PosixFileSystem::SyncReplacedDirectories(std::string& directory) {
+  directory.clear();
+  while (!Unsynced.empty()) {
+    const auto next = Unsynced.begin();
+    if (int error = SyncDirectory(next->second.Directory.Fd); error != kDosOk) {
+      directory = next->second.Shown;
+      return error;
+    }
+    Unsynced.erase(next);
+  }
   return kDosOk;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/posix/posix_directory_listings.h"
+#include "platform/posix/unique_fd.h"
 
 // What a file is: its device and inode.
 struct FileIdentity {
@@ -60,6 +61,9 @@ class PosixFileSystem : public FileSystem {
   // mark is the extended attribute "user.korval.unfinished" of the directory itself. The locks
   // must not outlive the file system.
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
+  // fsync on each directory renamed into, reopened through the walk's descriptor of it; a directory
+  // this user may not read is made durable with its whole file system (see SyncDirectory).
+  int SyncReplacedDirectories(std::string& directory) override;
 
  private:
   // The POSIX path of a DOS path through the drive map; returns the DOS error that stops the
@@ -74,4 +78,11 @@ class PosixFileSystem : public FileSystem {
   DirectoryListings Listings;                   // for this run; see Resolve
   std::map<std::string, FileIdentity> Written;  // the files this run put in place, by resolved path
   PosixHeldDirectories HeldDirectories;         // the directories this run holds, by identity
+  // A directory a replacement was put in place in since the last SyncReplacedDirectories: the walk's
+  // descriptor of it (O_PATH) and its name as the replaced file's path spelled it.
+  struct UnsyncedDirectory {
+    UniqueFd Directory;
+    std::string Shown;
+  };
+  std::map<std::pair<uint64_t, uint64_t>, UnsyncedDirectory> Unsynced;  // by identity
 };

@@ -842,4 +842,55 @@ TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory
   EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"GENERAL.BBS", "MODEM.BBS"}));
 }
 
+// Each directory renamed into is synced through a descriptor that can be synced: reopened for
+// reading through the walk's descriptor, whoever runs the program; one the user may write and pass
+// through but not read (-wx) with its whole file system; one closed meanwhile (--x) cannot be, and
+// the failure names it as the run spelled it. The files stay in place either way.
+TEST_F(PosixFileSystemTest, SyncReplacedDirectoriesSyncsWhatItCanAndNamesWhatItCannot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
+  const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(Top.Path, readable);
+  fs::permissions(DriveC, readable);
+  const fs::path bulletins = DriveC / "Bull";
+  ASSERT_EQ(chown(bulletins.c_str(), 65534, 65534), 0);
+  const DriveMap drives = Drives();
+  struct Case {
+    const char* name;
+    bool as_root;
+    mode_t before;  // the directory's permissions while the file is replaced
+    mode_t after;   // and when it is synced
+    int error;
+    const char* directory;
+  };
+  const Case cases[] = {
+      {"a directory the user may read", false, 0700, 0700, kDosOk, ""},
+      {"a directory the user may write and pass through, not read", false, 0300, 0300, kDosOk, ""},
+      {"a directory closed to the user after the rename", false, 0700, 0100, kDosAccessDenied, "C:\\BULL\\"},
+      {"a directory closed to everyone, synced by root", true, 0700, 0000, kDosOk, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(chmod(bulletins.c_str(), c.before), 0);
+    const auto body = [&] {
+      PosixFileSystem disk(drives);
+      if (int error = Replace(disk, "C:\\BULL\\MODEM.BBS", c.name); error != kDosOk) return 90 + error;
+      if (int error = Replace(disk, "C:\\BULL\\GENERAL.BBS", c.name); error != kDosOk) return 90 + error;
+      if (chmod(bulletins.c_str(), c.after) != 0) return 80;
+      std::string directory = "stale";
+      const int error = disk.SyncReplacedDirectories(directory);
+      if (directory != c.directory) return 81;
+      // Synced, or not to be tried again: nothing is left to sync either way but what failed.
+      std::string again;
+      const int second = disk.SyncReplacedDirectories(again);
+      if (error == kDosOk && (second != kDosOk || !again.empty())) return 82;
+      return error;
+    };
+    EXPECT_EQ(c.as_root ? body() : RunUnprivileged(body), c.error);
+    ASSERT_EQ(chmod(bulletins.c_str(), 0700), 0);
+    EXPECT_EQ(ReadRealFile(bulletins / "MODEM.BBS"), c.name);
+    EXPECT_EQ(RealNames(bulletins), (std::vector<std::string>{"GENERAL.BBS", "MODEM.BBS"}));
+  }
+}
+
 }  // namespace

@@ -204,7 +204,8 @@ class WindowsReplacement : public Replacement {
     // DOS does not replace a read-only file; its attribute may have been set while this was written.
     if (IsReadOnlyFile(Target)) return kDosAccessDenied;
     // One step that a reader sees whole: the old file or the new one. The name keeps the replaced
-    // file's spelling, as Target was taken from the disk.
+    // file's spelling, as Target was taken from the disk. Written through, the move is on the disk
+    // when the call returns, so a power cut keeps it (no directory is left to sync).
     if (!MoveFileExW(Temporary.c_str(), Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return LastDosError();
     }
@@ -451,6 +452,11 @@ int WindowsFileSystem::LockDirectory(std::string_view directory, int wait_second
   const int error = TakeDirectoryLock(resolved.empty() ? L"." : resolved, wait_seconds, hold->Mutex);
   if (error != kDosOk) return error;
   lock = std::move(hold);
+  return kDosOk;
+}
+
+int WindowsFileSystem::SyncReplacedDirectories(std::string& directory) {
+  directory.clear();
   return kDosOk;
 }
 

@@ -52,6 +52,10 @@ class WindowsFileSystem : public FileSystem {
   // a console event that ends the run. No marks here: every directory may hold leftovers, and
   // marking does nothing.
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
+  // Nothing is left to sync: each replacement's move was written through to the disk before its
+  // Commit returned (MOVEFILE_WRITE_THROUGH, after FlushFileBuffers on the file), so it returns
+  // kDosOk at once.
+  int SyncReplacedDirectories(std::string& directory) override;
 
  private:
   // The Windows path of a DOS path; returns the DOS error that stops the resolution
