@@ -74,7 +74,9 @@ TEST(RunKorval, AFailedSyncEndsTheRunAsAFailedWrite) {
   };
   const Case cases[] = {
       {"the bulletin directory", {}, "/bulletins", "I/O error 162 (hardware failure) syncing /bulletins/"},
-      {"the web directory, after the bulletins' one", {"--web", "/www"}, "/www",
+      {"the web directory, after the bulletins' one",
+       {"--web", "/www"},
+       "/www",
        "I/O error 162 (hardware failure) syncing /www/"},
   };
   for (const Case& c : cases) {

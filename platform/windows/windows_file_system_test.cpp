@@ -161,6 +161,10 @@ TEST_F(WindowsFileSystemTest, ReplacementIsWrittenAsideAndKeepsTheTargetsSpellin
   ASSERT_EQ(file->Commit(failed), 0);
   EXPECT_EQ(Names(), "modem.bbs ");
   EXPECT_EQ(Get(L"modem.bbs"), "new");
+  // The move was written through: nothing is left to sync, and nothing fails.
+  std::string directory = "stale";
+  EXPECT_EQ(Disk->SyncReplacedDirectories(directory), 0);
+  EXPECT_EQ(directory, "");
   // A new name is taken as spelled; an abandoned replacement leaves nothing.
   EXPECT_EQ(WriteFileNamed("General.BBS", "fresh"), 0);
   ASSERT_EQ(Disk->BeginReplacement("DOORS.BBS", file, remark), 0);
