@@ -28,7 +28,8 @@ using PosixHeldDirectories = std::map<std::pair<uint64_t, uint64_t>, std::weak_p
 // Reads go straight into the caller's buffer. A replacement is written, buffered in 64 KiB, to a
 // new temporary file (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600) in the directory of the file it
 // replaces, synced, given that file's permissions and group (and owner, for root) through its
-// descriptor, and renamed over it with renameat on the directory's descriptor. A link at the name,
+// descriptor, and renamed over it with renameat on the directory's descriptor; the directory is
+// synced once, at SyncReplacedDirectories, for all its renames. A link at the name,
 // or on the way to any directory the run reads, writes, erases in or locks, is followed under the
 // rule of FindReplacementTarget (platform/posix/replacement_target.h), for reads as for writes.
 // Errors are errno values mapped to DOS numbers. A file without any write permission, or one this
