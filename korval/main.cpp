@@ -1,10 +1,10 @@
 // KORVAL: counts the keywords of the BBS callers log and writes the statistics bulletins.
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "korval/run_korval.h"
+#include "korval/version_and_help.h"
 #include "platform/dos_path.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_console.h"
@@ -13,11 +13,7 @@
 #include "platform/posix/posix_speaker.h"
 
 int main(int argc, char** argv) {
-  // The one convention of Linux tools that must not touch the screen or any file.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("korval %s\n", KORVAL_VERSION);
-    return 0;
-  }
+  if (const std::optional<int> answered = AnswerKorvalVersionOrHelp(argc, argv)) return *answered;
   PosixClock clock;
   PosixEnvironment environment(argc, argv);
   PosixConsole console(STDOUT_FILENO, clock, environment);

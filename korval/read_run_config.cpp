@@ -52,7 +52,7 @@ void ReadRunConfig(KorvalSeams& seams, RunState& state) {
   auto parameter = [&](size_t n) { return n <= parameters.size() ? parameters[n - 1] : std::string(); };
   const std::string first = parameter(1);
 
-  if (IsSwitch(first, "/H", "/h") || first == "--help") ShowHelp(seams, state);
+  if (IsSwitch(first, "/H", "/h")) ShowHelp(seams, state);
   state.Config.AppendMode = IsSwitch(first, "/A", "/a");
   if (!state.Config.AppendMode) ReadConfigFile(seams, state);
 
@@ -91,9 +91,6 @@ void ShowHelp(KorvalSeams& seams, RunState& state) {
   row("                    ^------------- Notice NO Screen Name!");
   row("                                   This Will Default To Your");
   row("                                   Preset Config File!");
-  row("");
-  row(" --web DIR  <--- Also Writes The Board's Web Page (index.html)");
-  row("                 And Every Figure (stats.json) Into DIR");
   console.SetColour(kLightGrey);
   RestoreCursor(console, state);
   throw RunStop{0};

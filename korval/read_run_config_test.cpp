@@ -51,7 +51,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
       {"none", {}, true, Outcome::kRuns, "", true, false, ""},
       {"help", {"/H"}, false, Outcome::kHelp, "", false, false, ""},
       {"help lower case with more words", {"/h", "x", "y"}, false, Outcome::kHelp, "", false, false, ""},
-      {"help the Linux way", {"--help"}, false, Outcome::kHelp, "", false, false, ""},
+      {"--help is no DOS word", {"--help"}, true, Outcome::kParameterError, kWrong, true, false, ""},
       {"other double-dash words keep their meaning", {"--colour"}, true, Outcome::kParameterError, kWrong, true, false,
        ""},
       {"append with a name", {"/A", "Bullet1"}, false, Outcome::kRuns, "", false, true, "Bullet1"},
@@ -255,45 +255,54 @@ TEST(ReadRunConfig, WebOptionLeavesTheDosParametersAsTheyAre) {
   }
 }
 
-TEST(ShowHelp, RowsAndColours) {
-  KorvalFixture fixture;
-  fixture.Environment.Arguments = {"/h"};
-  RunState state;
-  EXPECT_EQ(ReadConfig(fixture, state), 0);
-  const std::vector<std::string> rows = {
-      " KORVAL v2.6 - Command Line Help",
-      " " + std::string(31, '\xc4'),
-      "",
-      " Usage = KORVAL.EXE [Option] [Screen Name]",
-      "",
-      "         /H  <--- Display This Help Screen",
-      "         /A  <--- Selects To Append All Statistics",
-      "                   Into One Large Bulletin Of Your Choice!",
-      "",
-      " Example1 =  KORVAL /A Bullet1",
-      "                       ^---------- Name Of Screen(No Extensions!)",
-      "",
-      " Example2 =  KORVAL",
-      "                    ^------------- Notice NO Screen Name!",
-      "                                   This Will Default To Your",
-      "                                   Preset Config File!",
-      "",
-      " --web DIR  <--- Also Writes The Board's Web Page (index.html)",
-      "                 And Every Figure (stats.json) Into DIR",
+// The help screen is the DOS program's, row for row: 16 rows and nothing after them, each cell
+// written in its row's colour (the trailing blank of row 13 too), the cursor below them.
+TEST(ShowHelp, SixteenRowsByteForByteAndNothingElse) {
+  struct Row {
+    std::string Text;
+    uint8_t Colour;
   };
-  for (size_t i = 0; i < rows.size(); ++i) {
-    SCOPED_TRACE(i + 1);
-    EXPECT_EQ(fixture.Row(static_cast<int>(i + 1)), rows[i]);
+  const std::vector<Row> rows = {
+      {" KORVAL v2.6 - Command Line Help", kLightBlue},
+      {" " + std::string(31, '\xc4'), kYellow},
+      {"", kWhite},
+      {" Usage = KORVAL.EXE [Option] [Screen Name]", kWhite},
+      {"", kWhite},
+      {"         /H  <--- Display This Help Screen", kWhite},
+      {"         /A  <--- Selects To Append All Statistics", kWhite},
+      {"                   Into One Large Bulletin Of Your Choice!", kWhite},
+      {"", kWhite},
+      {" Example1 =  KORVAL /A Bullet1", kWhite},
+      {"                       ^---------- Name Of Screen(No Extensions!)", kWhite},
+      {"", kWhite},
+      {" Example2 =  KORVAL ", kWhite},
+      {"                    ^------------- Notice NO Screen Name!", kWhite},
+      {"                                   This Will Default To Your", kWhite},
+      {"                                   Preset Config File!", kWhite},
+  };
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/H"}, {"/h", "x"}, {"--web", "/srv/www", "/H"}}) {
+    SCOPED_TRACE(arguments.back());
+    KorvalFixture fixture;
+    fixture.Environment.Arguments = arguments;
+    RunState state;
+    EXPECT_EQ(ReadConfig(fixture, state), 0);
+    const Screen& screen = fixture.Console.Model;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      SCOPED_TRACE(row);
+      const size_t index = static_cast<size_t>(row - 1);
+      const std::string text = index < rows.size() ? rows[index].Text : "";
+      EXPECT_EQ(RowText(screen, row), text + std::string(kScreenColumns - text.size(), ' '));
+      for (size_t column = 1; column <= text.size(); ++column) {
+        EXPECT_EQ(CellAt(screen, static_cast<int>(column), row).Colour, rows[index].Colour) << "column " << column;
+      }
+    }
+    EXPECT_EQ(screen.Row, 17);
+    EXPECT_EQ(screen.Column, 1);
+    EXPECT_EQ(screen.Colour, kLightGrey);
+    EXPECT_EQ(fixture.Console.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
+    EXPECT_TRUE(fixture.Speaker.Tones.empty());
   }
-  const Screen& screen = fixture.Console.Model;
-  EXPECT_EQ(CellAt(screen, 2, 1).Colour, 9);
-  EXPECT_EQ(CellAt(screen, 2, 2).Colour, 14);
-  EXPECT_EQ(CellAt(screen, 2, 4).Colour, 15);
-  EXPECT_EQ(CellAt(screen, 36, 16).Colour, 15);
-  EXPECT_EQ(screen.Row, 20);
-  EXPECT_EQ(screen.Colour, 7);
-  EXPECT_EQ(fixture.Console.CursorLog, std::vector<CursorShape>{CursorShape::kLines6To7});
-  EXPECT_TRUE(fixture.Speaker.Tones.empty());
 }
 
 }  // namespace

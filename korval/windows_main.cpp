@@ -2,10 +2,10 @@
 // bulletins, in a console window or from the Task Scheduler.
 #include <windows.h>
 
-#include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "korval/run_korval.h"
+#include "korval/version_and_help.h"
 #include "platform/dos_path.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/windows_clock.h"
@@ -15,11 +15,7 @@
 #include "platform/windows/windows_speaker.h"
 
 int main(int argc, char** argv) {
-  // Answered without touching the screen or any file, as on Linux.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("korval %s\n", KORVAL_VERSION);
-    return 0;
-  }
+  if (const std::optional<int> answered = AnswerKorvalVersionOrHelp(argc, argv)) return *answered;
   InstallConsoleEventHandler();
   WindowsClock clock;
   WindowsConsole console(GetStdHandle(STD_OUTPUT_HANDLE), clock);
