@@ -1,10 +1,10 @@
 #!/bin/bash
 # Installation: `cmake --install` of the build into a staging prefix puts the programs, the
-# manual pages, the README, the sample BBS and the systemd examples where they belong, and the
-# installed programs run (the sample as installed included); the example service names the
-# installed korval and passes `systemd-analyze verify` where systemd is present; `cpack -G DEB`
-# makes a Debian package holding the same files under /usr, with the right name, version,
-# dependencies and description.
+# manual pages, the README, the sample BBS and the cron and systemd examples where they belong,
+# and the installed programs run (the sample as installed included); the example service names
+# the installed korval and passes `systemd-analyze verify` where systemd is present, and the cron
+# file runs the same board with the installed korval; `cpack -G DEB` makes a Debian package
+# holding the same files under /usr, with the right name, version, dependencies and description.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
@@ -25,6 +25,7 @@ expected_files() {
     echo bin/korval
     [ -n "${KORCOLOR_BIN-}" ] && echo bin/korcolor
     echo share/doc/korval/README.md
+    echo share/doc/korval/examples/korval.cron
     echo share/doc/korval/examples/korval.service
     echo share/doc/korval/examples/korval.timer
     (cd "$KORVAL_SOURCE_DIR" && find sample -type f | sed 's|^|share/doc/korval/|')
@@ -64,8 +65,8 @@ check "the installed sample against sample/" "" "$(cat "$E2E_DIR/sample.diff")"
 examples="$stage/share/doc/korval/examples"
 check "the example service's program" "ExecStart=$stage/bin/korval" "$(grep '^ExecStart=' "$examples/korval.service")"
 check "the example service's settings" "User=bbs
-WorkingDirectory=/srv/dosemu/drive_c/KORVAL
-Environment=KORVAL_DRIVE_C=/srv/dosemu/drive_c
+WorkingDirectory=/srv/bbs/drive_c/KORVAL
+Environment=KORVAL_DRIVE_C=/srv/bbs/drive_c
 Environment=SFPATH=C:/SF" "$(grep -E '^(User|WorkingDirectory|Environment)=' "$examples/korval.service" | grep -v SITENAME)"
 if command -v systemd-analyze >/dev/null 2>&1; then
   if ! said=$(cd "$examples" && systemd-analyze verify --man=no ./korval.service ./korval.timer 2>&1) ||
@@ -85,14 +86,18 @@ while IFS= read -r setting; do
   setting=${setting#Environment=}
   setting=${setting#\"}
   setting=${setting%\"}
-  service_env+=("${setting//\/srv\/dosemu\/drive_c/$service_board}")
+  service_env+=("${setting//\/srv\/bbs\/drive_c/$service_board}")
 done < <(grep '^Environment=' "$examples/korval.service")
 check "the example service's variables" 3 "${#service_env[@]}"
 service_dir=$(sed -n 's/^WorkingDirectory=//p' "$examples/korval.service")
-run_to_file -C "${service_dir//\/srv\/dosemu\/drive_c/$service_board}" "$E2E_DIR/service.out" "$E2E_DIR/service.err" -- \
+run_to_file -C "${service_dir//\/srv\/bbs\/drive_c/$service_board}" "$E2E_DIR/service.out" "$E2E_DIR/service.err" -- \
   env -i "${service_env[@]}" "$(sed -n 's/^ExecStart=//p' "$examples/korval.service")"
 check "the example service's run: exit code" 0 "$EXIT_CODE"
 check_contains "the example service's run: the site name" "The Night Owl" "$(cat "$service_board/SF/BULLETIN/MODEM.BBS" 2>&1)"
+
+# The cron file: the same board and user as the service, the installed korval by its full path.
+check "the example cron line" "15 4 * * * bbs cd /srv/bbs/drive_c/KORVAL && KORVAL_DRIVE_C=/srv/bbs/drive_c SFPATH='C:\SF' KORVAL_SITENAME='The Night Owl' $stage/bin/korval >last-run.txt 2>&1; echo \"exit code \$?\" >>last-run.txt" \
+  "$(grep -v '^#' "$examples/korval.cron")"
 
 # A real run of the installed korval on a copy of the installed sample, as it is.
 cp -r "$stage/share/doc/korval/sample" "$E2E_DIR/run"
@@ -156,5 +161,7 @@ run_to_file -C "$E2E_DIR" "$E2E_DIR/packaged.version" "$E2E_DIR/packaged.err" --
 check "packaged korval --version" "korval $version" "$(cat "$E2E_DIR/packaged.version")"
 check "the packaged example service's program" "ExecStart=/usr/bin/korval" \
   "$(grep '^ExecStart=' "$E2E_DIR/unpacked/usr/share/doc/korval/examples/korval.service")"
+check_contains "the packaged example cron line's program" " /usr/bin/korval >last-run.txt" \
+  "$(cat "$E2E_DIR/unpacked/usr/share/doc/korval/examples/korval.cron")"
 
 e2e_finish

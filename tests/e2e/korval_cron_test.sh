@@ -1,5 +1,5 @@
 #!/bin/bash
-# korval as cron runs it: the README's crontab line under /bin/sh with cron's PATH and an otherwise
+# korval as cron runs it: the cron example's line under /bin/sh with cron's PATH and an otherwise
 # empty environment (no TERM, no locale, no terminal). The line names the installed program by its
 # full path and sends what the run writes, and then its exit code, to last-run.txt; cron collects
 # nothing for a mail.
@@ -7,15 +7,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
 
-# The command of the README's crontab line, the five time fields taken off, its drive C: the
-# copy in $BBS, its program the one built.
-crontab_line=$(grep -m 1 -E '^[0-9]+ [0-9]+ \* \* \* ' "$KORVAL_SOURCE_DIR/README.md")
-command=$(cut -d ' ' -f 6- <<<"$crontab_line")
-path_in_readme=/srv/dosemu/drive_c
-program_in_readme=/usr/local/bin/korval
-check_contains "README's crontab line names its drive C:" "$path_in_readme" "$command"
-check_contains "README's crontab line names the installed korval by its full path" " $program_in_readme " "$command"
-check_contains "README's crontab line keeps the output" ">last-run.txt 2>&1" "$command"
+# The command of the example's line (packaging/cron, installed as examples/korval.cron), the time
+# and user fields taken off, its drive C: the copy in $BBS, its program the one built.
+crontab_line=$(grep -m 1 -E '^[0-9]+ [0-9]+ \* \* \* bbs ' "$KORVAL_SOURCE_DIR/packaging/cron/korval.cron.in")
+command=$(cut -d ' ' -f 7- <<<"$crontab_line")
+path_in_example=/srv/bbs/drive_c
+program_in_example=@KORVAL_PROGRAM@
+check_contains "the example's line names its drive C:" "$path_in_example" "$command"
+check_contains "the example's line names the installed korval by its full path" " $program_in_example " "$command"
+check_contains "the example's line keeps the output" ">last-run.txt 2>&1" "$command"
 
 # What cron gives a job: its own PATH, in which /usr/local/bin is not.
 cron_path=/usr/bin:/bin
@@ -25,8 +25,8 @@ cron_path=/usr/bin:/bin
 run_as_cron() {
   local name=$1 line
   shift
-  line=${command//$path_in_readme/$BBS}
-  line=${line//$program_in_readme/$KORVAL_BIN}
+  line=${command//$path_in_example/$BBS}
+  line=${line//$program_in_example/$KORVAL_BIN}
   run_to_file "$E2E_DIR/$name.mail" "$E2E_DIR/$name.err" -- env -i PATH="$cron_path" "$@" /bin/sh -c "$line"
   check "$name: the shell's exit code" 0 "$EXIT_CODE"
   check "$name: nothing for cron to mail" "" "$(cat "$E2E_DIR/$name.mail" "$E2E_DIR/$name.err")"
@@ -82,13 +82,10 @@ $report" "$(grep -F 'I/O error' "$E2E_DIR/failure.out")"
 check "missing callers log: the report ends the screen's lines" "$report" "$(tail -n 1 "$E2E_DIR/failure.out")"
 check_no_escape "missing callers log: the transcript" "$E2E_DIR/failure.out"
 
-# The README's line with the web page: the same run, and the page and figures in the web
+# The same line with the web page, as the README adds it: the page and figures in the web
 # server's directory, here a fresh one under $E2E_DIR that the run makes.
-web_line=$(grep -m 1 -E '^[0-9]+ [0-9]+ \* \* \* .* --web ' "$KORVAL_SOURCE_DIR/README.md")
-web_in_readme=/var/www/html/bbs
-check_contains "README's web crontab line names its web directory" "--web $web_in_readme " "$web_line"
-command=$(cut -d ' ' -f 6- <<<"$web_line")
-command=${command//$web_in_readme/$E2E_DIR/html/bbs}
+command=${command/ >last-run.txt/ --web $E2E_DIR/html/bbs >last-run.txt}
+check_contains "the line with the web page" "--web $E2E_DIR/html/bbs >" "$command"
 mkdir "$E2E_DIR/html"
 copy_sample_bbs web
 run_as_cron web
