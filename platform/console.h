@@ -30,7 +30,8 @@ class Console {
   virtual void WindowSize(int& columns, int& rows) = 0;
   // Writes a one-line failure report on a line of its own (see WriteOwnLine), shortened to one
   // row (see ShortenedToRow); a console that is not a terminal also puts the line on standard
-  // error, and a shortened line goes there whole. Never throws.
+  // error, unless that is where the screen's lines go already, and a shortened line goes there
+  // whole. Never throws.
   virtual void ReportFailure(std::string_view line) = 0;
   // A remark that needs no stop (a file skipped, a link cut): on standard error only, never on the
   // screen. Never throws.

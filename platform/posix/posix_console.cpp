@@ -147,6 +147,15 @@ void ReleaseHeldOutput(int fd) {
   SetTerminalAttributes(fd, settings, TCSANOW);
 }
 
+// Whether standard error is the open file the output goes to (`>last-run.txt 2>&1`, one pipe for
+// both): what the screen's lines carry need not be written there again.
+bool StandardErrorIsOutput(int output_fd) {
+  struct stat output {};
+  struct stat errors {};
+  return fstat(output_fd, &output) == 0 && fstat(STDERR_FILENO, &errors) == 0 && output.st_dev == errors.st_dev &&
+         output.st_ino == errors.st_ino;
+}
+
 // NO_COLOR: set and not empty asks for no colour; an empty value counts as unset.
 bool NoColourAsked(Environment& environment) {
   const std::optional<std::string> value = environment.Variable("NO_COLOR");
@@ -168,7 +177,10 @@ PosixConsole::PosixConsole(int output_fd, ::Clock& clock, Environment& environme
   // A dumb terminal gets what a file gets; it still has a line discipline that echoes keys.
   Drawing = Terminal && term != "dumb";
   VideoMode = TerminalVideoMode(Drawing, term);
-  if (!Terminal) return;
+  if (!Terminal) {
+    ErrorsInOutput = StandardErrorIsOutput(OutputFd);
+    return;
+  }
   if (Drawing) Cursor = TerminfoCursorSequences(term);
   OwnTerminalFd = OpenOwnTerminal(OutputFd);
 
@@ -348,14 +360,15 @@ void PosixConsole::ReportFailure(std::string_view line) {
   const std::string shown = ShortenedToRow(line);
   WriteOwnLine(Model, shown);
   NoteChange();
-  // Off a terminal no one may watch the screen's lines: the report goes to standard error now. On
-  // a terminal (a dumb one shows the lines too) only a shortened report follows whole, at the end.
+  // Off a terminal no one may watch the screen's lines: the report goes to standard error now,
+  // unless standard error is where the lines go. On a terminal (a dumb one shows the lines too),
+  // and there, only a shortened report follows whole, at the end.
   const std::string whole = LocaleText(line, Utf8) + "\n";
-  if (!Terminal) {
+  if (!Terminal && !ErrorsInOutput) {
     WriteAll(STDERR_FILENO, whole);
-  } else if (shown.size() != line.size()) {
-    WholeReports += whole;
+    return;
   }
+  if (shown.size() != line.size()) WholeReports += whole;
 }
 
 void PosixConsole::Note(std::string_view line) {
@@ -434,7 +447,7 @@ void PosixConsole::Finish() {
     RestoreSteps.pop_back();
     RunStep(step.Undo);
   }
-  // On a terminal a report too long for the screen follows the last screen whole.
+  // On a terminal, or in the file the lines went to, a report too long for a row follows whole.
   if (!WholeReports.empty()) WriteAll(STDERR_FILENO, WholeReports);
   for (const std::string& note : Notes) WriteAll(STDERR_FILENO, note);
   Notes.clear();

@@ -20,7 +20,8 @@
 //   page 437 in UTF-8 under a UTF-8 locale, else ASCII stand-ins; no colour where NO_COLOR is
 //   set and not empty.
 // - a file, a pipe or TERM "dumb" gets no frames: Finish() writes the rows as plain lines, and
-//   says so on standard error when they could not be written.
+//   says so on standard error when they could not be written. A failure report goes to standard
+//   error at once as well, unless standard error is the same file or pipe (`2>&1`).
 // - interrupt, termination, hang-up and quit are flagged and acted on at the next drawing call:
 //   "^C" and RunStop{255}, or RunStop{128 + signal}; Ctrl-Z suspends (Suspend) and the call goes
 //   on; a new window size redraws the whole frame.
@@ -112,9 +113,10 @@ class PosixConsole : public Console {
   bool FirstFrame = true;
   FramePacing Pacing;
   bool OutputFailed = false;
-  int OutputError = 0;       // errno of the failed write
-  int EndSignal = 0;         // the signal that ended the run, once acted on
-  std::string WholeReports;  // reports shortened on the screen, for standard error at the end
+  int OutputError = 0;          // errno of the failed write
+  int EndSignal = 0;            // the signal that ended the run, once acted on
+  bool ErrorsInOutput = false;  // standard error is the file or pipe the lines go to
+  std::string WholeReports;     // reports shortened on the screen, for standard error at the end
   bool Finished = false;
   std::vector<RestoreStep> RestoreSteps;
   std::vector<std::string> Notes;  // remarks that wait for Finish

@@ -649,6 +649,53 @@ TEST_F(PosixConsoleTest, PipeFailureReportGoesToStandardErrorAtOnce) {
   EXPECT_EQ(errors.Take(), "");
 }
 
+// `>last-run.txt 2>&1` or one pipe for both: standard error is the open file the lines go to, and
+// a report stands there once, in the screen's lines; one too long for a row follows them whole.
+TEST_F(PosixConsoleTest, ReportStandsOnceWhereStandardErrorIsTheOutput) {
+  const std::string report = "I/O error 3 (path not found) opening C:\\LOGS\\CALLERS.LOG";
+  const std::string long_report = "I/O error 3 (path not found) changing to /" + std::string(200, 'x');
+  struct Case {
+    const char* name;
+    bool pipe;
+    std::string report;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a file", false, report, "Scanning\n" + report + "\n"},
+      {"a pipe", true, report, "Scanning\n" + report + "\n"},
+      {"a file, a long report", false, long_report,
+       "Scanning\n" + ShortenedToRow(long_report) + "\n" + long_report + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pipe pipe;
+    FILE* file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    const int output = c.pipe ? pipe.Write : fileno(file);
+    const int saved = dup(STDERR_FILENO);
+    dup2(output, STDERR_FILENO);
+    {
+      PosixConsole console(output, Clock, Settings);
+      console.Write("Scanning");
+      console.LineBreak();
+      console.ReportFailure(c.report);
+      console.Finish();
+    }
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string written;
+    if (c.pipe) {
+      written = Drain(pipe.Read);
+    } else {
+      char buffer[4096];
+      const ssize_t got = pread(fileno(file), buffer, sizeof buffer, 0);
+      if (got > 0) written.assign(buffer, static_cast<size_t>(got));
+    }
+    fclose(file);
+    EXPECT_EQ(written, c.expected);
+  }
+}
+
 TEST_F(PosixConsoleTest, TerminalFailureReportStaysOnTheScreen) {
   PseudoTerminal terminal;
   CapturedStandardError errors;

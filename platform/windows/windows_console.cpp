@@ -30,6 +30,20 @@ bool WriteAllTo(HANDLE handle, std::string_view bytes) {
   return true;
 }
 
+// Whether standard error is the file the output goes to (`> last-run.txt 2>&1`, the same handle):
+// what the screen's lines carry need not be written there again. Pipes are told apart by handle.
+bool StandardErrorIsOutput(HANDLE output) {
+  const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (errors == output) return true;
+  if (GetFileType(output) != FILE_TYPE_DISK || GetFileType(errors) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION output_file{};
+  BY_HANDLE_FILE_INFORMATION errors_file{};
+  return GetFileInformationByHandle(output, &output_file) && GetFileInformationByHandle(errors, &errors_file) &&
+         output_file.dwVolumeSerialNumber == errors_file.dwVolumeSerialNumber &&
+         output_file.nFileIndexHigh == errors_file.nFileIndexHigh &&
+         output_file.nFileIndexLow == errors_file.nFileIndexLow;
+}
+
 }  // namespace
 
 WindowsConsole::WindowsConsole(HANDLE output, ::Clock& clock) : Output(output), Clock(clock) {
@@ -37,7 +51,10 @@ WindowsConsole::WindowsConsole(HANDLE output, ::Clock& clock) : Output(output), 
   CONSOLE_SCREEN_BUFFER_INFO buffer{};
   Drawing = output != INVALID_HANDLE_VALUE && output != nullptr && GetConsoleMode(output, &mode) &&
             GetConsoleScreenBufferInfo(output, &buffer);
-  if (!Drawing) return;
+  if (!Drawing) {
+    ErrorsInOutput = StandardErrorIsOutput(output);
+    return;
+  }
   GetConsoleCursorInfo(output, &StartedCursor);
   Window = buffer.srWindow;
   TakeWindow();
@@ -178,14 +195,15 @@ void WindowsConsole::ReportFailure(std::string_view line) {
   const std::string shown = ShortenedToRow(line);
   WriteOwnLine(Model, shown);
   NoteChange();
-  // Where no one watches the window, the report must reach a person at once; in a window, the
-  // whole of a shortened one follows the last frame.
+  // Where no one watches the window, the report must reach a person at once, unless standard
+  // error is the file the lines go to; in a window, and there, the whole of a shortened one
+  // follows the last frame.
   const std::string whole = Cp437ToUtf8(line) + "\n";
-  if (!Drawing) {
+  if (!Drawing && !ErrorsInOutput) {
     WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), whole);
-  } else if (shown.size() != line.size()) {
-    WholeReports += whole;
+    return;
   }
+  if (shown.size() != line.size()) WholeReports += whole;
 }
 
 void WindowsConsole::Note(std::string_view line) {
@@ -249,9 +267,9 @@ void WindowsConsole::Finish() {
     LeaveCursorBelowDrawing();
     // The last screen stays, as on DOS; the cursor is shown as it was found.
     SetConsoleCursorInfo(Output, &StartedCursor);
-    if (!WholeReports.empty()) WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), WholeReports);
   } else {
     WriteOut(PlainScreenText(Model, /*utf8=*/true));
   }
+  if (!WholeReports.empty()) WriteAllTo(GetStdHandle(STD_ERROR_HANDLE), WholeReports);
   Finished = true;
 }

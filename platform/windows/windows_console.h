@@ -16,7 +16,8 @@
 // at the top left of the visible window, cut to the window if it is smaller than 80x25; a window
 // resized or scrolled gets the whole screen again in its new place with the next frame. When the
 // output is no console (a file, a pipe, the Task Scheduler), nothing is drawn: Finish() writes
-// the screen's rows as plain UTF-8 lines. Console events (platform/windows/console_events.h) are
+// the screen's rows as plain UTF-8 lines, and a failure report also goes to standard error at
+// once unless that is the same file (`2>&1`). Console events (platform/windows/console_events.h) are
 // acted on by the next drawing call: Ctrl-C and Ctrl-Break write "^C" and a line break and throw
 // RunStop{255}, a closed console or an ending session throws RunStop with its code. At the end the
 // cursor stands below everything drawn, whatever the window's height; a report shortened to one row
@@ -81,6 +82,7 @@ class WindowsConsole : public Console {
   bool Redrawing = false;  // the next frame draws every row, in a window blanked first
   FramePacing Pacing;
   bool OutputFailed = false;
-  std::string WholeReports;  // reports shortened on the screen, for standard error at the end
+  bool ErrorsInOutput = false;  // standard error is the file the lines go to
+  std::string WholeReports;     // reports shortened on the screen, for standard error at the end
   bool Finished = false;
 };

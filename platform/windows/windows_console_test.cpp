@@ -249,6 +249,56 @@ TEST(WindowsConsole, LongReportIsShortenedOnTheScreenAndWholeOnStandardError) {
   EXPECT_EQ(errors.Drain(), report + "\n");
 }
 
+// `korval.exe > last-run.txt 2>&1`: standard error is another handle of the file the lines go
+// to, and a report stands there once, in the lines; one too long for a row follows them whole.
+TEST(WindowsConsole, ReportStandsOnceWhereStandardErrorIsTheOutputFile) {
+  const std::string report = "I/O error 3 (path not found) opening C:\\SF\\LOGS\\Callers.Log";
+  const std::string long_report = "I/O error 3 (path not found) changing to directory C:\\" + std::string(200, 'X');
+  struct Case {
+    const char* name;
+    std::string report;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a report", report, "Scanning\n" + report + "\n"},
+      {"a long report", long_report, "Scanning\n" + ShortenedToRow(long_report) + "\n" + long_report + "\n"},
+  };
+  ClearConsoleEvents();
+  char directory[MAX_PATH];
+  char name[MAX_PATH];
+  ASSERT_NE(GetTempPathA(MAX_PATH, directory), 0u);
+  ASSERT_NE(GetTempFileNameA(directory, "kvt", 0, name), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE errors = nullptr;
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &errors, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    const HANDLE standard_error = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, errors);
+    MemoryClock time;
+    {
+      WindowsConsole console(file, time);
+      console.Write("Scanning");
+      console.LineBreak();
+      console.ReportFailure(c.report);
+      console.Finish();
+    }
+    SetStdHandle(STD_ERROR_HANDLE, standard_error);
+    CloseHandle(errors);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    std::string written;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) written.append(buffer, got);
+    CloseHandle(file);
+    EXPECT_EQ(written, c.expected);
+  }
+  DeleteFileA(name);
+}
+
 TEST(WindowsConsole, WithoutAConsoleTheWindowIs80x25AndWaitsActOnEvents) {
   ClearConsoleEvents();
   OutputPipe out;

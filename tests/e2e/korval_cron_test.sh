@@ -70,15 +70,14 @@ for file in "$cron_bulletins"/*; do
 done
 check_contains "the crontab line's site name is in the bulletins" "The Night Owl" "$(cat "$cron_bulletins/MODEM.BBS")"
 
-# A failure under cron: the report in the transcript (from the screen's lines and from standard
-# error), the DOS error number as exit code.
+# A failure under cron: the report once in the transcript (standard error is the same file, so
+# the screen's lines carry it alone), the DOS error number as exit code.
 copy_sample_bbs failure
 rm "$BBS/SF/LOGS/CALLERS.LOG"
 run_as_cron failure
 check "missing callers log: exit code" "exit code 2" "$RUN_EXIT"
 report='I/O error 2 (file not found) opening C:\SF\LOGS\Callers.Log'
-check "missing callers log: the report, on the screen's last line and on standard error" "$report
-$report" "$(grep -F 'I/O error' "$E2E_DIR/failure.out")"
+check "missing callers log: the report, once" "$report" "$(grep -F 'I/O error' "$E2E_DIR/failure.out")"
 check "missing callers log: the report ends the screen's lines" "$report" "$(tail -n 1 "$E2E_DIR/failure.out")"
 check_no_escape "missing callers log: the transcript" "$E2E_DIR/failure.out"
 
