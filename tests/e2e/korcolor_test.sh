@@ -142,5 +142,7 @@ help=$("$KORCOLOR_BIN" --help) || code=$?
 check "--help: exit code" 0 "$code"
 check_contains "--help: every element starts at white" \
   "Every element starts at white (15), whatever STATCOL.CFG holds" "$(tr '\n' ' ' <<<"$help")"
+check_contains "--help: the first step gives 1" "the first of either gives 1, blue" "$(tr '\n' ' ' <<<"$help")"
+check "--help: no line of 80 columns or more" "" "$(awk 'length($0) >= 80' <<<"$help")"
 
 e2e_finish

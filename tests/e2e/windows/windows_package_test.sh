@@ -3,7 +3,8 @@
 # C:\KORVAL (in wine's drive C:) it puts the two programs, the README, the sample BBS and its batch
 # file there. korval.exe (no DLL beside it) makes the sample's bulletins byte for byte as the
 # native program does, run by sample\run-sample.cmd as it stands, and the README's nightly.cmd
-# works as written, its UTF-8 transcript in last-run.txt.
+# works as written: its UTF-8 transcript and then the exit code in last-run.txt, a failure's
+# report there once and its DOS error number as the task's result.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 : "${KORVAL_BUILD_DIR:?}" "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${WINEPREFIX:?}"
@@ -66,10 +67,21 @@ cp -r "$KORVAL_SOURCE_DIR/sample/drive_c/SF" "$drive_c/SF"
 run_to_file -C "$E2E_DIR" "$E2E_DIR/nightly.out" "$E2E_DIR/nightly.err" -- "$WINE" cmd /c 'C:\KORVAL\nightly.cmd'
 check "nightly.cmd: exit code" 0 "$EXIT_CODE"
 check "nightly.cmd: nothing on the console" "" "$(cat "$E2E_DIR/nightly.out")"
-check "nightly.cmd: the transcript in UTF-8, as the native run writes it" \
-  "$(sed 's/The Sample Board/The Night Owl/' "$E2E_DIR/native.out")" "$(tr -d '\r' <"$korval_folder/last-run.txt")"
+check "nightly.cmd: the transcript in UTF-8, as the native run writes it, and the exit code" \
+  "$(sed 's/The Sample Board/The Night Owl/' "$E2E_DIR/native.out")
+exit code 0" "$(tr -d '\r' <"$korval_folder/last-run.txt")"
 check "nightly.cmd: bulletins" "$(ls "$BBS/SF/BULLETIN" | paste -sd ' ') README.TXT" \
   "$(ls "$drive_c/SF/BULLETIN" | paste -sd ' ')"
+
+# A failure: the task's result is the DOS error number, and the transcript holds the report once
+# (standard error is the same file) and ends with the exit code.
+rm "$drive_c/SF/LOGS/CALLERS.LOG"
+run_to_file -C "$E2E_DIR" "$E2E_DIR/failed.out" "$E2E_DIR/failed.err" -- "$WINE" cmd /c 'C:\KORVAL\nightly.cmd'
+check "nightly.cmd without a callers log: exit code" 2 "$EXIT_CODE"
+tr -d '\r' <"$korval_folder/last-run.txt" >"$E2E_DIR/failed.transcript"
+check "nightly.cmd without a callers log: the report, once" \
+  'I/O error 2 (file not found) opening C:\SF\LOGS\Callers.Log' "$(grep -F 'I/O error' "$E2E_DIR/failed.transcript")"
+check "nightly.cmd without a callers log: the last line" "exit code 2" "$(tail -n 1 "$E2E_DIR/failed.transcript")"
 
 rm -rf "$korval_folder" "$drive_c/SF"
 e2e_finish
