@@ -14,7 +14,7 @@
 #include "platform/posix/posix_keyboard.h"
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> answered = AnswerVersionOrHelp(argc, argv)) return *answered;
+  if (const std::optional<int> answered = AnswerKorcolorVersionOrHelp(argc, argv)) return *answered;
   PosixClock clock;
   PosixEnvironment environment(argc, argv);
   PosixConsole console(STDOUT_FILENO, clock, environment);

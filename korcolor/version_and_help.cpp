@@ -1,7 +1,6 @@
 #include "korcolor/version_and_help.h"
 
-#include <cstdio>
-#include <cstring>
+#include "common/version_and_help.h"
 
 namespace {
 
@@ -16,15 +15,6 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-std::optional<int> AnswerVersionOrHelp(int argc, char** argv) {
-  if (argc != 2) return std::nullopt;
-  if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("korcolor %s\n", KORVAL_VERSION);
-    return 0;
-  }
-  if (std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  return std::nullopt;
+std::optional<int> AnswerKorcolorVersionOrHelp(int argc, char** argv) {
+  return AnswerVersionOrHelp(argc, argv, "korcolor " KORVAL_VERSION, kUsage);
 }

@@ -15,7 +15,7 @@
 #include "platform/windows/windows_keyboard.h"
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> answered = AnswerVersionOrHelp(argc, argv)) return *answered;
+  if (const std::optional<int> answered = AnswerKorcolorVersionOrHelp(argc, argv)) return *answered;
   InstallConsoleEventHandler();
   WindowsClock clock;
   WindowsConsole console(GetStdHandle(STD_OUTPUT_HANDLE), clock);

@@ -1,7 +1,6 @@
 #include "korval/version_and_help.h"
 
-#include <cstdio>
-#include <cstring>
+#include "common/version_and_help.h"
 
 namespace {
 
@@ -57,15 +56,5 @@ std::string KorvalUsage() {
 }
 
 std::optional<int> AnswerKorvalVersionOrHelp(int argc, char** argv) {
-  if (argc != 2) return std::nullopt;
-  if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("korval %s\n", KORVAL_VERSION);
-    return 0;
-  }
-  if (std::strcmp(argv[1], "--help") == 0) {
-    const std::string usage = KorvalUsage();
-    std::fwrite(usage.data(), 1, usage.size(), stdout);
-    return 0;
-  }
-  return std::nullopt;
+  return AnswerVersionOrHelp(argc, argv, "korval " KORVAL_VERSION, KorvalUsage());
 }
