@@ -110,6 +110,8 @@ start_unit() {
     "${settings[@]}" $program) >>"$out/journal" 2>&1
   echo $? >"$out/service.code"
 }
+# Where cron and systemd are installed these are there; a machine that runs the tests may lack them.
+mkdir -p /etc/cron.d /etc/systemd/system
 cd /root
 source "$out/blocks.sh" <"$out/keys" >"$out/blocks.log" 2>"$out/blocks.err"
 
