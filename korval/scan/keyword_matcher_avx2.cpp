@@ -1,10 +1,12 @@
 // AVX2 with BMI2: each stride of 64 start positions passes a filter on its first four bytes
 // (nibble tables, eight buckets of keyword beginnings) in the same pass that finds its CRs.
-#include "korval/scan/keyword_matcher_internal.h"
+#include "korval/scan/keyword_matcher_paths.h"
 
 #ifdef KORVAL_X86
 
 #include <immintrin.h>
+
+#include "korval/scan/keyword_matcher_line_steps.h"
 
 #define KORVAL_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 

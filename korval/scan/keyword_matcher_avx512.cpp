@@ -1,10 +1,12 @@
 // AVX-512 with VBMI: each stride of 64 start positions is one vector; the filter looks up each of
 // the first four bytes in a 128-entry table of buckets, in the same pass that finds the CRs.
-#include "korval/scan/keyword_matcher_internal.h"
+#include "korval/scan/keyword_matcher_paths.h"
 
 #ifdef KORVAL_X86
 
 #include <immintrin.h>
+
+#include "korval/scan/keyword_matcher_line_steps.h"
 
 #define KORVAL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2,popcnt")))
 

@@ -1,11 +1,13 @@
 // NEON (every arm64 processor has it): each 64 start positions pass the nibble filter
 // of the AVX2 path on its first four bytes, sixteen positions to a register, in the same pass that
 // finds its CRs; the lanes' results are gathered into bit masks by weighted pairwise sums.
-#include "korval/scan/keyword_matcher_internal.h"
+#include "korval/scan/keyword_matcher_paths.h"
 
 #ifdef KORVAL_ARM64
 
 #include <arm_neon.h>
+
+#include "korval/scan/keyword_matcher_line_steps.h"
 
 namespace {
 
