@@ -66,13 +66,13 @@ MatchPath ChosenMatchPath(Environment& environment) {
 size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, KeywordTally& tally) {
   switch (RunnablePath(path)) {
 #ifdef KORVAL_X86
-    case MatchPath::kAvx512: return TallyCompleteLinesAvx512(text, length, tally);
-    case MatchPath::kAvx2: return TallyCompleteLinesAvx2(text, length, tally);
+    case MatchPath::kAvx512: return avx512::TallyCompleteLines(text, length, tally);
+    case MatchPath::kAvx2: return avx2::TallyCompleteLines(text, length, tally);
 #endif
 #ifdef KORVAL_ARM64
-    case MatchPath::kNeon: return TallyCompleteLinesNeon(text, length, tally);
+    case MatchPath::kNeon: return neon::TallyCompleteLines(text, length, tally);
 #endif
-    default: return TallyCompleteLinesPortable(text, length, tally);
+    default: return portable::TallyCompleteLines(text, length, tally);
   }
 }
 

@@ -1,11 +1,25 @@
 #pragma once
 
-// The steps of the vector paths' line walk (TallyCompleteLinesAvx2, ...Avx512 and ...Neon).
+// The steps of the vector paths' line walk (keyword_matcher_line_walk.h), and the target regions
+// their files compile the walk in.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "korval/scan/keyword_matcher_tally.h"
+
+// Every function defined between KORVAL_TARGET_REGION("feature,...") and KORVAL_END_TARGET_REGION
+// is compiled for those processor features, as if each carried __attribute__((target(...))): the
+// line walk included there is built for the file's vector unit and inlines its vector calls.
+#define KORVAL_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define KORVAL_TARGET_REGION(features) \
+  KORVAL_PRAGMA(clang attribute push(__attribute__((target(features))), apply_to = function))
+#define KORVAL_END_TARGET_REGION _Pragma("clang attribute pop")
+#else
+#define KORVAL_TARGET_REGION(features) _Pragma("GCC push_options") KORVAL_PRAGMA(GCC target(features))
+#define KORVAL_END_TARGET_REGION _Pragma("GCC pop_options")
+#endif
 
 // The vector paths walk the text a line at a time: the masks of 64 start positions made at one
 // place serve every line that starts and ends among them, so a line's candidates are those before

@@ -1,8 +1,8 @@
 #pragma once
 
-// The matcher's paths, each in a file of its own, for the dispatch in keyword_matcher.cpp: each
-// takes the lines of `text` as TallyCompleteLines promises. A vector path exists only where its
-// processor does.
+// The matcher's paths, each in a namespace and a file of its own, for the dispatch in
+// keyword_matcher.cpp: each path's TallyCompleteLines takes the lines of `text` as the one of
+// keyword_matcher.h promises. A vector path exists only where its processor does.
 
 #include <cstddef>
 
@@ -15,11 +15,19 @@
 #define KORVAL_ARM64 1
 #endif
 
-size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally& tally);
+namespace portable {
+size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally);
+}  // namespace portable
 #ifdef KORVAL_X86
-size_t TallyCompleteLinesAvx2(const char* text, size_t length, KeywordTally& tally);
-size_t TallyCompleteLinesAvx512(const char* text, size_t length, KeywordTally& tally);
+namespace avx2 {
+size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally);
+}  // namespace avx2
+namespace avx512 {
+size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally);
+}  // namespace avx512
 #endif
 #ifdef KORVAL_ARM64
-size_t TallyCompleteLinesNeon(const char* text, size_t length, KeywordTally& tally);
+namespace neon {
+size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally);
+}  // namespace neon
 #endif

@@ -11,6 +11,7 @@
 #include "korval/scan/keyword_matcher_paths.h"
 #include "korval/scan/keyword_matcher_tally.h"
 
+namespace portable {
 namespace {
 
 // `if_set` when `condition`, else `otherwise`, without a branch: which one it is follows no pattern.
@@ -138,13 +139,10 @@ uint64_t PortableCrs(const unsigned char* at) {
 // a start position whose two pairs (see PairCandidates) both pass is a candidate: in a usual log a
 // fifth more than there are keywords. (Looking each candidate up in the table of four-byte prefixes
 // as well, before its keyword is compared, took more time than it saved.)
-// The vector paths walk the text a line at a time instead (TallyCompleteLinesAvx2, ...Avx512 and
-// ...Neon, copies of one loop that differ only in how the masks are made and a candidate compared:
-// a change to one is a change to all three). They stay copies: a shared loop as a template would
-// not take on the target attribute of its vector caller, so the compiler could not inline the
-// vector compares into it. Here the line walk, which makes the masks about once per line rather
-// than once per 64 bytes, ran slower: this path's masks cost more than all else.
-size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally& tally) {
+// The vector paths walk the text a line at a time instead (keyword_matcher_line_walk.h). Here the
+// line walk, which makes the masks about once per line rather than once per 64 bytes, ran slower:
+// this path's masks cost more than all else.
+size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   StrideTally stride;
   KeywordNotes notes;
@@ -169,3 +167,5 @@ size_t TallyCompleteLinesPortable(const char* text, size_t length, KeywordTally&
   }
   return EndStrideTally(stride, notes, tally);
 }
+
+}  // namespace portable
