@@ -3,3 +3,16 @@
 std::string HardLinkRemark(unsigned long other_names) {
   return "it has " + std::to_string(other_names) + " other name(s) (hard links), which keep the previous content";
 }
+
+std::string LinkRefusal(std::string_view link) {
+  return "the link " + std::string(link) + " could be changed by another user, so it is not followed";
+}
+
+std::string DirectoryRefusal(std::string_view directory) {
+  return "the link leads through " + std::string(directory) +
+         ", a directory another user may change, so it is not followed";
+}
+
+std::string LinkTargetRefusal(std::string_view name) {
+  return "the link leads to " + std::string(name) + ", a file another user may replace, so it is not followed";
+}

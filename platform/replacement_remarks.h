@@ -3,10 +3,27 @@
 #include <string>
 #include <string_view>
 
-// The remark a replacement makes for the person running the program (FileSystem::BeginReplacement)
-// when the file replaced has `other_names` more names (hard links), which keep its old content.
+// The remarks the file system makes for the person running the program, on a name it refuses or on
+// a replacement that goes ahead (the `remark` of FileSystem::OpenForReading and BeginReplacement).
+// Every form says them in these words.
+
+// The file replaced has `other_names` more names (hard links), which keep its old content.
 std::string HardLinkRemark(unsigned long other_names);
 
-// The remarks of a name refused for reading (FileSystem::OpenForReading) for what it is.
+// A name refused for reading for what it is.
 constexpr std::string_view kDirectoryRemark = "it is a directory, not a file";
 constexpr std::string_view kDeviceRemark = "it is a device, not a file";
+
+// A link another user could have placed or changed: `link` is its name.
+std::string LinkRefusal(std::string_view link);
+// A link whose way leads through `directory`, a directory another user may change.
+std::string DirectoryRefusal(std::string_view directory);
+// A link that leads to `name`, a file in a directory where another user may replace it.
+std::string LinkTargetRefusal(std::string_view name);
+
+// A file read that is not the one looked at a moment before (swapped for another meanwhile).
+constexpr std::string_view kSwappedRemark = "it was swapped for another file while it was opened, so it is not read";
+// A file read back by the name this run replaced, which now holds another file.
+constexpr std::string_view kNotWrittenRemark = "it is not the file this run put there, so it is not read";
+// A link at a replaced name that leads to no file, and cannot be followed to make one.
+constexpr std::string_view kDanglingLinkRemark = "it is a link that leads to no file; the link is kept";

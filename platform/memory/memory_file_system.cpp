@@ -167,14 +167,12 @@ int FollowLinks(const MemoryFileSystem& disk, std::string path, bool trusted_onl
     const std::string next = NormalPath(text.starts_with("/") ? text : ParentOf(path) + "/" + text);
     if (trusted_only) {
       if (disk.Foreign.count(path) != 0 || disk.Foreign.count(ParentOf(path)) != 0) {
-        remark =
-            "the link " + path.substr(path.rfind('/') + 1) + " could be changed by another user, so it is not followed";
+        remark = LinkRefusal(path.substr(path.rfind('/') + 1));
         return kDosAccessDenied;
       }
       for (std::string step = ParentOf(next);; step = ParentOf(step)) {
         if (disk.Foreign.count(step) != 0) {
-          remark = "the link leads through " + step.substr(step.rfind('/') + 1) +
-                   ", a directory another user may change, so it is not followed";
+          remark = DirectoryRefusal(step.substr(step.rfind('/') + 1));
           return kDosAccessDenied;
         }
         if (step == "/") break;

@@ -244,8 +244,6 @@ struct LookedAt {
   ino_t Inode = 0;
 };
 
-constexpr const char* kSwappedRemark = "it was swapped for another file while it was opened, so it is not read";
-
 LookedAt LookAtBeforeReading(const std::string& path) {
   ReplacementTarget target;
   LookedAt looked_at;
@@ -306,7 +304,7 @@ int OpenInput(const std::string& path, bool streams_too, const FileIdentity* wri
     } else if (!plain && !streams_too) {
       remark = kDeviceRemark;
     } else if (other_than_written) {
-      remark = "it is not the file this run put there, so it is not read";
+      remark = kNotWrittenRemark;
     } else {
       remark = kSwappedRemark;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
+#include "platform/replacement_remarks.h"
 
 namespace {
 
@@ -78,14 +79,6 @@ struct Walk {
   // A link was followed under the rule: every directory from here on must be as safe as it.
   bool Guarded = false;
 };
-
-std::string LinkRefusal(const std::string& link) {
-  return "the link " + link + " could be changed by another user, so it is not followed";
-}
-
-std::string DirectoryRefusal(const std::string& directory) {
-  return "the link leads through " + directory + ", a directory another user may change, so it is not followed";
-}
 
 // The entry at the name, not following a link; kDosFileNotFound when there is none.
 int OpenEntry(int directory, const char* name, UniqueFd& entry, struct stat& status) {
@@ -200,7 +193,7 @@ int WalkTo(const std::string& directory_path, const std::string& name, Replaceme
     // DOS neither replaces a directory nor a device by a file.
     if (!S_ISREG(status.st_mode)) return kDosAccessDenied;
     if (walk.Guarded && !EntryOnlyOursOrRoots(walk.Status, status)) {
-      remark = "the link leads to " + step.Name + ", a file another user may replace, so it is not followed";
+      remark = LinkTargetRefusal(step.Name);
       return kDosAccessDenied;
     }
     target.Directory = std::move(walk.Directory);

@@ -397,7 +397,7 @@ int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<R
     DWORD error = ERROR_SUCCESS;
     if (!FinalPathOf(resolved, target, names, error)) {
       if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return DosErrorFromWindows(error);
-      remark = "it is a link that leads to no file; the link is kept";
+      remark = kDanglingLinkRemark;
       return error == ERROR_CANT_RESOLVE_FILENAME ? kDosPathNotFound : kDosAccessDenied;
     }
     if (IsDirectory(target) || IsReadOnlyFile(target)) return kDosAccessDenied;
