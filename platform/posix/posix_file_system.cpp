@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "platform/dos_error.h"
-#include "platform/posix/replacement_target.h"
+#include "platform/posix/guarded_walk.h"
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/replacement_remarks.h"
@@ -245,9 +245,9 @@ struct LookedAt {
 };
 
 LookedAt LookAtBeforeReading(const std::string& path) {
-  ReplacementTarget target;
+  WalkedEntry target;
   LookedAt looked_at;
-  const int error = FindReplacementTarget(DirectoryOf(path), NameOf(path), target, looked_at.Remark);
+  const int error = WalkToEntry(DirectoryOf(path), NameOf(path), target, looked_at.Remark);
   // A directory missing on the way (or a loop) is a missing path; the rest is left to open().
   if ((error == kDosAccessDenied && !looked_at.Remark.empty()) || error == kDosPathNotFound) looked_at.Error = error;
   looked_at.Known = error == kDosOk && target.Exists;
@@ -325,13 +325,13 @@ int OpenDirectory(const std::string& path, UniqueFd& directory) {
   return kDosOk;
 }
 
-// The directory a path names, its path walked under the link rule (OpenWalkedDirectory), so that
+// The directory a path names, its path walked under the link rule (WalkToDirectory), so that
 // a link another user swapped in on the way leads nowhere; O_RDONLY when `readable` (for flock
 // and the mark), else O_PATH (enough for the *at calls).
 int OpenGuardedDirectory(const std::string& path, bool readable, UniqueFd& directory) {
   std::string remark;
   UniqueFd walked;
-  if (int error = OpenWalkedDirectory(path, walked, remark); error != kDosOk) return error;
+  if (int error = WalkToDirectory(path, walked, remark); error != kDosOk) return error;
   if (!readable) {
     directory = std::move(walked);
     return kDosOk;
@@ -380,7 +380,7 @@ class PosixReplacement : public Replacement {
  public:
   // `placed` is called once the file is in place, with its identity and the walk's descriptor of
   // the directory it was renamed into.
-  PosixReplacement(ReplacementTarget target, std::string temporary, UniqueFd file,
+  PosixReplacement(WalkedEntry target, std::string temporary, UniqueFd file,
                    std::function<void(const FileIdentity&, UniqueFd)> placed)
       : Target(std::move(target)), Temporary(std::move(temporary)), File(std::move(file)),
         Buffer([this](std::string_view bytes) { return WriteAll(File.Fd, bytes); }), Placed(std::move(placed)) {}
@@ -467,7 +467,7 @@ class PosixReplacement : public Replacement {
     return kDosOk;
   }
 
-  ReplacementTarget Target;
+  WalkedEntry Target;
   std::string Temporary;
   UniqueFd File;
   WriteBuffer Buffer;
@@ -636,8 +636,8 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
   // The last name as found on the disk: the file replaced keeps its spelling.
-  ReplacementTarget target;
-  if (int error = FindReplacementTarget(DirectoryOf(resolved), NameOf(resolved), target, remark); error != kDosOk) {
+  WalkedEntry target;
+  if (int error = WalkToEntry(DirectoryOf(resolved), NameOf(resolved), target, remark); error != kDosOk) {
     return error;
   }
   if (target.Exists && IsWriteProtected(target.Directory.Fd, target.Name, target.Status)) return kDosAccessDenied;

@@ -31,7 +31,7 @@ using PosixHeldDirectories = std::map<std::pair<uint64_t, uint64_t>, std::weak_p
 // descriptor, and renamed over it with renameat on the directory's descriptor; the directory is
 // synced once, at SyncReplacedDirectories, for all its renames. A link at the name,
 // or on the way to any directory the run reads, writes, erases in or locks, is followed under the
-// rule of FindReplacementTarget (platform/posix/replacement_target.h), for reads as for writes.
+// rule of WalkToEntry (platform/posix/guarded_walk.h), for reads as for writes.
 // Errors are errno values mapped to DOS numbers. A file without any write permission, or one this
 // user may not write, is read-only as on DOS: a replacement and Erase refuse it with kDosAccessDenied.
 // A directory is locked with flock on the directory itself. A name is tried as spelled first; a

@@ -1,4 +1,4 @@
-#include "platform/posix/replacement_target.h"
+#include "platform/posix/guarded_walk.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -130,8 +130,8 @@ bool EntryOnlyOursOrRoots(const struct stat& holder, const struct stat& entry) {
 
 namespace {
 
-// FindReplacementTarget; with an empty `name` the walk ends at the directory, which is the target.
-int WalkTo(const std::string& directory_path, const std::string& name, ReplacementTarget& target, std::string& remark) {
+// WalkToEntry; with an empty `name` the walk ends at the directory, which is what it looked for.
+int TakeWalk(const std::string& directory_path, const std::string& name, WalkedEntry& end, std::string& remark) {
   Walk walk;
   const bool absolute = directory_path.starts_with("/");
   if (int error = EnterNamed(walk, AT_FDCWD, absolute ? "/" : ".", remark); error != kDosOk) return error;
@@ -156,9 +156,9 @@ int WalkTo(const std::string& directory_path, const std::string& name, Replaceme
       if (error != kDosFileNotFound) return error;
       if (!last) return kDosPathNotFound;
       // A new file, or the missing target of a dangling link, which gets created.
-      target.Directory = std::move(walk.Directory);
-      target.Name = step.Name;
-      target.Exists = false;
+      end.Directory = std::move(walk.Directory);
+      end.Name = step.Name;
+      end.Exists = false;
       return kDosOk;
     }
     if (S_ISLNK(status.st_mode)) {
@@ -196,29 +196,28 @@ int WalkTo(const std::string& directory_path, const std::string& name, Replaceme
       remark = LinkTargetRefusal(step.Name);
       return kDosAccessDenied;
     }
-    target.Directory = std::move(walk.Directory);
-    target.Name = step.Name;
-    target.Exists = true;
-    target.Status = status;
+    end.Directory = std::move(walk.Directory);
+    end.Name = step.Name;
+    end.Exists = true;
+    end.Status = status;
     return kDosOk;
   }
   // Only the directory was looked for.
-  target.Directory = std::move(walk.Directory);
-  target.Exists = false;
+  end.Directory = std::move(walk.Directory);
+  end.Exists = false;
   return kDosOk;
 }
 
 }  // namespace
 
-int FindReplacementTarget(const std::string& directory, const std::string& name, ReplacementTarget& target,
-                          std::string& remark) {
-  if (name.empty()) return kDosAccessDenied;  // no name: nothing to replace
-  return WalkTo(directory, name, target, remark);
+int WalkToEntry(const std::string& directory, const std::string& name, WalkedEntry& end, std::string& remark) {
+  if (name.empty()) return kDosAccessDenied;  // no name: no entry to find
+  return TakeWalk(directory, name, end, remark);
 }
 
-int OpenWalkedDirectory(const std::string& directory, UniqueFd& opened, std::string& remark) {
-  ReplacementTarget target;
-  if (int error = WalkTo(directory, "", target, remark); error != kDosOk) return error;
-  opened = std::move(target.Directory);
+int WalkToDirectory(const std::string& directory, UniqueFd& opened, std::string& remark) {
+  WalkedEntry end;
+  if (int error = TakeWalk(directory, "", end, remark); error != kDosOk) return error;
+  opened = std::move(end.Directory);
   return kDosOk;
 }

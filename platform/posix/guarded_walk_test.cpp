@@ -1,4 +1,4 @@
-#include "platform/posix/replacement_target.h"
+#include "platform/posix/guarded_walk.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>

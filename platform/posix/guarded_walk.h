@@ -6,10 +6,13 @@
 
 #include "platform/posix/unique_fd.h"
 
-// Where a replacement lands: an open directory and the name in it. Every later call on the file
-// goes through the descriptor (the *at calls), so a directory renamed or swapped for a link after
-// this point changes nothing.
-struct ReplacementTarget {
+// The guarded walk: a path taken one name at a time from an open directory to the next, each link
+// on it judged by who could have placed it, so that what the run reads, replaces, erases, makes or
+// locks lies where the walk looked. Every later call goes through the descriptors it leaves (the
+// *at calls), so a directory renamed or swapped for a link after the walk changes nothing.
+
+// Where a walk ended: the open directory and the name in it, and what stands at that name.
+struct WalkedEntry {
   UniqueFd Directory;
   std::string Name;
   bool Exists = false;
@@ -34,9 +37,8 @@ bool EntryOnlyOursOrRoots(const struct stat& holder, const struct stat& entry);
 // must be so too. At most kMostLinksFollowed links are followed. A refused link is
 // kDosAccessDenied with `remark` telling why; kDosPathNotFound for a missing directory or a loop,
 // kDosAccessDenied for a directory or a device at the name. Returns a DOS error number.
-int FindReplacementTarget(const std::string& directory, const std::string& name, ReplacementTarget& target,
-                          std::string& remark);
+int WalkToEntry(const std::string& directory, const std::string& name, WalkedEntry& end, std::string& remark);
 
-// Opens the directory `directory` names (O_PATH), its path walked as FindReplacementTarget walks
-// it, with the same refusals and remarks. Returns a DOS error number.
-int OpenWalkedDirectory(const std::string& directory, UniqueFd& opened, std::string& remark);
+// Opens the directory `directory` names (O_PATH), its path walked as WalkToEntry walks it, with the
+// same refusals and remarks. Returns a DOS error number.
+int WalkToDirectory(const std::string& directory, UniqueFd& opened, std::string& remark);
