@@ -1,5 +1,16 @@
 #include "platform/posix/posix_file_system.h"
 
+// The divisions of this file, in order:
+//   shared rules    PathErrorFromErrno, IsWriteProtected (DOS's read-only), WriteAll
+//   waiting         WaitFor (ppoll under the signal flags), TakeFlock (a lock wait with a bound)
+//   reading         PosixInputFile (plain files and streams), the path's parts, LookAtBeforeReading
+//                   and OpenInput (a name opened where the guarded walk found it)
+//   directories     OpenDirectory (the current one), OpenGuardedDirectory (one the walk reached)
+//   replacing       CreateTemporary, PosixReplacement (write, flush, take over access, rename)
+//   locks           PosixHeldDirectory, PosixDirectoryLock (flock and the unfinished mark)
+//   the file system PosixFileSystem: each call resolves its DOS path, then uses the divisions above
+// The walk itself (links judged by who could have placed them) is platform/posix/guarded_walk.h.
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
