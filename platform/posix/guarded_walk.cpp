@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -144,8 +145,11 @@ int TakeWalk(const std::string& directory_path, const std::string& name, WalkedE
     pending.pop_front();
     const bool last = pending.empty() && !step.OnDirectoryPath;
     if (step.Name == "." || step.Name == "..") {
-      // A link that names a directory leaves no file to replace.
-      if (last) return kDosAccessDenied;
+      // A link that names a directory leaves no file at the name.
+      if (last) {
+        remark = kDirectoryRemark;
+        return kDosAccessDenied;
+      }
       if (step.Name == ".") continue;
       if (int error = EnterNamed(walk, walk.Directory.Fd, "..", remark); error != kDosOk) return error;
       continue;
@@ -190,8 +194,7 @@ int TakeWalk(const std::string& directory_path, const std::string& name, WalkedE
       if (int error = Enter(walk, std::move(entry), status, step.Name, remark); error != kDosOk) return error;
       continue;
     }
-    // DOS neither replaces a directory nor a device by a file.
-    if (!S_ISREG(status.st_mode)) return kDosAccessDenied;
+    // Whatever kind of entry it is: the caller judges that, on what the walk saw.
     if (walk.Guarded && !EntryOnlyOursOrRoots(walk.Status, status)) {
       remark = LinkTargetRefusal(step.Name);
       return kDosAccessDenied;
@@ -199,6 +202,7 @@ int TakeWalk(const std::string& directory_path, const std::string& name, WalkedE
     end.Directory = std::move(walk.Directory);
     end.Name = step.Name;
     end.Exists = true;
+    end.Entry = std::move(entry);
     end.Status = status;
     return kDosOk;
   }
@@ -220,4 +224,17 @@ int WalkToDirectory(const std::string& directory, UniqueFd& opened, std::string&
   if (int error = TakeWalk(directory, "", end, remark); error != kDosOk) return error;
   opened = std::move(end.Directory);
   return kDosOk;
+}
+
+int OpenWalkedEntry(const WalkedEntry& entry, int flags) {
+  const std::string held = "/proc/self/fd/" + std::to_string(entry.Entry.Fd);
+  int fd = -1;
+  do {
+    fd = open(held.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  do {
+    fd = openat(entry.Directory.Fd, entry.Name.c_str(), flags | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }

@@ -11,12 +11,15 @@
 // locks lies where the walk looked. Every later call goes through the descriptors it leaves (the
 // *at calls), so a directory renamed or swapped for a link after the walk changes nothing.
 
-// Where a walk ended: the open directory and the name in it, and what stands at that name.
+// Where a walk ended: the open directory and the name in it, and what stands at that name, of any
+// kind (a file, a directory, a pipe, a device), held open (O_PATH, which opens no device) so that
+// it can be opened as the very entry the walk looked at.
 struct WalkedEntry {
   UniqueFd Directory;
   std::string Name;
   bool Exists = false;
-  struct stat Status {};  // of the existing file, not following a link
+  UniqueFd Entry;         // of the existing entry
+  struct stat Status {};  // of the existing entry, not following a link
 };
 
 // True when no one but this user and root could change the entry: owned by one of them and, for a
@@ -35,10 +38,19 @@ bool EntryOnlyOursOrRoots(const struct stat& holder, const struct stat& entry);
 // itself, a link is followed only when it is OnlyOursOrRoots and EntryOnlyOursOrRoots in its
 // directory, and then every directory on the way it leads (and the entry reached in a sticky one)
 // must be so too. At most kMostLinksFollowed links are followed. A refused link is
-// kDosAccessDenied with `remark` telling why; kDosPathNotFound for a missing directory or a loop,
-// kDosAccessDenied for a directory or a device at the name. Returns a DOS error number.
+// kDosAccessDenied with `remark` telling why; kDosPathNotFound for a missing directory or a loop.
+// A link that names a directory itself ("..", a trailing "/") is kDosAccessDenied with the
+// directory remark; any other entry at the name, whatever its kind, is `end`. Returns a DOS error
+// number.
 int WalkToEntry(const std::string& directory, const std::string& name, WalkedEntry& end, std::string& remark);
 
 // Opens the directory `directory` names (O_PATH), its path walked as WalkToEntry walks it, with the
 // same refusals and remarks. Returns a DOS error number.
 int WalkToDirectory(const std::string& directory, UniqueFd& opened, std::string& remark);
+
+// Opens the entry a walk ended at (`entry.Exists`) as that very entry, with open(2)'s `flags`,
+// through its O_PATH descriptor in /proc: no name is looked up again, so nothing put at the name
+// since (a link, another file, a device) is opened. Without /proc, the name in the directory the
+// walk ended in, never through a link: the caller compares what it opened with what the walk saw.
+// Returns the descriptor, or -1 with errno set.
+int OpenWalkedEntry(const WalkedEntry& entry, int flags);

@@ -1,11 +1,15 @@
 #include "platform/posix/guarded_walk.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +18,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/test_open_count.h"
 #include "platform/posix/test_real_files.h"
 #include "platform/posix/test_temp_directory.h"
 #include "platform/temporary_name.h"
@@ -506,3 +511,36 @@ TEST(EntryOnlyOursOrRoots, StickyDirectoriesKeepTheirOwnersEntries) {
 }
 
 }  // namespace
+
+// Another user exchanges, in one step (renameat2 with RENAME_EXCHANGE), the entry the walk looked at
+// with a link, another file, a directory or a pipe, between the walk and the open: the open still
+// takes the walked file, and opens nothing else.
+TEST(OpenWalkedEntry, OpensTheEntryTheWalkSawWhateverTheNameHoldsSince) {
+  ScopedTempDir top("korval-walked");
+  WriteRealFile(top.Path / "KORVAL.CFG", "walked");
+  WriteRealFile(top.Path / "secret", "secret");
+  WriteRealFile(top.Path / "other", "other");
+  fs::create_symlink(top.Path / "secret", top.Path / "link");
+  fs::create_directory(top.Path / "dir");
+  ASSERT_EQ(mkfifo((top.Path / "pipe").c_str(), 0600), 0);
+  OpenCount pipe_opens(top.Path / "pipe");
+  OpenCount secret_opens(top.Path / "secret");
+  for (const char* partner : {"link", "other", "dir", "pipe"}) {
+    SCOPED_TRACE(partner);
+    WalkedEntry entry;
+    std::string remark;
+    ASSERT_EQ(WalkToEntry(top.Path.string(), "KORVAL.CFG", entry, remark), kDosOk);
+    ASSERT_TRUE(entry.Exists);
+    const fs::path name = top.Path / "KORVAL.CFG";
+    const fs::path other = top.Path / partner;
+    ASSERT_EQ(renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+    UniqueFd opened(OpenWalkedEntry(entry, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(opened.Fd, 0) << strerror(errno);
+    char bytes[16] = {};
+    EXPECT_EQ(read(opened.Fd, bytes, sizeof bytes), 6);
+    EXPECT_EQ(std::string(bytes), "walked");
+    ASSERT_EQ(renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+  }
+  EXPECT_EQ(pipe_opens.Opens(), 0);
+  EXPECT_EQ(secret_opens.Opens(), 0);
+}

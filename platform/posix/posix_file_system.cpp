@@ -3,8 +3,8 @@
 // The divisions of this file, in order:
 //   shared rules    PathErrorFromErrno, IsWriteProtected (DOS's read-only), WriteAll
 //   waiting         WaitFor (ppoll under the signal flags), TakeFlock (a lock wait with a bound)
-//   reading         PosixInputFile (plain files and streams), the path's parts, LookAtBeforeReading
-//                   and OpenInput (a name opened where the guarded walk found it)
+//   reading         PosixInputFile (plain files and streams), the path's parts, then RefuseKind and
+//                   OpenInput: the entry the guarded walk looked at opened as itself, never by path
 //   directories     OpenDirectory (the current one), OpenGuardedDirectory (one the walk reached)
 //   replacing       CreateTemporary, PosixReplacement (write, flush, take over access, rename)
 //   locks           PosixHeldDirectory, PosixDirectoryLock (flock and the unfinished mark)
@@ -240,88 +240,56 @@ int CurrentPosixDirectory(std::string& path) {
   return kDosOk;
 }
 
-// What a name led to before it is opened for reading. A link another user could change is not
-// read through either: a root run would copy what it names into a bulletin (a work file swapped for
-// a link to a root-only file, say). A plain file found is opened in the directory the walk ended
-// in, by the name it has there, so a directory on the way swapped meanwhile changes nothing; the
-// file opened must still be the one looked at, so a swap of the file itself is refused.
-struct LookedAt {
-  int Error = kDosOk;  // kDosAccessDenied with Remark for a refused link, or kDosPathNotFound
-  std::string Remark;
-  bool Known = false;  // a plain file, in Directory under Name
-  UniqueFd Directory;
-  std::string Name;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-};
-
-LookedAt LookAtBeforeReading(const std::string& path) {
-  WalkedEntry target;
-  LookedAt looked_at;
-  const int error = WalkToEntry(DirectoryOf(path), NameOf(path), target, looked_at.Remark);
-  // A directory missing on the way (or a loop) is a missing path; the rest is left to open().
-  if ((error == kDosAccessDenied && !looked_at.Remark.empty()) || error == kDosPathNotFound) looked_at.Error = error;
-  looked_at.Known = error == kDosOk && target.Exists;
-  looked_at.Directory = std::move(target.Directory);
-  looked_at.Name = std::move(target.Name);
-  looked_at.Device = target.Status.st_dev;
-  looked_at.Inode = target.Status.st_ino;
-  return looked_at;
+// Which kinds of entry a reader takes: a plain file, and with `streams_too` a pipe or a device (a
+// terminal, a line that delivers a log); never a directory (POSIX opens one for reading, DOS refuses
+// it) nor a socket. Judged on what the walk saw, before anything is opened: a device refused is
+// never opened. Returns kDosAccessDenied with `remark` for a kind refused.
+int RefuseKind(const struct stat& status, bool streams_too, std::string& remark) {
+  if (S_ISREG(status.st_mode)) return kDosOk;
+  if (S_ISDIR(status.st_mode)) {
+    remark = kDirectoryRemark;
+  } else if (!streams_too || S_ISSOCK(status.st_mode)) {
+    remark = kDeviceRemark;
+  } else {
+    return kDosOk;
+  }
+  return kDosAccessDenied;
 }
 
-bool IsFileLookedAt(const LookedAt& looked_at, const struct stat& opened) {
-  return !looked_at.Known || (opened.st_dev == looked_at.Device && opened.st_ino == looked_at.Inode);
-}
-
-// Opens without ever waiting: a pipe without a writer would block open() for good. Only a plain
-// file is taken unless `streams_too`; a directory never is (POSIX opens one for reading, DOS
-// refuses it). With `written`, only the file of that identity is taken. `remark` tells why a name
-// was refused.
+// Opens the file at `path` for reading as the guarded walk found it: a link another user could
+// change is not read through (a root run would copy what it names into a bulletin, a work file
+// swapped for a link to a root-only file, say), and the entry opened is the one the walk looked
+// at, in the directory the walk ended in, whatever the path or the name holds by then. Never
+// waits: a pipe without a writer would block open() for good. With `written`, only the file of
+// that identity is taken. `remark` tells why a name was refused.
 int OpenInput(const std::string& path, bool streams_too, const FileIdentity* written,
               const std::function<void()>& follow, std::unique_ptr<InputFile>& file, std::string& remark) {
   remark.clear();
-  LookedAt looked_at = LookAtBeforeReading(path);
-  if (looked_at.Error != kDosOk) {
-    remark = std::move(looked_at.Remark);
-    return looked_at.Error;
-  }
-  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = -1;
-  do {
-    // Devices, pipes and what the walk did not take are left to open() by the path.
-    fd = looked_at.Known ? openat(looked_at.Directory.Fd, looked_at.Name.c_str(), kFlags | O_NOFOLLOW)
-                         : open(path.c_str(), kFlags);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    // The plain file looked at was swapped for a link before the open.
-    if (errno == ELOOP && looked_at.Known) {
+  WalkedEntry entry;
+  if (int error = WalkToEntry(DirectoryOf(path), NameOf(path), entry, remark); error != kDosOk) return error;
+  if (!entry.Exists) return kDosFileNotFound;
+  if (int error = RefuseKind(entry.Status, streams_too, remark); error != kDosOk) return error;
+  UniqueFd opened(OpenWalkedEntry(entry, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (opened.Fd < 0) {
+    // The file looked at was swapped for a link before the open (without /proc).
+    if (errno == ELOOP) {
       remark = kSwappedRemark;
       return kDosAccessDenied;
     }
     return DosErrorFromErrno(errno);
   }
   struct stat status {};
-  const bool known = fstat(fd, &status) == 0;
-  const bool plain = known && S_ISREG(status.st_mode);
-  // A file this run wrote, read back by its name: only that very file is read.
-  const bool other_than_written =
-      written != nullptr && (status.st_dev != written->Device || status.st_ino != written->Inode);
-  if (!known || S_ISDIR(status.st_mode) || (!plain && !streams_too) || !IsFileLookedAt(looked_at, status) ||
-      other_than_written) {
-    close(fd);
-    if (!known) return kDosAccessDenied;
-    if (S_ISDIR(status.st_mode)) {
-      remark = kDirectoryRemark;
-    } else if (!plain && !streams_too) {
-      remark = kDeviceRemark;
-    } else if (other_than_written) {
-      remark = kNotWrittenRemark;
-    } else {
-      remark = kSwappedRemark;
-    }
+  if (fstat(opened.Fd, &status) != 0) return kDosAccessDenied;
+  if (status.st_dev != entry.Status.st_dev || status.st_ino != entry.Status.st_ino) {
+    remark = kSwappedRemark;
     return kDosAccessDenied;
   }
-  file = std::make_unique<PosixInputFile>(fd, !plain, follow);
+  // A file this run wrote, read back by its name: only that very file is read.
+  if (written != nullptr && (status.st_dev != written->Device || status.st_ino != written->Inode)) {
+    remark = kNotWrittenRemark;
+    return kDosAccessDenied;
+  }
+  file = std::make_unique<PosixInputFile>(std::exchange(opened.Fd, -1), !S_ISREG(status.st_mode), follow);
   return kDosOk;
 }
 
@@ -651,6 +619,8 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   if (int error = WalkToEntry(DirectoryOf(resolved), NameOf(resolved), target, remark); error != kDosOk) {
     return error;
   }
+  // DOS neither replaces a directory nor a device by a file.
+  if (target.Exists && !S_ISREG(target.Status.st_mode)) return kDosAccessDenied;
   if (target.Exists && IsWriteProtected(target.Directory.Fd, target.Name, target.Status)) return kDosAccessDenied;
   if (target.Exists && target.Status.st_nlink > 1) {
     remark = HardLinkRemark(target.Status.st_nlink - 1);

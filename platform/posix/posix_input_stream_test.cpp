@@ -5,12 +5,14 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/signal_flags.h"
+#include "platform/posix/test_open_count.h"
 #include "platform/posix/test_temp_directory.h"
 
 namespace {
@@ -79,6 +82,31 @@ TEST_F(PosixInputStreamTest, PlainFileOpenRefusesPipesAndDevicesAtOnce) {
     EXPECT_EQ(disk.OpenForReading(name, file), kDosAccessDenied);
     EXPECT_EQ(file, nullptr);
     EXPECT_LT(wall.MonotonicMilliseconds() - start, 1000) << "no wait for a writer";
+  }
+}
+
+// The kind is judged on what the walk saw, so a pipe or a device refused is never opened: root's run
+// would otherwise open whatever device another user names (a watchdog counts down from its open).
+TEST_F(PosixInputStreamTest, APipeOrADeviceRefusedIsNeverOpened) {
+  ASSERT_EQ(mkfifo((Top.Path / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("pipe", Top.Path / "STATCOL.CFG");
+  std::vector<std::pair<std::string, fs::path>> cases = {{"C:\\pipe", Top.Path / "pipe"},
+                                                         {"C:\\STATCOL.CFG", Top.Path / "pipe"}};
+  if (geteuid() == 0) {
+    ASSERT_EQ(mknod((Top.Path / "device").c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
+    cases.emplace_back("C:\\device", Top.Path / "device");
+  } else {
+    std::cout << "the device case needs root (mknod); only the pipe is checked\n";
+  }
+  PosixFileSystem disk(Drives());
+  for (const auto& [name, watched] : cases) {
+    SCOPED_TRACE(name);
+    OpenCount opens(watched);
+    std::unique_ptr<InputFile> file;
+    std::string remark;
+    EXPECT_EQ(disk.OpenForReading(name, file, remark), kDosAccessDenied);
+    EXPECT_EQ(remark, "it is a device, not a file");
+    EXPECT_EQ(opens.Opens(), 0);
   }
 }
 

@@ -310,14 +310,17 @@ int WindowsFileSystem::OpenInputHandle(std::string_view path, DWORD flags, HANDL
   remark.clear();
   std::wstring resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  if (IsDirectory(resolved)) {
-    remark = kDirectoryRemark;
-    return kDosAccessDenied;
-  }
-  // The host may append to its log, or replace a file, while it is read.
+  // The host may append to its log, or replace a file, while it is read. Opened first and judged on
+  // what was opened, never looked at before: a directory does not open this way (no backup
+  // semantics), so one put at the name at any moment is refused by the open itself, and a look
+  // after the failure only finds the words for it.
   handle = CreateFileW(resolved.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastDosError();
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error = LastDosError();
+    if (error == kDosAccessDenied && IsDirectory(resolved)) remark = kDirectoryRemark;
+    return error;
+  }
   // A file this run wrote, read back by its name: only that very file is read.
   if (auto written = Written.find(resolved); written != Written.end()) {
     BY_HANDLE_FILE_INFORMATION information{};
