@@ -16,3 +16,8 @@ std::string DirectoryRefusal(std::string_view directory) {
 std::string LinkTargetRefusal(std::string_view name) {
   return "the link leads to " + std::string(name) + ", a file another user may replace, so it is not followed";
 }
+
+std::string PlacedHardLinkRemark(unsigned long other_names) {
+  return "it has " + std::to_string(other_names) +
+         " other name(s) (hard links) and lies in another user's directory, so it is not read";
+}

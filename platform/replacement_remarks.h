@@ -21,6 +21,13 @@ std::string DirectoryRefusal(std::string_view directory);
 // A link that leads to `name`, a file in a directory where another user may replace it.
 std::string LinkTargetRefusal(std::string_view name);
 
+// A file to be read, in a directory that is neither this user's nor root's, that its owner may have
+// put there: another user's file (neither this user's nor the directory owner's), or one with
+// `other_names` more names (hard links) that is not the directory owner's.
+constexpr std::string_view kThirdOwnersFileRemark =
+    "it belongs to neither this user nor the directory's owner, so it is not read";
+std::string PlacedHardLinkRemark(unsigned long other_names);
+
 // A file read that is not the one looked at a moment before (swapped for another meanwhile).
 constexpr std::string_view kSwappedRemark = "it was swapped for another file while it was opened, so it is not read";
 // A file read back by the name this run replaced, which now holds another file.

@@ -160,6 +160,7 @@ int TakeWalk(const std::string& directory_path, const std::string& name, WalkedE
       if (error != kDosFileNotFound) return error;
       if (!last) return kDosPathNotFound;
       // A new file, or the missing target of a dangling link, which gets created.
+      end.DirectoryStatus = walk.Status;
       end.Directory = std::move(walk.Directory);
       end.Name = step.Name;
       end.Exists = false;
@@ -199,6 +200,7 @@ int TakeWalk(const std::string& directory_path, const std::string& name, WalkedE
       remark = LinkTargetRefusal(step.Name);
       return kDosAccessDenied;
     }
+    end.DirectoryStatus = walk.Status;
     end.Directory = std::move(walk.Directory);
     end.Name = step.Name;
     end.Exists = true;
@@ -207,6 +209,7 @@ int TakeWalk(const std::string& directory_path, const std::string& name, WalkedE
     return kDosOk;
   }
   // Only the directory was looked for.
+  end.DirectoryStatus = walk.Status;
   end.Directory = std::move(walk.Directory);
   end.Exists = false;
   return kDosOk;
@@ -223,6 +226,21 @@ int WalkToDirectory(const std::string& directory, UniqueFd& opened, std::string&
   WalkedEntry end;
   if (int error = TakeWalk(directory, "", end, remark); error != kDosOk) return error;
   opened = std::move(end.Directory);
+  return kDosOk;
+}
+
+int RefuseEntryPlacedForReading(const WalkedEntry& entry, std::string& remark) {
+  const struct stat& holder = entry.DirectoryStatus;
+  const struct stat& found = entry.Status;
+  if (OursOrRoots(holder.st_uid)) return kDosOk;
+  if (found.st_uid != geteuid() && found.st_uid != holder.st_uid) {
+    remark = kThirdOwnersFileRemark;
+    return kDosAccessDenied;
+  }
+  if (found.st_nlink > 1 && found.st_uid != holder.st_uid) {
+    remark = PlacedHardLinkRemark(found.st_nlink - 1);
+    return kDosAccessDenied;
+  }
   return kDosOk;
 }
 

@@ -18,8 +18,9 @@ struct WalkedEntry {
   UniqueFd Directory;
   std::string Name;
   bool Exists = false;
-  UniqueFd Entry;         // of the existing entry
-  struct stat Status {};  // of the existing entry, not following a link
+  UniqueFd Entry;                  // of the existing entry
+  struct stat Status {};           // of the existing entry, not following a link
+  struct stat DirectoryStatus {};  // of the directory the walk ended in
 };
 
 // True when no one but this user and root could change the entry: owned by one of them and, for a
@@ -47,6 +48,14 @@ int WalkToEntry(const std::string& directory, const std::string& name, WalkedEnt
 // Opens the directory `directory` names (O_PATH), its path walked as WalkToEntry walks it, with the
 // same refusals and remarks. Returns a DOS error number.
 int WalkToDirectory(const std::string& directory, UniqueFd& opened, std::string& remark);
+
+// For a reader: kDosAccessDenied, with `remark` telling why, when the entry the walk found
+// (`entry.Exists`) may have been put at its name by another user to have this run read a file it
+// could not read itself. That is so only in a directory that is neither this user's nor root's:
+// there its owner may hard-link any file (where fs.protected_hardlinks is off), so a file that is
+// neither this user's nor the directory owner's, or one with other names that is not the
+// directory owner's, is refused. The sysop's copy given to that user passes. Else kDosOk.
+int RefuseEntryPlacedForReading(const WalkedEntry& entry, std::string& remark);
 
 // Opens the entry a walk ended at (`entry.Exists`) as that very entry, with open(2)'s `flags`,
 // through its O_PATH descriptor in /proc: no name is looked up again, so nothing put at the name

@@ -258,8 +258,9 @@ int RefuseKind(const struct stat& status, bool streams_too, std::string& remark)
 
 // Opens the file at `path` for reading as the guarded walk found it: a link another user could
 // change is not read through (a root run would copy what it names into a bulletin, a work file
-// swapped for a link to a root-only file, say), and the entry opened is the one the walk looked
-// at, in the directory the walk ended in, whatever the path or the name holds by then. Never
+// swapped for a link to a root-only file, say), nor a file another user could have put at the name
+// (a hard link to such a file), and the entry opened is the one the walk looked at, in the
+// directory the walk ended in, whatever the path or the name holds by then. Never
 // waits: a pipe without a writer would block open() for good. With `written`, only the file of
 // that identity is taken. `remark` tells why a name was refused.
 int OpenInput(const std::string& path, bool streams_too, const FileIdentity* written,
@@ -269,6 +270,7 @@ int OpenInput(const std::string& path, bool streams_too, const FileIdentity* wri
   if (int error = WalkToEntry(DirectoryOf(path), NameOf(path), entry, remark); error != kDosOk) return error;
   if (!entry.Exists) return kDosFileNotFound;
   if (int error = RefuseKind(entry.Status, streams_too, remark); error != kDosOk) return error;
+  if (int error = RefuseEntryPlacedForReading(entry, remark); error != kDosOk) return error;
   UniqueFd opened(OpenWalkedEntry(entry, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (opened.Fd < 0) {
     // The file looked at was swapped for a link before the open (without /proc).

@@ -893,4 +893,61 @@ TEST_F(PosixFileSystemTest, SyncReplacedDirectoriesSyncsWhatItCanAndNamesWhatItC
   }
 }
 
+// Below a directory that is neither this user's nor root's, its owner may hard-link there any file
+// (where fs.protected_hardlinks is off): root's run refuses what that user could have put at a name
+// to have it read a file it could not read itself, and reads the sysop's own copies.
+TEST_F(PosixFileSystemTest, AFileAnotherUserCouldHavePutAtTheNameIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  constexpr uid_t kNobody = 65534;
+  constexpr uid_t kDaemon = 1;
+  const fs::path account = DriveC / "Acct";
+  fs::create_directories(account);
+  ASSERT_EQ(chown(account.c_str(), kNobody, kNobody), 0);
+  const fs::path secret = DriveC / "secret";
+  WriteRealFile(secret, "root's secret");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  const auto file_of = [](const fs::path& path, uid_t owner) {
+    WriteRealFile(path, "the sysop's");
+    return chown(path.c_str(), owner, owner) == 0;
+  };
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::function<bool(const fs::path&)> arrange;
+    int error;
+    std::string remark;
+  };
+  const Case cases[] = {
+      {"a hard link to root's file", account / "KORVAL.CFG",
+       [&](const fs::path& file) { return link(secret.c_str(), file.c_str()) == 0; }, kDosAccessDenied,
+       "it has 1 other name(s) (hard links) and lies in another user's directory, so it is not read"},
+      {"a third user's file", account / "STATCOL.CFG", [&](const fs::path& file) { return file_of(file, kDaemon); },
+       kDosAccessDenied, "it belongs to neither this user nor the directory's owner, so it is not read"},
+      {"the sysop's copy given to the user", account / "SFNODE.DAT",
+       [&](const fs::path& file) { return file_of(file, kNobody); }, kDosOk, ""},
+      {"root's own copy", account / "CALLERS.LOG", [&](const fs::path& file) { return file_of(file, 0); }, kDosOk, ""},
+      {"the user's own file with two names", account / "TWICE.LOG",
+       [&](const fs::path& file) {
+         return file_of(file, kNobody) && link(file.c_str(), (account / "ALSO.LOG").c_str()) == 0;
+       },
+       kDosOk, ""},
+      {"a third user's file in root's directory", DriveC / "BBS" / "THIRD.CFG",
+       [&](const fs::path& file) { return file_of(file, kDaemon); }, kDosOk, ""},
+  };
+  PosixFileSystem disk(Drives());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.arrange(c.file));
+    const std::string path = "C:\\" + c.file.parent_path().filename().string() + "\\" + c.file.filename().string();
+    for (bool stream : {false, true}) {
+      std::unique_ptr<InputFile> file;
+      std::string remark;
+      EXPECT_EQ(stream ? disk.OpenStreamForReading(path, file, remark) : disk.OpenForReading(path, file, remark),
+                c.error);
+      EXPECT_EQ(remark, c.remark);
+      EXPECT_EQ(file == nullptr, c.error != kDosOk);
+    }
+  }
+}
+
 }  // namespace

@@ -180,7 +180,7 @@ check "hard links at the work files: nothing outside the bulletin directory chan
     ! -path "$E2E_DIR/hardlink.*" ! -path "$SECRET/shadow" ! -path "$E2E_DIR/run*" -print)"
 # The only failures are refusals to read a work file that is not the run's; a work file written
 # over the attacker's link says that the link keeps the old content.
-if grep -v -e '^$' -e '^I/O error 5 (access denied) opening C:\\SF\\BULLETIN\\Temp[1-4]\.\(BBS\|CLR\): it \(is not the file this run put there\|was swapped for another file while it was opened\), so it is not read$' \
+if grep -v -e '^$' -e '^I/O error 5 (access denied) opening C:\\SF\\BULLETIN\\Temp[1-4]\.\(BBS\|CLR\): it \(is not the file this run put there\|was swapped for another file while it was opened\|has [0-9]* other name(s) (hard links) and lies in another user'"'"'s directory\), so it is not read$' \
   -e '^C:\\SF\\BULLETIN\\Temp[1-4]\.\(BBS\|CLR\): it has [0-9]* other name(s) (hard links), which keep the previous content$' \
   "$E2E_DIR/hardlink.err" >"$E2E_DIR/hardlink.other"; then
   fail "hard links at the work files: another failure: $(sort "$E2E_DIR/hardlink.other" | uniq -c | head -3)"

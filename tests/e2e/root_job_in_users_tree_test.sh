@@ -4,7 +4,8 @@
 # over and over, while root runs korval: no file outside the user's bulletin directory may be
 # written, created, chowned or chmodded, and every refusal says why. Then: links through the sticky
 # /tmp and /var/tmp to root's own files are followed; the settings files, the node file and the log
-# behind the user's links are refused with the reason and exit code 5.
+# behind the user's links, or hard links to root's files in the user's directories, are refused
+# with the reason and exit code 5.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
@@ -156,6 +157,38 @@ refused_read node SF SFNODE.DAT "Sorry... SFNODE.DAT Was Not Found" 'C:\SF\SFNOD
 refused_read config KORVAL KORVAL.CFG "Sorry... KORVAL.CFG Was Not Found" 'KORVAL.CFG'
 refused_read colours KORVAL STATCOL.CFG "Sorry... STATCOL.CFG File Was Not Found" 'STATCOL.CFG'
 refused_read log SF/LOGS CALLERS.LOG "" 'C:\SF\LOGS\Callers.Log'
+
+# A file only root may read, hard-linked at a name in a directory the user owns (the user's own
+# move where fs.protected_hardlinks is off; made by root here, the machine's setting left as it
+# is): refused with the reason, exit code 5, nothing of it read. The sysop's copy given to the user
+# with cp and chown is read.
+#   refused_hard_link NAME DIRECTORY FILE MESSAGE REPORTED
+refused_hard_link() {
+  local name=$1 directory=$2 file=$3 message=$4 reported=$5
+  copy_sample_bbs "hard_$name"
+  chmod -R a+rX "$E2E_DIR/hard_$name"
+  chown nobody:nogroup "$BBS/$directory"
+  mkdir -p "$E2E_DIR/root_only"
+  cp "$BBS/$directory/$file" "$E2E_DIR/root_only/$name"
+  chmod 600 "$E2E_DIR/root_only/$name"
+  rm "$BBS/$directory/$file"
+  ln "$E2E_DIR/root_only/$name" "$BBS/$directory/$file"
+  run_korval "$E2E_DIR/hard_$name.out" "$E2E_DIR/hard_$name.err" -- "$KORVAL_BIN"
+  check "$name hard-linked to root's file in the user's directory: exit code" 5 "$EXIT_CODE"
+  check "$name hard-linked to root's file in the user's directory: report" \
+    "I/O error 5 (access denied) opening $reported: it has 1 other name(s) (hard links) and lies in another user's directory, so it is not read" \
+    "$(cat "$E2E_DIR/hard_$name.err")"
+  [ -z "$message" ] || check_contains "$name hard-linked: message" "$message" "$(cat "$E2E_DIR/hard_$name.out")"
+  check "$name hard-linked: no bulletin" "" "$(ls -A "$BULLETINS")"
+  rm "$BBS/$directory/$file"
+  cp "$E2E_DIR/root_only/$name" "$BBS/$directory/$file"
+  chown nobody:nogroup "$BBS/$directory/$file"
+  run_korval "$E2E_DIR/copy_$name.out" "$E2E_DIR/copy_$name.err" -- "$KORVAL_BIN"
+  check "$name as the sysop's copy given to the user: exit code" 0 "$EXIT_CODE"
+  check "$name as the sysop's copy given to the user: standard error" "" "$(cat "$E2E_DIR/copy_$name.err")"
+}
+refused_hard_link config KORVAL KORVAL.CFG "Sorry... KORVAL.CFG Was Not Found" 'KORVAL.CFG'
+refused_hard_link log SF/LOGS CALLERS.LOG "" 'C:\SF\LOGS\Callers.Log'
 
 # On a terminal the message keeps its row and the reason stands on the row below.
 start_in_terminal -C "$E2E_DIR/refused_node/drive_c/KORVAL" -e "KORVAL_DRIVE_C=$E2E_DIR/refused_node/drive_c" \
