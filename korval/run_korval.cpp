@@ -31,11 +31,12 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   VisitHostDirectory(seams, state);
   ShowStartBanner(seams.Console);
   // Held to the end of the run: a second run on these directories waits here, before it reads the
-  // log, and then does its whole work.
+  // log, and then does its whole work. A log that sends nothing is waited for as long.
   std::vector<LockedDirectory> locks;
   const int wait_seconds = LockWaitSeconds(seams.Environment);
   LockBulletinDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node, wait_seconds, locks);
-  ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, ChosenMatchPath(seams.Environment));
+  ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, wait_seconds,
+                 ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Console, seams.Files, state, locks);
   WriteWebFiles(seams.Console, seams.Files, state, wait_seconds, locks);

@@ -371,8 +371,9 @@ class ThrowingCommitDisk : public FileSystem {
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override {
     return Files.OpenForReading(path, file, remark);
   }
-  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override {
-    return Files.OpenStreamForReading(path, file, remark);
+  int OpenStreamForReading(std::string_view path, int most_silent_seconds, std::unique_ptr<InputFile>& file,
+                           std::string& remark) override {
+    return Files.OpenStreamForReading(path, most_silent_seconds, file, remark);
   }
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override {
     std::unique_ptr<Replacement> inner;

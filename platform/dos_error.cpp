@@ -48,6 +48,7 @@ std::string_view DosErrorName(int dos_error) {
     case kDosReadPastEnd: return "read beyond end of file";
     case kDosDiskWrite: return "disk write error";
     case kDosInvalidNumber: return "invalid numeric format";
+    case kDosDeviceReadFault: return "device read fault";
     case kDosHardwareFailure: return "hardware failure";
     default: return "I/O failure";
   }

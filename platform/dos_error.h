@@ -20,6 +20,8 @@ constexpr int kDosFileExists = 80;
 constexpr int kDosReadPastEnd = 100;
 constexpr int kDosDiskWrite = 101;
 constexpr int kDosInvalidNumber = 106;
+// A device (a pipe, a line) sent nothing for longer than the run waits for it.
+constexpr int kDosDeviceReadFault = 161;
 constexpr int kDosHardwareFailure = 162;
 // Not a DOS number: a file call that may wait (a lock, a slow read) gave up because a signal asks
 // the run to end. The caller stops the run as for any failure; the stop carries the signal's exit

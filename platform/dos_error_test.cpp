@@ -60,6 +60,7 @@ TEST(DosErrorName, NamesTheErrorsARunCanEndWith) {
       {100, "read beyond end of file"},
       {101, "disk write error"},
       {106, "invalid numeric format"},
+      {161, "device read fault"},
       {162, "hardware failure"},
       {999, "I/O failure"},
   };

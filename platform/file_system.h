@@ -104,6 +104,9 @@ class DirectoryLock {
   [[nodiscard]] virtual int MayHoldLeftovers(bool& may) = 0;
 };
 
+// A stream's reads wait for their bytes until a signal ends the wait (FileSystem::OpenStreamForReading).
+constexpr int kNoSilenceBound = -1;
+
 // At most this many links are followed for one name; more is taken for a loop (kDosPathNotFound).
 constexpr int kMostLinksFollowed = 16;
 
@@ -128,9 +131,11 @@ class FileSystem {
                                            std::string& remark) = 0;
   // Opens a file or a device (a pipe, a terminal, a line that delivers a log as it grows) whose
   // bytes may come slowly or never end. Neither the opening nor a read waits past a signal that
-  // asks the run to end: it gives up with kDosInterrupted. `remark` as for OpenForReading.
-  [[nodiscard]] virtual int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file,
-                                                 std::string& remark) = 0;
+  // asks the run to end: it gives up with kDosInterrupted. A read that has waited
+  // `most_silent_seconds` without a byte gives up with kDosDeviceReadFault (0: a read never waits;
+  // kNoSilenceBound: it waits until a signal ends it). `remark` as for OpenForReading.
+  [[nodiscard]] virtual int OpenStreamForReading(std::string_view path, int most_silent_seconds,
+                                                 std::unique_ptr<InputFile>& file, std::string& remark) = 0;
   // The same, for a caller with no one to tell why (a test, a check).
   [[nodiscard]] int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
     std::string remark;
@@ -138,7 +143,7 @@ class FileSystem {
   }
   [[nodiscard]] int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file) {
     std::string remark;
-    return OpenStreamForReading(path, file, remark);
+    return OpenStreamForReading(path, kNoSilenceBound, file, remark);
   }
   // Starts writing the file at `path` (an existing one matched ignoring case, else a new one named
   // as spelled). A name that is a link is followed to the file it names, but only when no other

@@ -21,3 +21,13 @@ std::string PlacedHardLinkRemark(unsigned long other_names) {
   return "it has " + std::to_string(other_names) +
          " other name(s) (hard links) and lies in another user's directory, so it is not read";
 }
+
+std::string TooLongRemark(unsigned long long length, unsigned long long most) {
+  return "it is " + std::to_string(length) + " bytes long, more than a callers log can be (" +
+         std::to_string(most >> 30) + " GiB), so it is not read";
+}
+
+std::string HollowRemark(unsigned long long length, unsigned long long on_disk) {
+  return "it is " + std::to_string(length) + " bytes long but holds " + std::to_string(on_disk) +
+         " bytes on the disk (a file with holes), so it is not read";
+}

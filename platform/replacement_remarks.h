@@ -27,6 +27,12 @@ std::string LinkTargetRefusal(std::string_view name);
 constexpr std::string_view kThirdOwnersFileRemark =
     "it belongs to neither this user nor the directory's owner, so it is not read";
 std::string PlacedHardLinkRemark(unsigned long other_names);
+// A pipe there that is neither this user's nor root's.
+constexpr std::string_view kOthersPipeRemark = "it is another user's pipe, so it is not read";
+// A file there of `length` bytes, more than the `most` any callers log holds.
+std::string TooLongRemark(unsigned long long length, unsigned long long most);
+// A file there of `length` bytes, far more than the `on_disk` bytes its blocks hold (holes).
+std::string HollowRemark(unsigned long long length, unsigned long long on_disk);
 
 // A file read that is not the one looked at a moment before (swapped for another meanwhile).
 constexpr std::string_view kSwappedRemark = "it was swapped for another file while it was opened, so it is not read";

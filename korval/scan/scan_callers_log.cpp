@@ -61,16 +61,26 @@ void TurnMark(Console& console, ProgressFigure& figure) {
 }  // namespace
 
 void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
-                    StatTable& table, MatchPath match_path) {
+                    StatTable& table, int wait_seconds, MatchPath match_path) {
   std::string path = node.LogDirectory + std::string(kCallersLogName);
   std::unique_ptr<InputFile> log;
   std::string remark;
   // The host may hand the log over a pipe or a device, so it may come slowly or never end.
-  if (int error = files.OpenStreamForReading(path, log, remark); error != kDosOk) {
+  if (int error = files.OpenStreamForReading(path, wait_seconds, log, remark); error != kDosOk) {
     StopOnIoError(console, error, "opening", PathWithRemark(path, remark));
   }
   // What was read so far is on the screen while the log waits.
   auto present = [&console] { console.PresentBeforeWait(); };
+  // A pipe or a device that waits for its bytes: how long it may stay silent, said once (on
+  // standard error only: the screen's rows stay as they are).
+  bool wait_said = false;
+  auto present_stream = [&] {
+    if (!wait_said && wait_seconds > 0) {
+      console.Note("Waiting up to " + std::to_string(wait_seconds) + " seconds for " + path + ", which sends nothing");
+      wait_said = true;
+    }
+    present();
+  };
 
   console.SetColour(kLightCyan);
   console.MoveTo(2, kProgressRow);
@@ -89,7 +99,9 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   };
   auto read_block = [&](size_t& got) {
     if (int error = log->Read(BlockSpace(blocks, 0), BlockCapacity(blocks), got); error != kDosOk) {
-      StopOnIoError(console, error, "reading", path);
+      const std::string silent =
+          ": it sent nothing for " + std::to_string(wait_seconds) + " seconds (KORVAL_LOCK_WAIT)";
+      StopOnIoError(console, error, "reading", error == kDosDeviceReadFault ? path + silent : path);
     }
   };
   // A plain file is read and taken in two lanes: the first block and every other one after it
@@ -97,7 +109,11 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   std::unique_ptr<SecondLane> lane = StartSecondLane(*log, match_path, present);
   size_t got = 0;
   if (!lane) {
-    log->CallBeforeWaiting(present);
+    if (log->IsPlainFile()) {
+      log->CallBeforeWaiting(present);
+    } else {
+      log->CallBeforeWaiting(present_stream);
+    }
     for (read_block(got); got != 0 && !blocks.Ended; read_block(got)) {
       TakeBlock(blocks, got, 0);
       show_progress();

@@ -10,6 +10,7 @@
 #include "korval/run_config.h"
 #include "korval/scan/stat_table.h"
 #include "platform/dos_error.h"
+#include "platform/file_system.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/stop_code.h"
@@ -34,8 +35,8 @@ struct ScanFixture {
   }
 
   // The exit code of the stop, or kNoStop when the scan ran to its end.
-  std::optional<int> Scan() {
-    return StopCode([&] { ScanCallersLog(Console, Files, Config, Node, Table); });
+  std::optional<int> Scan(int wait_seconds = kNoSilenceBound) {
+    return StopCode([&] { ScanCallersLog(Console, Files, Config, Node, Table, wait_seconds); });
   }
 
   std::string Row(int row) const { return TrimmedRowText(Console.Model, row); }
@@ -160,6 +161,41 @@ TEST(ScanCallersLog, FrameIsPresentedOnlyBeforeTheLogWaits) {
       EXPECT_EQ(presents_at_wait, 1) << "the frame goes out before the wait";
       EXPECT_EQ(progress_at_wait, " " + kLabel + "30");
     }
+  }
+}
+
+// A pipe or a device that sends nothing holds the run (and the bulletin directories' locks) no
+// longer than KORVAL_LOCK_WAIT: the wait is said once on standard error, and its end is an I/O
+// error that names the log. A plain file's reads never say it.
+TEST(ScanCallersLog, ALogThatSendsNothingEndsTheRunAfterTheWait) {
+  struct Case {
+    const char* name;
+    bool device;
+    int wait_seconds;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"device", true, 600, {"Waiting up to 600 seconds for /logs/Callers.Log, which sends nothing"}},
+      {"device, no wait at all", true, 0, {}},
+      {"plain file", false, 600, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanFixture fixture(Lines("CALLER", 3));
+    fixture.Files.ReadChunk = 8;
+    if (c.device) fixture.Files.Devices.insert("/logs/Callers.Log");
+    fixture.Files.SilenceRunsOut = true;
+    EXPECT_EQ(fixture.Scan(c.wait_seconds), c.device ? std::optional<int>(kDosDeviceReadFault) : kNoStop);
+    EXPECT_EQ(fixture.Files.SilenceBounds, std::vector<int>{c.wait_seconds}) << "the limit reaches the file system";
+    EXPECT_EQ(fixture.Console.Notes, c.notes);
+    if (!c.device) continue;
+    ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+    EXPECT_EQ(fixture.Console.Reports[0],
+              IoErrorReport(kDosDeviceReadFault, "reading",
+                            "/logs/Callers.Log: it sent nothing for " + std::to_string(c.wait_seconds) +
+                                " seconds (KORVAL_LOCK_WAIT)"));
+    EXPECT_EQ(fixture.Row(7), " " + kLabel + "3") << "what came before the wait is counted";
+    EXPECT_EQ(fixture.Files.OpenFiles, 0);
   }
 }
 

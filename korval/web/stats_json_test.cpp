@@ -75,7 +75,8 @@ TEST(StatsJson, FiguresAreTheStatTableOfGeneratedLogs) {
     state.Stats = StatTable{};
     state.Config.LocalLogons = c.local_logons;
     state.Node.LogDirectory = "/logs/";
-    ASSERT_EQ(StopCode([&] { ScanCallersLog(console, disk, state.Config, state.Node, state.Stats); }), kNoStop);
+    ASSERT_EQ(StopCode([&] { ScanCallersLog(console, disk, state.Config, state.Node, state.Stats, kNoSilenceBound); }),
+              kNoStop);
     PickBusiestDoor(state.Stats);
     if (c.lines >= 5000) {
       EXPECT_GT(state.Stats.DoorTotal, 0);  // the log has figures to compare

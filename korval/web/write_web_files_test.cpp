@@ -105,7 +105,8 @@ TEST(WriteWebFiles, FiguresAreTheScanOfTheSameLog) {
     node.LogDirectory = "/logs/";
     RunConfig append;
     append.AppendMode = true;
-    ASSERT_EQ(StopCode([&] { ScanCallersLog(scan.Console, scan.Files, append, node, expected); }), kNoStop);
+    ASSERT_EQ(StopCode([&] { ScanCallersLog(scan.Console, scan.Files, append, node, expected, kNoSilenceBound); }),
+              kNoStop);
     PickBusiestDoor(expected);
   }
   JsonValue json;

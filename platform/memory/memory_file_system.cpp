@@ -100,6 +100,10 @@ class MemoryInputFile : public InputFile {
     got = 0;
     if (int error = CountOperation(Disk, FileOperation::kRead, ""); error != kDosOk) return error;
     if (!Open) return kDosInvalidHandle;
+    if (Device && Position == Content.size() && Disk.SilenceRunsOut) {
+      if (BeforeWaiting) BeforeWaiting();
+      return kDosDeviceReadFault;
+    }
     if (Device && Position == Content.size() && Disk.WhileWaiting) {
       if (BeforeWaiting) BeforeWaiting();
       Disk.WhileWaiting();
@@ -183,7 +187,9 @@ int FollowLinks(const MemoryFileSystem& disk, std::string path, bool trusted_onl
 }
 
 // Opens a file, or also a device when `devices_too`; links are followed under the rule of a
-// replacement, as a root run must not read through a link another user placed.
+// replacement, as a root run must not read through a link another user placed. In a Foreign
+// directory a file with other names, or a Foreign device, is refused: that user could have put it
+// there.
 int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, std::unique_ptr<InputFile>& file,
               std::string& remark) {
   remark.clear();
@@ -201,6 +207,16 @@ int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, s
   if (device && !devices_too) {
     remark = kDeviceRemark;
     return kDosAccessDenied;
+  }
+  if (disk.Foreign.count(ParentOf(target)) != 0) {
+    if (auto linked = disk.HardLinked.find(target); linked != disk.HardLinked.end()) {
+      remark = PlacedHardLinkRemark(linked->second);
+      return kDosAccessDenied;
+    }
+    if (device && disk.Foreign.count(target) != 0) {
+      remark = kOthersPipeRemark;
+      return kDosAccessDenied;
+    }
   }
   // A file this run wrote, read back by its name: only that very file is read.
   if (auto written = disk.Written.find(resolved); written != disk.Written.end()) {
@@ -349,8 +365,9 @@ int MemoryFileSystem::OpenForReading(std::string_view path, std::unique_ptr<Inpu
   return OpenInput(*this, path, /*devices_too=*/false, file, remark);
 }
 
-int MemoryFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file,
-                                           std::string& remark) {
+int MemoryFileSystem::OpenStreamForReading(std::string_view path, int most_silent_seconds,
+                                           std::unique_ptr<InputFile>& file, std::string& remark) {
+  SilenceBounds.push_back(most_silent_seconds);
   return OpenInput(*this, path, /*devices_too=*/true, file, remark);
 }
 

@@ -47,7 +47,8 @@ struct FileEvent {
 // the directory renamed into is Unsynced until SyncReplacedDirectories syncs it (kSync).
 // Links are modelled as the last name of a path only; directories on a path are never links. A
 // link is followed, for reading as for a replacement, only when neither it nor a directory it lies
-// in or leads into is Foreign.
+// in or leads into is Foreign. In a Foreign directory a HardLinked file, or a Foreign device, is
+// not read (another user could have put it there).
 class MemoryFileSystem : public FileSystem {
  public:
   explicit MemoryFileSystem(DriveMap drives = {});
@@ -59,7 +60,8 @@ class MemoryFileSystem : public FileSystem {
   using FileSystem::OpenStreamForReading;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
-  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
+  int OpenStreamForReading(std::string_view path, int most_silent_seconds, std::unique_ptr<InputFile>& file,
+                           std::string& remark) override;
   int Erase(std::string_view path) override;
   int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
@@ -84,7 +86,8 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> Directories{"/"};
   std::string Current = "/";
   std::map<std::string, std::string> Links;         // symbolic links: path -> the text it holds
-  std::set<std::string> Foreign;                    // links and directories another user owns or may write
+  std::set<std::string> Foreign;                    // links, devices and directories another user owns
+                                                    // or may write
   std::map<std::string, unsigned long> HardLinked;  // files that have other names as well: how many
   std::set<std::string> Locked;                     // directories a lock holds, of this run or another
   std::map<std::string, int> HeldHere;              // those this run's locks hold: how many locks
@@ -114,6 +117,9 @@ class MemoryFileSystem : public FileSystem {
   // it. A plain file never waits.
   std::set<std::string> Devices;
   std::function<void()> WhileWaiting;
+  std::vector<int> SilenceBounds;        // the most_silent_seconds of every OpenStreamForReading
+  bool SilenceRunsOut = false;           // past its content a device's read makes its CallBeforeWaiting call,
+                                         // then ends with kDosDeviceReadFault (the wait ran out)
   std::vector<int> LockWaits;            // the seconds of every wait for a lock
   std::function<void()> WhileLockWaits;  // a test releases the lock here, or sends a signal
   bool LockWaitRunsOut = false;          // a wait ends with kDosSharingViolation, else kDosInterrupted

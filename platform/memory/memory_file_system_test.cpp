@@ -536,6 +536,46 @@ TEST(MemoryFileSystem, ReadsSayWhyTheyAreRefused) {
   }
 }
 
+// In a Foreign directory, what another user could have put at the name to be read is refused: a
+// file with other names, a device (a pipe) of theirs.
+TEST(MemoryFileSystem, ReadsRefuseWhatAnotherUserCouldHavePutThere) {
+  struct Case {
+    const char* name;
+    std::set<std::string> foreign;
+    const char* path;
+    int error;
+    const char* remark;
+  };
+  const Case cases[] = {
+      {"a hard link in a foreign directory",
+       {"/dosc/BULL"},
+       "C:\\BULL\\TWICE.BBS",
+       kDosAccessDenied,
+       "it has 2 other name(s) (hard links) and lies in another user's directory, so it is not read"},
+      {"a hard link in our directory", {}, "C:\\BULL\\TWICE.BBS", kDosOk, ""},
+      {"their pipe in their directory",
+       {"/dosc/BULL", "/dosc/BULL/PIPE"},
+       "C:\\BULL\\PIPE",
+       kDosAccessDenied,
+       "it is another user's pipe, so it is not read"},
+      {"our pipe in their directory", {"/dosc/BULL"}, "C:\\BULL\\PIPE", kDosOk, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk = TestDisk();
+    disk.AddFile("/dosc/BULL/TWICE.BBS", "bytes");
+    disk.HardLinked["/dosc/BULL/TWICE.BBS"] = 2;
+    disk.AddFile("/dosc/BULL/PIPE", "bytes");
+    disk.Devices.insert("/dosc/BULL/PIPE");
+    disk.Foreign = c.foreign;
+    std::unique_ptr<InputFile> file;
+    std::string remark;
+    EXPECT_EQ(disk.OpenStreamForReading(c.path, kNoSilenceBound, file, remark), c.error);
+    EXPECT_EQ(remark, c.remark);
+    EXPECT_EQ(file != nullptr, c.error == kDosOk);
+  }
+}
+
 TEST(MemoryFileSystem, ReplacingAHardLinkedFileRemarksOnIt) {
   MemoryFileSystem disk = TestDisk();
   disk.HardLinked["/dosc/BBS/SFNODE.DAT"] = 2;
@@ -792,6 +832,21 @@ TEST(MemoryFileSystem, DeviceIsRefusedAsAFileAndWaitsAsAStream) {
     EXPECT_EQ(file->Read(buffer, sizeof buffer, got), kDosInterrupted);
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(waits, 1);
+  }
+  {
+    SCOPED_TRACE("its writer stays silent past the wait: a device read fault");
+    int waits = 0;
+    disk.WhileWaiting = nullptr;
+    disk.SilenceRunsOut = true;
+    std::string remark;
+    ASSERT_EQ(disk.OpenStreamForReading("C:\\PIPE", 30, file, remark), kDosOk);
+    file->CallBeforeWaiting([&waits] { ++waits; });
+    ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+    EXPECT_EQ(file->Read(buffer, sizeof buffer, got), kDosDeviceReadFault);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(disk.SilenceBounds.back(), 30);
+    disk.SilenceRunsOut = false;
   }
   // A plain file never waits, and opens either way.
   disk.AddFile("/dosc/DATA", "x");

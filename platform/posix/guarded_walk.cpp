@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -240,6 +241,25 @@ int RefuseEntryPlacedForReading(const WalkedEntry& entry, std::string& remark) {
   if (found.st_nlink > 1 && found.st_uid != holder.st_uid) {
     remark = PlacedHardLinkRemark(found.st_nlink - 1);
     return kDosAccessDenied;
+  }
+  // A pipe's writer may keep it silent, or feed it whatever it likes.
+  if (S_ISFIFO(found.st_mode) && !OursOrRoots(found.st_uid)) {
+    remark = kOthersPipeRemark;
+    return kDosAccessDenied;
+  }
+  // Holes cost no disk, but are read as zeros, slowly: a file far larger than its blocks, or larger
+  // than any callers log, would hold the run for hours.
+  if (S_ISREG(found.st_mode)) {
+    const uint64_t length = static_cast<uint64_t>(found.st_size);
+    const uint64_t on_disk = static_cast<uint64_t>(found.st_blocks) * 512;
+    if (length > kMostReadBytes) {
+      remark = TooLongRemark(length, kMostReadBytes);
+      return kDosAccessDenied;
+    }
+    if (length > kLeastHollowBytes && length / kMostBytesPerDiskByte > on_disk) {
+      remark = HollowRemark(length, on_disk);
+      return kDosAccessDenied;
+    }
   }
   return kDosOk;
 }

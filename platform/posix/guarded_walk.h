@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/posix/unique_fd.h"
@@ -49,12 +50,22 @@ int WalkToEntry(const std::string& directory, const std::string& name, WalkedEnt
 // same refusals and remarks. Returns a DOS error number.
 int WalkToDirectory(const std::string& directory, UniqueFd& opened, std::string& remark);
 
+// The most bytes a file read may have where another user placed it (see
+// RefuseEntryPlacedForReading): more than any callers log holds. Past kLeastHollowBytes, a file
+// that is more than kMostBytesPerDiskByte times longer than its blocks hold is mostly holes; a log
+// compressed by its file system stays well below that.
+constexpr uint64_t kMostReadBytes = uint64_t{64} << 30;
+constexpr uint64_t kLeastHollowBytes = uint64_t{64} << 20;
+constexpr uint64_t kMostBytesPerDiskByte = 64;
+
 // For a reader: kDosAccessDenied, with `remark` telling why, when the entry the walk found
 // (`entry.Exists`) may have been put at its name by another user to have this run read a file it
-// could not read itself. That is so only in a directory that is neither this user's nor root's:
-// there its owner may hard-link any file (where fs.protected_hardlinks is off), so a file that is
-// neither this user's nor the directory owner's, or one with other names that is not the
-// directory owner's, is refused. The sysop's copy given to that user passes. Else kDosOk.
+// could not read itself, or to keep it waiting. That is so only in a directory that is neither
+// this user's nor root's. There its owner may hard-link any file (where fs.protected_hardlinks is
+// off), so a file that is neither this user's nor the directory owner's, or one with other names
+// that is not the directory owner's, is refused; a pipe is taken only when it is this user's or
+// root's; a plain file longer than kMostReadBytes, or mostly holes, is refused. The sysop's copy
+// given to that user passes. Else kDosOk.
 int RefuseEntryPlacedForReading(const WalkedEntry& entry, std::string& remark);
 
 // Opens the entry a walk ended at (`entry.Exists`) as that very entry, with open(2)'s `flags`,

@@ -135,8 +135,10 @@ bool AwaitsWriter(int fd) {
 
 class PosixInputFile : public InputFile {
  public:
-  // `stream`: the descriptor is a device opened without blocking, whose reads wait in ppoll.
-  PosixInputFile(int fd, bool stream, const std::function<void()>& follow) : Fd(fd), Stream(stream), Follow(follow) {}
+  // `stream`: the descriptor is a device opened without blocking, whose reads wait in ppoll, each
+  // for at most `most_silent_seconds` (kNoSilenceBound: until a signal ends the wait).
+  PosixInputFile(int fd, bool stream, int most_silent_seconds, const std::function<void()>& follow)
+      : Fd(fd), Stream(stream), MostSilentSeconds(most_silent_seconds), Follow(follow) {}
   ~PosixInputFile() override {
     if (Fd >= 0) close(Fd);
   }
@@ -193,6 +195,8 @@ class PosixInputFile : public InputFile {
   int ReadStream(char* buffer, size_t capacity, size_t& got) {
     // A device that never ends (/dev/zero) is read until a signal asks the run to end.
     if (EndRequested()) return kDosInterrupted;
+    timespec silent_since{};
+    clock_gettime(CLOCK_MONOTONIC, &silent_since);
     for (;;) {
       ssize_t count = read(Fd, buffer, capacity);
       if (count > 0 || (count == 0 && !AwaitsWriter(Fd))) {
@@ -202,8 +206,16 @@ class PosixInputFile : public InputFile {
       // No bytes yet (a pipe not yet opened by its writer also waits here, for the writer and
       // its bytes).
       if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+        timespec left{};
+        if (MostSilentSeconds != kNoSilenceBound) {
+          const double remaining = MostSilentSeconds - SecondsSince(silent_since);
+          if (remaining <= 0) return kDosDeviceReadFault;
+          left.tv_sec = static_cast<time_t>(remaining);
+          left.tv_nsec = static_cast<long>((remaining - static_cast<double>(left.tv_sec)) * 1e9);
+        }
         if (BeforeWaiting) BeforeWaiting();
-        if (int error = WaitFor(Fd, nullptr, Follow); error != kDosOk) return error;
+        const timespec* bound = MostSilentSeconds != kNoSilenceBound ? &left : nullptr;
+        if (int error = WaitFor(Fd, bound, Follow); error != kDosOk) return error;
         continue;
       }
       if (errno != EINTR) return DosErrorFromErrno(errno);
@@ -213,6 +225,7 @@ class PosixInputFile : public InputFile {
 
   int Fd;
   bool Stream;
+  int MostSilentSeconds;
   bool TryWithoutWaiting = true;
   const std::function<void()>& Follow;  // the file system's, which outlives its files
   std::function<void()> BeforeWaiting;
@@ -263,7 +276,7 @@ int RefuseKind(const struct stat& status, bool streams_too, std::string& remark)
 // directory the walk ended in, whatever the path or the name holds by then. Never
 // waits: a pipe without a writer would block open() for good. With `written`, only the file of
 // that identity is taken. `remark` tells why a name was refused.
-int OpenInput(const std::string& path, bool streams_too, const FileIdentity* written,
+int OpenInput(const std::string& path, bool streams_too, int most_silent_seconds, const FileIdentity* written,
               const std::function<void()>& follow, std::unique_ptr<InputFile>& file, std::string& remark) {
   remark.clear();
   WalkedEntry entry;
@@ -291,7 +304,8 @@ int OpenInput(const std::string& path, bool streams_too, const FileIdentity* wri
     remark = kNotWrittenRemark;
     return kDosAccessDenied;
   }
-  file = std::make_unique<PosixInputFile>(std::exchange(opened.Fd, -1), !S_ISREG(status.st_mode), follow);
+  file = std::make_unique<PosixInputFile>(std::exchange(opened.Fd, -1), !S_ISREG(status.st_mode), most_silent_seconds,
+                                          follow);
   return kDosOk;
 }
 
@@ -601,15 +615,15 @@ int PosixFileSystem::OpenForReading(std::string_view path, std::unique_ptr<Input
   remark.clear();
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/false, WrittenAt(resolved), Follow, file, remark);
+  return OpenInput(resolved, /*streams_too=*/false, kNoSilenceBound, WrittenAt(resolved), Follow, file, remark);
 }
 
-int PosixFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file,
-                                          std::string& remark) {
+int PosixFileSystem::OpenStreamForReading(std::string_view path, int most_silent_seconds,
+                                          std::unique_ptr<InputFile>& file, std::string& remark) {
   remark.clear();
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  return OpenInput(resolved, /*streams_too=*/true, WrittenAt(resolved), Follow, file, remark);
+  return OpenInput(resolved, /*streams_too=*/true, most_silent_seconds, WrittenAt(resolved), Follow, file, remark);
 }
 
 int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {

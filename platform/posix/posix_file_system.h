@@ -49,7 +49,8 @@ class PosixFileSystem : public FileSystem {
   using FileSystem::OpenStreamForReading;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
-  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
+  int OpenStreamForReading(std::string_view path, int most_silent_seconds, std::unique_ptr<InputFile>& file,
+                           std::string& remark) override;
 
   // While a stream waits, a signal that does not end the run (a new window size, the suspend key)
   // is passed to `follow`, so the console can act on it at once; it must not throw.

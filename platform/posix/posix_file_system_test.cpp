@@ -942,11 +942,65 @@ TEST_F(PosixFileSystemTest, AFileAnotherUserCouldHavePutAtTheNameIsNotRead) {
     for (bool stream : {false, true}) {
       std::unique_ptr<InputFile> file;
       std::string remark;
-      EXPECT_EQ(stream ? disk.OpenStreamForReading(path, file, remark) : disk.OpenForReading(path, file, remark),
+      EXPECT_EQ(stream ? disk.OpenStreamForReading(path, kNoSilenceBound, file, remark)
+                       : disk.OpenForReading(path, file, remark),
                 c.error);
       EXPECT_EQ(remark, c.remark);
       EXPECT_EQ(file == nullptr, c.error != kDosOk);
     }
+  }
+}
+
+// A pipe that the user of the directory may keep silent holds a root run (and its locks) for good, a
+// file of holes for hours: in another user's directory a pipe is taken only when it is this user's
+// or root's, and a log far longer than its blocks, or than any callers log, is refused. The sysop's
+// own directories keep every log.
+TEST_F(PosixFileSystemTest, APipeOrAHollowLogAnotherUserCouldHavePutIsNotRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  constexpr uid_t kNobody = 65534;
+  const fs::path account = DriveC / "Acct";
+  fs::create_directories(account);
+  ASSERT_EQ(chown(account.c_str(), kNobody, kNobody), 0);
+  const auto pipe_of = [](const fs::path& path, uid_t owner) {
+    return mkfifo(path.c_str(), 0644) == 0 && chown(path.c_str(), owner, owner) == 0;
+  };
+  // Nothing but holes: no block on the disk.
+  const auto hollow = [](const fs::path& path, off_t length, uid_t owner) {
+    WriteRealFile(path, "");
+    return truncate(path.c_str(), length) == 0 && chown(path.c_str(), owner, owner) == 0;
+  };
+  constexpr off_t kGiB = off_t{1} << 30;
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::function<bool(const fs::path&)> arrange;
+    int error;
+    std::string remark;
+  };
+  const Case cases[] = {
+      {"the user's pipe", account / "USER.LOG", [&](const fs::path& f) { return pipe_of(f, kNobody); },
+       kDosAccessDenied, "it is another user's pipe, so it is not read"},
+      {"root's pipe", account / "ROOT.LOG", [&](const fs::path& f) { return pipe_of(f, 0); }, kDosOk, ""},
+      {"the user's pipe in root's directory", DriveC / "BBS" / "PIPE.LOG",
+       [&](const fs::path& f) { return pipe_of(f, kNobody); }, kDosOk, ""},
+      {"a gibibyte of holes", account / "HOLES.LOG", [&](const fs::path& f) { return hollow(f, kGiB, kNobody); },
+       kDosAccessDenied,
+       "it is 1073741824 bytes long but holds 0 bytes on the disk (a file with holes), so it is not read"},
+      {"longer than any callers log", account / "LONG.LOG",
+       [&](const fs::path& f) { return hollow(f, 65 * kGiB, kNobody); }, kDosAccessDenied,
+       "it is 69793218560 bytes long, more than a callers log can be (64 GiB), so it is not read"},
+      {"holes in root's directory", DriveC / "BBS" / "HOLES.LOG",
+       [&](const fs::path& f) { return hollow(f, kGiB, kNobody); }, kDosOk, ""},
+  };
+  PosixFileSystem disk(Drives());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.arrange(c.file));
+    const std::string path = "C:\\" + c.file.parent_path().filename().string() + "\\" + c.file.filename().string();
+    std::unique_ptr<InputFile> file;
+    std::string remark;
+    EXPECT_EQ(disk.OpenStreamForReading(path, kNoSilenceBound, file, remark), c.error);
+    EXPECT_EQ(remark, c.remark);
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/posix/signal_flags.h"
 #include "platform/posix/test_open_count.h"
 #include "platform/posix/test_temp_directory.h"
+#include "platform/posix/unique_fd.h"
 
 namespace {
 
@@ -134,6 +136,44 @@ TEST_F(PosixInputStreamTest, PipeWithoutWriterWaitsUntilASignalEndsTheRun) {
     EXPECT_EQ(error, kDosInterrupted);
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(PendingSignal(), c.signal_number) << "the flag is left for the console";
+  }
+}
+
+// A pipe that sends nothing ends a read after the most silent seconds given, with a device read
+// fault; the bytes it sent before are read. 0 seconds: a read takes only what is at hand.
+TEST_F(PosixInputStreamTest, PipeSilentForTheGivenSecondsEndsTheRead) {
+  const fs::path pipe = Top.Path / "CALLERS.LOG";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  PosixFileSystem disk(Drives());
+  PosixClock wall;
+  struct Case {
+    const char* name;
+    int most_silent_seconds;
+    const char* sent;  // nullptr: no writer ever opens the pipe
+  };
+  const Case cases[] = {{"no writer", 1, nullptr}, {"a writer that pauses", 1, "NODE 1\r\n"}, {"no wait", 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<InputFile> file;
+    std::string remark;
+    ASSERT_EQ(disk.OpenStreamForReading("C:\\CALLERS.LOG", c.most_silent_seconds, file, remark), kDosOk);
+    UniqueFd writer;
+    char buffer[64];
+    size_t got = 0;
+    if (c.sent != nullptr) {
+      writer.Reset(open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      ASSERT_GE(writer.Fd, 0);
+      ASSERT_EQ(write(writer.Fd, c.sent, strlen(c.sent)), static_cast<ssize_t>(strlen(c.sent)));
+      ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+      EXPECT_EQ(std::string(buffer, got), c.sent);
+    }
+    int waits = 0;
+    file->CallBeforeWaiting([&waits] { ++waits; });
+    const int64_t start = wall.MonotonicMilliseconds();
+    EXPECT_EQ(file->Read(buffer, sizeof buffer, got), kDosDeviceReadFault);
+    EXPECT_EQ(got, 0u);
+    EXPECT_GE(wall.MonotonicMilliseconds() - start, c.most_silent_seconds * 1000 - 1);
+    EXPECT_EQ(waits, c.most_silent_seconds > 0 ? 1 : 0) << "no wait, nothing said before it";
   }
 }
 

@@ -107,11 +107,13 @@ class WindowsInputFile : public WindowsInput {
 };
 
 // A file or a device (a named pipe, a serial line) read with overlapped calls, so that a wait for
-// its bytes also ends on a console event that ends the run (Ctrl-C, a closed window).
+// its bytes also ends on a console event that ends the run (Ctrl-C, a closed window), and after
+// `most_silent_seconds` without a byte (kNoSilenceBound: never).
 class WindowsStreamFile : public WindowsInput {
  public:
-  WindowsStreamFile(HANDLE file, HANDLE done)
-      : WindowsInput(file), Done(done), OnDisk(GetFileType(file) == FILE_TYPE_DISK) {}
+  WindowsStreamFile(HANDLE file, HANDLE done, int most_silent_seconds)
+      : WindowsInput(file), Done(done), OnDisk(GetFileType(file) == FILE_TYPE_DISK),
+        MostSilentSeconds(most_silent_seconds) {}
   ~WindowsStreamFile() override { CloseHandle(Done); }
 
   // A file on a disk: its reads end by themselves (they give way to a console event too).
@@ -139,10 +141,18 @@ class WindowsStreamFile : public WindowsInput {
           throw;
         }
         const HANDLE waits[] = {Done, ConsoleEventWakeup()};
-        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        const DWORD bound =
+            MostSilentSeconds == kNoSilenceBound ? INFINITE : static_cast<DWORD>(MostSilentSeconds) * 1000;
+        const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, bound);
+        if (woken != WAIT_OBJECT_0) {
           CancelIoEx(File, &request);
-          GetOverlappedResult(File, &request, &count, TRUE);
-          return kDosInterrupted;
+          // A read that completed as it was cancelled keeps its bytes.
+          if (GetOverlappedResult(File, &request, &count, TRUE) && count > 0 && woken == WAIT_TIMEOUT) {
+            got = count;
+            Offset += count;
+            return kDosOk;
+          }
+          return woken == WAIT_TIMEOUT ? kDosDeviceReadFault : kDosInterrupted;
         }
         error = GetOverlappedResult(File, &request, &count, FALSE) ? ERROR_SUCCESS : GetLastError();
       }
@@ -158,6 +168,7 @@ class WindowsStreamFile : public WindowsInput {
  private:
   HANDLE Done;  // set when a read completes
   bool OnDisk;
+  int MostSilentSeconds;
   uint64_t Offset = 0;  // where the next read starts in a file; a device ignores it
 };
 
@@ -370,8 +381,8 @@ int WindowsFileSystem::OpenForReading(std::string_view path, std::unique_ptr<Inp
   return kDosOk;
 }
 
-int WindowsFileSystem::OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file,
-                                            std::string& remark) {
+int WindowsFileSystem::OpenStreamForReading(std::string_view path, int most_silent_seconds,
+                                            std::unique_ptr<InputFile>& file, std::string& remark) {
   // Opening a named pipe never waits: without a free instance it fails at once.
   HANDLE handle = INVALID_HANDLE_VALUE;
   if (int error = OpenInputHandle(path, FILE_FLAG_OVERLAPPED, handle, remark); error != kDosOk) return error;
@@ -381,7 +392,7 @@ int WindowsFileSystem::OpenStreamForReading(std::string_view path, std::unique_p
     CloseHandle(handle);
     return error;
   }
-  file = std::make_unique<WindowsStreamFile>(handle, done);
+  file = std::make_unique<WindowsStreamFile>(handle, done, most_silent_seconds);
   return kDosOk;
 }
 

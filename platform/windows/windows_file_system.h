@@ -43,7 +43,8 @@ class WindowsFileSystem : public FileSystem {
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
   // A file or a device (a named pipe, a serial line); every read waits only until a console event
   // asks the run to end (kDosInterrupted).
-  int OpenStreamForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
+  int OpenStreamForReading(std::string_view path, int most_silent_seconds, std::unique_ptr<InputFile>& file,
+                           std::string& remark) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
   int Erase(std::string_view path) override;
   int MakeDirectory(std::string_view path) override;

@@ -460,6 +460,31 @@ TEST_F(WindowsFileSystemTest, StreamFromAPipeWaitsForBytesUntilCtrlC) {
   EXPECT_EQ(stream->Close(), 0);
 }
 
+// A pipe that sends nothing for the most silent seconds given ends the read with a device read
+// fault; what it sent before is read.
+TEST_F(WindowsFileSystemTest, StreamFromASilentPipeGivesUpAfterItsSeconds) {
+  ClearConsoleEvents();
+  const std::wstring name = L"\\\\.\\pipe\\korval-silent-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE server =
+      CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::unique_ptr<InputFile> stream;
+  std::string remark;
+  ASSERT_EQ(Disk->OpenStreamForReading(Utf8FromWide(name), 1, stream, remark), 0);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(server, "NODE 1\r\n", 8, &written, nullptr));
+  char buffer[64];
+  size_t got = 0;
+  ASSERT_EQ(stream->Read(buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "NODE 1\r\n");
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(stream->Read(buffer, sizeof buffer, got), kDosDeviceReadFault);
+  EXPECT_EQ(got, 0u);
+  EXPECT_GE(GetTickCount64() - start, 900u);
+  EXPECT_EQ(stream->Close(), 0);
+  CloseHandle(server);
+}
+
 TEST_F(WindowsFileSystemTest, StreamFromAFileReadsItWhole) {
   ClearConsoleEvents();
   std::string log;

@@ -3,7 +3,8 @@
 # and a link to /dev/full. The three settings files count as missing, at once, with exit code 5.
 # The callers log is read until a signal ends the run: within a second, with the signal's exit
 # code, the previous bulletins intact, no temporary file, and in a terminal the settings as they
-# were and the cursor visible. A log pipe whose writer pauses shows what was read while it waits.
+# were and the cursor visible. A log pipe whose writer pauses shows what was read while it waits;
+# one no one writes ends the run once KORVAL_LOCK_WAIT has passed.
 # Each time from a signal to the end of the run is printed.
 # The user nobody swaps files in the scratch directory: a private one under /tmp, which it can
 # reach wherever the checkout lies.
@@ -94,9 +95,31 @@ for kind in fifo zero full; do
     check "$what: exit code" "$(code_of "$signal")" "$code"
     check_time "$what" "$(cat "$TIMES")"
     check_previous_bulletins "$what"
-    check "$what: standard error" "" "$(cat "$E2E_DIR/err")"
+    # A pipe waits for its writer, and says how long it will: a device gives its bytes at once.
+    said=""
+    [ "$kind" == fifo ] && said='Waiting up to 600 seconds for C:\SF\LOGS\Callers.Log, which sends nothing'
+    check "$what: standard error" "$said" "$(cat "$E2E_DIR/err")"
   done
 done
+
+# A log pipe no one writes holds the run no longer than KORVAL_LOCK_WAIT: it says the wait on
+# standard error, then ends with I/O error 161 naming the log, the previous bulletins intact and the
+# bulletin directory free for the next run.
+new_bbs silent_pipe
+make_odd SF/LOGS/CALLERS.LOG fifo
+start=$(date +%s%N)
+code=0
+(cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH='C:\SF' KORVAL_LOCK_WAIT=2 timeout -s KILL 30 "$KORVAL_BIN" \
+  </dev/null >"$E2E_DIR/out" 2>"$E2E_DIR/err") || code=$?
+took=$((($(date +%s%N) - start) / 1000000))
+echo "log pipe no one writes, KORVAL_LOCK_WAIT=2: ended after ${took} ms"
+check "log pipe no one writes: exit code" 161 "$code"
+check "log pipe no one writes: standard error" \
+  'Waiting up to 2 seconds for C:\SF\LOGS\Callers.Log, which sends nothing
+I/O error 161 (device read fault) reading C:\SF\LOGS\Callers.Log: it sent nothing for 2 seconds (KORVAL_LOCK_WAIT)' \
+  "$(cat "$E2E_DIR/err")"
+[ "$took" -ge 2000 ] || fail "log pipe no one writes: the run gave up after ${took} ms, before its wait"
+check_previous_bulletins "log pipe no one writes"
 
 # Starts korval in the terminal through the keeper.
 korval_in_terminal() {

@@ -190,6 +190,28 @@ refused_hard_link() {
 refused_hard_link config KORVAL KORVAL.CFG "Sorry... KORVAL.CFG Was Not Found" 'KORVAL.CFG'
 refused_hard_link log SF/LOGS CALLERS.LOG "" 'C:\SF\LOGS\Callers.Log'
 
+# The log as a pipe of the user's, which the user may keep silent for good (holding the run and its
+# locks), or as a file of holes far longer than its blocks: refused at once with the reason.
+#   refused_log NAME REMARK MAKE...   MAKE runs as the user in the log directory
+refused_log() {
+  local name=$1 remark=$2
+  shift 2
+  copy_sample_bbs "log_$name"
+  chmod -R a+rX "$E2E_DIR/log_$name"
+  chown -R nobody:nogroup "$BBS/SF/LOGS"
+  rm "$BBS/SF/LOGS/CALLERS.LOG"
+  (cd "$BBS/SF/LOGS" && "${AS_NOBODY[@]}" "$@")
+  run_korval -e KORVAL_LOCK_WAIT=600 "$E2E_DIR/log_$name.out" "$E2E_DIR/log_$name.err" -- timeout -s KILL 30 "$KORVAL_BIN"
+  check "the log as $name: exit code" 5 "$EXIT_CODE"
+  check "the log as $name: report" "I/O error 5 (access denied) opening C:\SF\LOGS\Callers.Log: $remark" \
+    "$(cat "$E2E_DIR/log_$name.err")"
+  check "the log as $name: no bulletin" "" "$(ls -A "$BULLETINS")"
+}
+refused_log "the user's pipe" "it is another user's pipe, so it is not read" mkfifo CALLERS.LOG
+refused_log "a file of holes" \
+  "it is 17179869184 bytes long but holds 0 bytes on the disk (a file with holes), so it is not read" \
+  truncate -s 16G CALLERS.LOG
+
 # On a terminal the message keeps its row and the reason stands on the row below.
 start_in_terminal -C "$E2E_DIR/refused_node/drive_c/KORVAL" -e "KORVAL_DRIVE_C=$E2E_DIR/refused_node/drive_c" \
   -e 'SFPATH=C:\SF' -- "$KORVAL_BIN"

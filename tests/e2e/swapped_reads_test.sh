@@ -70,9 +70,7 @@ for file in $READ_FILES; do
   path=$BBS/$file
   echo 0 >"$E2E_DIR/attack.${file##*/}.count"
   chmod 666 "$E2E_DIR/attack.${file##*/}.count"
-  partners=("$path.dir" "$path.link" "$path.hard" "$path.device" "$path.rootpipe")
-  # The settings files are read as plain files only: a pipe or a device there is refused unopened.
-  [ "$file" == SF/LOGS/CALLERS.LOG ] || partners+=("$path.pipe")
+  partners=("$path.dir" "$path.link" "$path.hard" "$path.device" "$path.rootpipe" "$path.pipe")
   "${AS_NOBODY[@]}" "$E2E_DIR/exchange_names" "$E2E_DIR/attack.stop" "$E2E_DIR/attack.${file##*/}.count" "$path" \
     "${partners[@]}" &
   attackers+=($!)
