@@ -10,9 +10,12 @@
 // The file replaced has `other_names` more names (hard links), which keep its old content.
 std::string HardLinkRemark(unsigned long other_names);
 
-// A name refused for reading for what it is.
+// A name refused, for reading or to be replaced, for what it is.
 constexpr std::string_view kDirectoryRemark = "it is a directory, not a file";
+constexpr std::string_view kPipeRemark = "it is a pipe, not a file";
 constexpr std::string_view kDeviceRemark = "it is a device, not a file";
+// A file to be replaced that is read-only (DOS neither replaces nor erases one).
+constexpr std::string_view kReadOnlyRemark = "it is read-only, so it is kept";
 
 // A link another user could have placed or changed: `link` is its name.
 std::string LinkRefusal(std::string_view link);

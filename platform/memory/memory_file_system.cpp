@@ -392,9 +392,14 @@ int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Re
   if (resolved.Error != kDosOk) return resolved.Error;
   if (link_error != kDosOk) return link_error;
   if (Directories.count(ParentOf(target)) == 0) return kDosPathNotFound;
-  if (Directories.count(target) != 0 || RefusesChange(*this, target) || RefusesChange(*this, temporary)) {
+  // What stands at the name says why it is refused; a read-only directory above it, nothing.
+  if (Directories.count(target) != 0 || Devices.count(target) != 0 || ReadOnly.count(target) != 0) {
+    remark = Directories.count(target) != 0 ? kDirectoryRemark
+             : Devices.count(target) != 0   ? kDeviceRemark
+                                            : kReadOnlyRemark;
     return kDosAccessDenied;
   }
+  if (RefusesChange(*this, target) || RefusesChange(*this, temporary)) return kDosAccessDenied;
   if (auto linked = HardLinked.find(target); linked != HardLinked.end() && Files.count(target) != 0) {
     remark = HardLinkRemark(linked->second);
   }

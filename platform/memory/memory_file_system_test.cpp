@@ -576,6 +576,35 @@ TEST(MemoryFileSystem, ReadsRefuseWhatAnotherUserCouldHavePutThere) {
   }
 }
 
+TEST(MemoryFileSystem, AReplacementSaysWhyItRefusesAName) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* remark;
+  };
+  const Case cases[] = {
+      {"a directory", "C:\\BULL\\DIR.BBS", "it is a directory, not a file"},
+      {"a device", "C:\\BULL\\PIPE.BBS", "it is a device, not a file"},
+      {"a read-only file", "C:\\BULL\\KEPT.BBS", "it is read-only, so it is kept"},
+      {"a file in a read-only directory: nothing to say of it", "C:\\SHUT\\MODEM.BBS", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk = TestDisk();
+    disk.AddDirectory("/dosc/BULL/DIR.BBS");
+    disk.AddFile("/dosc/BULL/PIPE.BBS", "bytes");
+    disk.Devices.insert("/dosc/BULL/PIPE.BBS");
+    disk.AddFile("/dosc/BULL/KEPT.BBS", "kept");
+    disk.AddFile("/dosc/SHUT/MODEM.BBS", "kept");
+    disk.ReadOnly = {"/dosc/BULL/KEPT.BBS", "/dosc/SHUT"};
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    EXPECT_EQ(disk.BeginReplacement(c.path, file, remark), kDosAccessDenied);
+    EXPECT_EQ(remark, c.remark);
+    EXPECT_EQ(file, nullptr);
+  }
+}
+
 TEST(MemoryFileSystem, ReplacingAHardLinkedFileRemarksOnIt) {
   MemoryFileSystem disk = TestDisk();
   disk.HardLinked["/dosc/BBS/SFNODE.DAT"] = 2;

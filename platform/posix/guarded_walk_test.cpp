@@ -284,12 +284,12 @@ TEST_F(ReplacementLinkTest, ALinkAnotherUserCouldChangeIsNotReadThroughEither) {
   EXPECT_EQ(disk.OpenForReading("C:\\BULL\\TEMP1.BBS", file, remark), kDosAccessDenied);
   EXPECT_EQ(remark, "the link Temp1.BBS could be changed by another user, so it is not followed");
   EXPECT_EQ(file, nullptr);
-  // A directory and a device are no files to read, and say so.
+  // A directory and a pipe are no files to read, and say so.
   EXPECT_EQ(disk.OpenForReading("C:\\BULL", file, remark), kDosAccessDenied);
   EXPECT_EQ(remark, "it is a directory, not a file");
   ASSERT_EQ(mkfifo((Bull / "PIPE").c_str(), 0600), 0);
   EXPECT_EQ(disk.OpenForReading("C:\\BULL\\PIPE", file, remark), kDosAccessDenied);
-  EXPECT_EQ(remark, "it is a device, not a file");
+  EXPECT_EQ(remark, "it is a pipe, not a file");
   // Root's own link is read through.
   ASSERT_EQ(disk.OpenForReading("C:\\BULL\\TEMP2.BBS", file), kDosOk);
   char buffer[32];

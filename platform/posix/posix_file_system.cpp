@@ -3,8 +3,9 @@
 // The divisions of this file, in order:
 //   shared rules    PathErrorFromErrno, IsWriteProtected (DOS's read-only), WriteAll
 //   waiting         WaitFor (ppoll under the signal flags), TakeFlock (a lock wait with a bound)
-//   reading         PosixInputFile (plain files and streams), the path's parts, then RefuseKind and
-//                   OpenInput: the entry the guarded walk looked at opened as itself, never by path
+//   reading         PosixInputFile (plain files and streams), the path's parts, KindRemark and
+//                   RefuseKind, then OpenInput: the entry the guarded walk looked at opened as
+//                   itself, never by its path
 //   directories     OpenDirectory (the current one), OpenGuardedDirectory (one the walk reached)
 //   replacing       CreateTemporary, PosixReplacement (write, flush, take over access, rename)
 //   locks           PosixHeldDirectory, PosixDirectoryLock (flock and the unfinished mark)
@@ -253,19 +254,21 @@ int CurrentPosixDirectory(std::string& path) {
   return kDosOk;
 }
 
+// What an entry that is no plain file is, as the remark of its refusal says it.
+std::string_view KindRemark(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return kDirectoryRemark;
+  if (S_ISFIFO(status.st_mode)) return kPipeRemark;
+  return kDeviceRemark;
+}
+
 // Which kinds of entry a reader takes: a plain file, and with `streams_too` a pipe or a device (a
 // terminal, a line that delivers a log); never a directory (POSIX opens one for reading, DOS refuses
 // it) nor a socket. Judged on what the walk saw, before anything is opened: a device refused is
 // never opened. Returns kDosAccessDenied with `remark` for a kind refused.
 int RefuseKind(const struct stat& status, bool streams_too, std::string& remark) {
   if (S_ISREG(status.st_mode)) return kDosOk;
-  if (S_ISDIR(status.st_mode)) {
-    remark = kDirectoryRemark;
-  } else if (!streams_too || S_ISSOCK(status.st_mode)) {
-    remark = kDeviceRemark;
-  } else {
-    return kDosOk;
-  }
+  if (streams_too && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) return kDosOk;
+  remark = KindRemark(status);
   return kDosAccessDenied;
 }
 
@@ -635,9 +638,15 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   if (int error = WalkToEntry(DirectoryOf(resolved), NameOf(resolved), target, remark); error != kDosOk) {
     return error;
   }
-  // DOS neither replaces a directory nor a device by a file.
-  if (target.Exists && !S_ISREG(target.Status.st_mode)) return kDosAccessDenied;
-  if (target.Exists && IsWriteProtected(target.Directory.Fd, target.Name, target.Status)) return kDosAccessDenied;
+  // DOS neither replaces a directory nor a device by a file, nor a read-only file.
+  if (target.Exists && !S_ISREG(target.Status.st_mode)) {
+    remark = KindRemark(target.Status);
+    return kDosAccessDenied;
+  }
+  if (target.Exists && IsWriteProtected(target.Directory.Fd, target.Name, target.Status)) {
+    remark = kReadOnlyRemark;
+    return kDosAccessDenied;
+  }
   if (target.Exists && target.Status.st_nlink > 1) {
     remark = HardLinkRemark(target.Status.st_nlink - 1);
   }

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -292,6 +293,41 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
   fs::permissions(bulletin, geteuid() == 0 ? fs::perms::others_write : fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(Replace(disk, "C:\\BULL\\MODEM.BBS", "new"), kDosOk);
   EXPECT_EQ(ReadRealFile(bulletin), "new");
+}
+
+// What stands at a name that is no file to replace, or a read-only one, is said; it stays as it was.
+TEST_F(PosixFileSystemTest, AReplacementSaysWhyItRefusesAName) {
+  const fs::path bull = DriveC / "Bull";
+  fs::create_directory(bull / "DIR.BBS");
+  ASSERT_EQ(mkfifo((bull / "PIPE.BBS").c_str(), 0600), 0);
+  WriteRealFile(bull / "KEPT.BBS", "kept");
+  fs::permissions(bull / "KEPT.BBS", fs::perms::owner_read | fs::perms::group_read);
+  struct Case {
+    const char* name;
+    const char* path;
+    std::string remark;
+  };
+  std::vector<Case> cases = {
+      {"a directory", "C:\\BULL\\DIR.BBS", "it is a directory, not a file"},
+      {"a pipe", "C:\\BULL\\PIPE.BBS", "it is a pipe, not a file"},
+      {"a read-only file", "C:\\BULL\\KEPT.BBS", "it is read-only, so it is kept"},
+  };
+  if (geteuid() == 0) {
+    ASSERT_EQ(mknod((bull / "DEVICE.BBS").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    cases.push_back({"a device", "C:\\BULL\\DEVICE.BBS", "it is a device, not a file"});
+  }
+  PosixFileSystem disk(Drives());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Replacement> file;
+    std::string remark;
+    EXPECT_EQ(disk.BeginReplacement(c.path, file, remark), kDosAccessDenied);
+    EXPECT_EQ(remark, c.remark);
+    EXPECT_EQ(file, nullptr);
+  }
+  EXPECT_EQ(ReadRealFile(bull / "KEPT.BBS"), "kept");
+  EXPECT_TRUE(fs::is_directory(bull / "DIR.BBS"));
+  EXPECT_TRUE(fs::is_fifo(bull / "PIPE.BBS"));
 }
 
 TEST_F(PosixFileSystemTest, ReplacementTakesOverTheReplacedFilesAccess) {

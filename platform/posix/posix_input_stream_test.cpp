@@ -92,22 +92,27 @@ TEST_F(PosixInputStreamTest, PlainFileOpenRefusesPipesAndDevicesAtOnce) {
 TEST_F(PosixInputStreamTest, APipeOrADeviceRefusedIsNeverOpened) {
   ASSERT_EQ(mkfifo((Top.Path / "pipe").c_str(), 0600), 0);
   fs::create_symlink("pipe", Top.Path / "STATCOL.CFG");
-  std::vector<std::pair<std::string, fs::path>> cases = {{"C:\\pipe", Top.Path / "pipe"},
-                                                         {"C:\\STATCOL.CFG", Top.Path / "pipe"}};
+  struct Case {
+    std::string name;
+    fs::path watched;
+    std::string remark;
+  };
+  std::vector<Case> cases = {{"C:\\pipe", Top.Path / "pipe", "it is a pipe, not a file"},
+                             {"C:\\STATCOL.CFG", Top.Path / "pipe", "it is a pipe, not a file"}};
   if (geteuid() == 0) {
     ASSERT_EQ(mknod((Top.Path / "device").c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
-    cases.emplace_back("C:\\device", Top.Path / "device");
+    cases.push_back({"C:\\device", Top.Path / "device", "it is a device, not a file"});
   } else {
     std::cout << "the device case needs root (mknod); only the pipe is checked\n";
   }
   PosixFileSystem disk(Drives());
-  for (const auto& [name, watched] : cases) {
-    SCOPED_TRACE(name);
-    OpenCount opens(watched);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenCount opens(c.watched);
     std::unique_ptr<InputFile> file;
     std::string remark;
-    EXPECT_EQ(disk.OpenForReading(name, file, remark), kDosAccessDenied);
-    EXPECT_EQ(remark, "it is a device, not a file");
+    EXPECT_EQ(disk.OpenForReading(c.name, file, remark), kDosAccessDenied);
+    EXPECT_EQ(remark, c.remark);
     EXPECT_EQ(opens.Opens(), 0);
   }
 }

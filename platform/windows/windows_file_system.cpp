@@ -401,7 +401,10 @@ int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<R
   remark.clear();
   std::wstring resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  if (IsDirectory(resolved)) return kDosAccessDenied;
+  if (IsDirectory(resolved)) {
+    remark = kDirectoryRemark;
+    return kDosAccessDenied;
+  }
   std::wstring target = resolved;
   bool replaces = false;
   const DWORD attributes = AttributesOf(resolved);
@@ -414,7 +417,10 @@ int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<R
       remark = kDanglingLinkRemark;
       return error == ERROR_CANT_RESOLVE_FILENAME ? kDosPathNotFound : kDosAccessDenied;
     }
-    if (IsDirectory(target) || IsReadOnlyFile(target)) return kDosAccessDenied;
+    if (IsDirectory(target) || IsReadOnlyFile(target)) {
+      remark = IsDirectory(target) ? kDirectoryRemark : kReadOnlyRemark;
+      return kDosAccessDenied;
+    }
     replaces = true;
     if (names > 1) {
       remark = HardLinkRemark(names - 1);

@@ -203,6 +203,7 @@ TEST_F(WindowsFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
   std::unique_ptr<Replacement> file;
   std::string remark;
   EXPECT_EQ(Disk->BeginReplacement("modem.bbs", file, remark), kDosAccessDenied);
+  EXPECT_EQ(remark, "it is read-only, so it is kept");
   EXPECT_EQ(Disk->Erase("K:\\Modem.Bbs"), kDosAccessDenied);
   // Made read-only while the replacement is written: refused where it would take its place.
   ASSERT_TRUE(SetFileAttributesW(At(L"MODEM.BBS").c_str(), FILE_ATTRIBUTE_NORMAL));
@@ -257,7 +258,8 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
       {"change to a drive that is none", [&] { return Disk->ChangeDirectory(no_drive); }, kDosInvalidDrive},
       {"replace in a missing directory", [&] { return Disk->BeginReplacement("NODIR\\X.TXT", output, remark); },
        kDosPathNotFound},
-      {"replace a directory", [&] { return Disk->BeginReplacement("DIR", output, remark); }, kDosAccessDenied},
+      {"replace a directory", [&] { return Disk->BeginReplacement("DIR", output, remark); }, kDosAccessDenied,
+       "it is a directory, not a file"},
       {"replace on a drive that is none", [&] { return Disk->BeginReplacement(no_drive + "\\X.BBS", output, remark); },
        kDosInvalidDrive},
       {"lock a missing directory", [&] { return Disk->LockDirectory("K:\\NODIR", 5, hold); }, kDosPathNotFound},

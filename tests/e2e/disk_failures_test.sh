@@ -75,7 +75,8 @@ if $as_root; then
   chmod -R a+rX "$E2E_DIR/closed"
   run_korval "$E2E_DIR/closed.out" "$E2E_DIR/closed.err" -- "${AS_NOBODY[@]}" "$KORVAL"
   check "unwritable bulletin directory: exit code" 5 "$EXIT_CODE"
-  check "unwritable bulletin directory: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS' \
+  check "unwritable bulletin directory: report" \
+    'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS: it is read-only, so it is kept' \
     "$(cat "$E2E_DIR/closed.err")"
   check_bulletins "unwritable bulletin directory" ""
   check_no_temporary_files "unwritable bulletin directory"
@@ -121,7 +122,7 @@ put_previous_bulletins
 chmod 444 "$BULLETINS/GENERAL.BBS"
 run_korval "$E2E_DIR/read_only.out" "$E2E_DIR/read_only.err" -- "$KORVAL"
 check "read-only bulletin: exit code" 5 "$EXIT_CODE"
-check "read-only bulletin: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\GENERAL.BBS' \
+check "read-only bulletin: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\GENERAL.BBS: it is read-only, so it is kept' \
   "$(cat "$E2E_DIR/read_only.err")"
 check_bulletins "read-only bulletin" "MODEM.BBS MODEM.CLR"
 check_no_temporary_files "read-only bulletin"
@@ -136,7 +137,8 @@ if $as_root; then
   chmod 777 "$BULLETINS"
   run_korval "$E2E_DIR/foreign.out" "$E2E_DIR/foreign.err" -- "${AS_NOBODY[@]}" "$KORVAL"
   check "bulletin of another user: exit code" 5 "$EXIT_CODE"
-  check "bulletin of another user: report" 'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS' \
+  check "bulletin of another user: report" \
+    'I/O error 5 (access denied) creating C:\SF\BULLETIN\MODEM.BBS: it is read-only, so it is kept' \
     "$(cat "$E2E_DIR/foreign.err")"
   check_bulletins "bulletin of another user" ""
   check_no_temporary_files "bulletin of another user"

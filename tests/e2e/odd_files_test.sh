@@ -121,6 +121,46 @@ I/O error 161 (device read fault) reading C:\SF\LOGS\Callers.Log: it sent nothin
 [ "$took" -ge 2000 ] || fail "log pipe no one writes: the run gave up after ${took} ms, before its wait"
 check_previous_bulletins "log pipe no one writes"
 
+# A pipe, a directory or a read-only file at a bulletin's or the web page's name: the run stops
+# with 5 when it comes to it and says what stands there; the name stays as it was.
+#   odd_output WHAT NAME EXPECTED_REMARK MAKE [korval argument]...
+odd_output() {
+  local what=$1 name=$2 remark=$3 make=$4
+  shift 4
+  new_bbs "output_$what"
+  mkdir -p "$E2E_DIR/output_$what/www"
+  local path=$BULLETINS/$name reported="C:\\SF\\BULLETIN\\$name"
+  if [[ $name == www/* ]]; then
+    path=$E2E_DIR/output_$what/$name
+    reported=$E2E_DIR/output_$what/$name
+  fi
+  rm -f "$path"
+  case $make in
+    fifo) mkfifo "$path" ;;
+    directory) mkdir "$path" ;;
+    read-only) printf 'kept\r\n' >"$path" && chmod 444 "$path" ;;
+  esac
+  code=0
+  korval_plain timeout -s KILL 30 "$KORVAL_BIN" "$@" || code=$?
+  check "$what at $name: exit code" 5 "$code"
+  check "$what at $name: report" "I/O error 5 (access denied) creating $reported: $remark" \
+    "$(grep 'I/O error' "$E2E_DIR/err")"
+  case $make in
+    fifo) [ -p "$path" ] || fail "$what at $name: the pipe is gone" ;;
+    directory) [ -d "$path" ] || fail "$what at $name: the directory is gone" ;;
+    read-only) check "$what at $name: kept" "kept"$'\r' "$(cat "$path")" ;;
+  esac
+  check "$what at $name: temporary files" "" "$(find "$E2E_DIR/output_$what" -name '~KV?????.TMP')"
+}
+odd_output pipe MODEM.BBS "it is a pipe, not a file" fifo
+odd_output directory GENERAL.CLR "it is a directory, not a file" directory
+odd_output read-only DOORS.BBS "it is read-only, so it is kept" read-only
+odd_output web_pipe www/index.html "it is a pipe, not a file" fifo --web "$E2E_DIR/output_web_pipe/www"
+odd_output web_directory www/stats.json "it is a directory, not a file" directory --web \
+  "$E2E_DIR/output_web_directory/www"
+odd_output web_read-only www/index.html "it is read-only, so it is kept" read-only --web \
+  "$E2E_DIR/output_web_read-only/www"
+
 # Starts korval in the terminal through the keeper.
 korval_in_terminal() {
   start_kept -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -- "$E2E_DIR/$1" "$KORVAL_BIN"
