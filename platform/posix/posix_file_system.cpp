@@ -275,10 +275,9 @@ int RefuseKind(const struct stat& status, bool streams_too, std::string& remark)
 // Opens the file at `path` for reading as the guarded walk found it: a link another user could
 // change is not read through (a root run would copy what it names into a bulletin, a work file
 // swapped for a link to a root-only file, say), nor a file another user could have put at the name
-// (a hard link to such a file), and the entry opened is the one the walk looked at, in the
-// directory the walk ended in, whatever the path or the name holds by then. Never
-// waits: a pipe without a writer would block open() for good. With `written`, only the file of
-// that identity is taken. `remark` tells why a name was refused.
+// (a hard link to such a file), and the entry opened is the one the walk looked at, whatever the
+// path or the name holds by then. Never waits: a pipe without a writer would block open() for good.
+// With `written`, only the file of that identity is taken. `remark` tells why a name was refused.
 int OpenInput(const std::string& path, bool streams_too, int most_silent_seconds, const FileIdentity* written,
               const std::function<void()>& follow, std::unique_ptr<InputFile>& file, std::string& remark) {
   remark.clear();
