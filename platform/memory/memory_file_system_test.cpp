@@ -496,7 +496,8 @@ TEST(MemoryFileSystem, ReplacementFollowsLinksUnderTheTrustRule) {
 }
 
 // A read is refused, with the reason, where a replacement would be: a link another user could
-// change; and a directory or a device is no file to read.
+// change; a directory or a device is no file to read; and in a Foreign directory, what another
+// user could have put at the name (a file with other names, a device of theirs).
 TEST(MemoryFileSystem, ReadsSayWhyTheyAreRefused) {
   struct Case {
     const char* name;
@@ -504,6 +505,7 @@ TEST(MemoryFileSystem, ReadsSayWhyTheyAreRefused) {
     const char* path;
     int error;
     const char* remark;
+    bool stream = false;  // opened as a stream, which takes a device
   };
   const Case cases[] = {
       {"a link of ours", {}, "C:\\BULL\\MODEM.BBS", kDosOk, ""},
@@ -520,6 +522,19 @@ TEST(MemoryFileSystem, ReadsSayWhyTheyAreRefused) {
       {"a directory", {}, "C:\\BULL", kDosAccessDenied, "it is a directory, not a file"},
       {"a device", {}, "C:\\BULL\\PIPE", kDosAccessDenied, "it is a device, not a file"},
       {"missing: nothing to say", {}, "C:\\BULL\\NONE.BBS", kDosFileNotFound, ""},
+      {"a hard link in a foreign directory",
+       {"/dosc/BULL"},
+       "C:\\BULL\\TWICE.BBS",
+       kDosAccessDenied,
+       "it has 2 other name(s) (hard links) and lies in another user's directory, so it is not read"},
+      {"a hard link in our directory", {}, "C:\\BULL\\TWICE.BBS", kDosOk, ""},
+      {"their device in their directory",
+       {"/dosc/BULL", "/dosc/BULL/PIPE"},
+       "C:\\BULL\\PIPE",
+       kDosAccessDenied,
+       "it is another user's pipe, so it is not read",
+       true},
+      {"our device in their directory", {"/dosc/BULL"}, "C:\\BULL\\PIPE", kDosOk, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -527,50 +542,14 @@ TEST(MemoryFileSystem, ReadsSayWhyTheyAreRefused) {
     disk.Links["/dosc/BULL/MODEM.BBS"] = "../BBS/SFNODE.DAT";
     disk.AddFile("/dosc/BULL/PIPE", "bytes");
     disk.Devices.insert("/dosc/BULL/PIPE");
+    disk.AddFile("/dosc/BULL/TWICE.BBS", "bytes");
+    disk.HardLinked["/dosc/BULL/TWICE.BBS"] = 2;
     disk.Foreign = c.foreign;
     std::unique_ptr<InputFile> file;
     std::string remark = "left from before";
-    EXPECT_EQ(disk.OpenForReading(c.path, file, remark), c.error);
-    EXPECT_EQ(remark, c.remark);
-    EXPECT_EQ(file != nullptr, c.error == kDosOk);
-  }
-}
-
-// In a Foreign directory, what another user could have put at the name to be read is refused: a
-// file with other names, a device (a pipe) of theirs.
-TEST(MemoryFileSystem, ReadsRefuseWhatAnotherUserCouldHavePutThere) {
-  struct Case {
-    const char* name;
-    std::set<std::string> foreign;
-    const char* path;
-    int error;
-    const char* remark;
-  };
-  const Case cases[] = {
-      {"a hard link in a foreign directory",
-       {"/dosc/BULL"},
-       "C:\\BULL\\TWICE.BBS",
-       kDosAccessDenied,
-       "it has 2 other name(s) (hard links) and lies in another user's directory, so it is not read"},
-      {"a hard link in our directory", {}, "C:\\BULL\\TWICE.BBS", kDosOk, ""},
-      {"their pipe in their directory",
-       {"/dosc/BULL", "/dosc/BULL/PIPE"},
-       "C:\\BULL\\PIPE",
-       kDosAccessDenied,
-       "it is another user's pipe, so it is not read"},
-      {"our pipe in their directory", {"/dosc/BULL"}, "C:\\BULL\\PIPE", kDosOk, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoryFileSystem disk = TestDisk();
-    disk.AddFile("/dosc/BULL/TWICE.BBS", "bytes");
-    disk.HardLinked["/dosc/BULL/TWICE.BBS"] = 2;
-    disk.AddFile("/dosc/BULL/PIPE", "bytes");
-    disk.Devices.insert("/dosc/BULL/PIPE");
-    disk.Foreign = c.foreign;
-    std::unique_ptr<InputFile> file;
-    std::string remark;
-    EXPECT_EQ(disk.OpenStreamForReading(c.path, kNoSilenceBound, file, remark), c.error);
+    EXPECT_EQ(c.stream ? disk.OpenStreamForReading(c.path, kNoSilenceBound, file, remark)
+                       : disk.OpenForReading(c.path, file, remark),
+              c.error);
     EXPECT_EQ(remark, c.remark);
     EXPECT_EQ(file != nullptr, c.error == kDosOk);
   }

@@ -930,9 +930,11 @@ TEST_F(PosixFileSystemTest, SyncReplacedDirectoriesSyncsWhatItCanAndNamesWhatItC
 }
 
 // Below a directory that is neither this user's nor root's, its owner may hard-link there any file
-// (where fs.protected_hardlinks is off): root's run refuses what that user could have put at a name
-// to have it read a file it could not read itself, and reads the sysop's own copies.
-TEST_F(PosixFileSystemTest, AFileAnotherUserCouldHavePutAtTheNameIsNotRead) {
+// (where fs.protected_hardlinks is off), make a pipe it keeps silent (holding a root run and its
+// locks for good) or a file of holes (read as zeros for hours): root's run refuses what that user
+// could have put at a name, and reads the sysop's own copies and whatever lies in its own
+// directories.
+TEST_F(PosixFileSystemTest, WhatAnotherUserCouldHavePutAtTheNameIsNotRead) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
   constexpr uid_t kNobody = 65534;
   constexpr uid_t kDaemon = 1;
@@ -946,57 +948,6 @@ TEST_F(PosixFileSystemTest, AFileAnotherUserCouldHavePutAtTheNameIsNotRead) {
     WriteRealFile(path, "the sysop's");
     return chown(path.c_str(), owner, owner) == 0;
   };
-  struct Case {
-    const char* name;
-    fs::path file;
-    std::function<bool(const fs::path&)> arrange;
-    int error;
-    std::string remark;
-  };
-  const Case cases[] = {
-      {"a hard link to root's file", account / "KORVAL.CFG",
-       [&](const fs::path& file) { return link(secret.c_str(), file.c_str()) == 0; }, kDosAccessDenied,
-       "it has 1 other name(s) (hard links) and lies in another user's directory, so it is not read"},
-      {"a third user's file", account / "STATCOL.CFG", [&](const fs::path& file) { return file_of(file, kDaemon); },
-       kDosAccessDenied, "it belongs to neither this user nor the directory's owner, so it is not read"},
-      {"the sysop's copy given to the user", account / "SFNODE.DAT",
-       [&](const fs::path& file) { return file_of(file, kNobody); }, kDosOk, ""},
-      {"root's own copy", account / "CALLERS.LOG", [&](const fs::path& file) { return file_of(file, 0); }, kDosOk, ""},
-      {"the user's own file with two names", account / "TWICE.LOG",
-       [&](const fs::path& file) {
-         return file_of(file, kNobody) && link(file.c_str(), (account / "ALSO.LOG").c_str()) == 0;
-       },
-       kDosOk, ""},
-      {"a third user's file in root's directory", DriveC / "BBS" / "THIRD.CFG",
-       [&](const fs::path& file) { return file_of(file, kDaemon); }, kDosOk, ""},
-  };
-  PosixFileSystem disk(Drives());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(c.arrange(c.file));
-    const std::string path = "C:\\" + c.file.parent_path().filename().string() + "\\" + c.file.filename().string();
-    for (bool stream : {false, true}) {
-      std::unique_ptr<InputFile> file;
-      std::string remark;
-      EXPECT_EQ(stream ? disk.OpenStreamForReading(path, kNoSilenceBound, file, remark)
-                       : disk.OpenForReading(path, file, remark),
-                c.error);
-      EXPECT_EQ(remark, c.remark);
-      EXPECT_EQ(file == nullptr, c.error != kDosOk);
-    }
-  }
-}
-
-// A pipe that the user of the directory may keep silent holds a root run (and its locks) for good, a
-// file of holes for hours: in another user's directory a pipe is taken only when it is this user's
-// or root's, and a log far longer than its blocks, or than any callers log, is refused. The sysop's
-// own directories keep every log.
-TEST_F(PosixFileSystemTest, APipeOrAHollowLogAnotherUserCouldHavePutIsNotRead) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
-  constexpr uid_t kNobody = 65534;
-  const fs::path account = DriveC / "Acct";
-  fs::create_directories(account);
-  ASSERT_EQ(chown(account.c_str(), kNobody, kNobody), 0);
   const auto pipe_of = [](const fs::path& path, uid_t owner) {
     return mkfifo(path.c_str(), 0644) == 0 && chown(path.c_str(), owner, owner) == 0;
   };
@@ -1012,13 +963,27 @@ TEST_F(PosixFileSystemTest, APipeOrAHollowLogAnotherUserCouldHavePutIsNotRead) {
     std::function<bool(const fs::path&)> arrange;
     int error;
     std::string remark;
+    bool pipe = false;  // opened as a stream only: a plain file's open refuses every pipe
   };
   const Case cases[] = {
+      {"a hard link to root's file", account / "KORVAL.CFG",
+       [&](const fs::path& f) { return link(secret.c_str(), f.c_str()) == 0; }, kDosAccessDenied,
+       "it has 1 other name(s) (hard links) and lies in another user's directory, so it is not read"},
+      {"a third user's file", account / "STATCOL.CFG", [&](const fs::path& f) { return file_of(f, kDaemon); },
+       kDosAccessDenied, "it belongs to neither this user nor the directory's owner, so it is not read"},
+      {"the sysop's copy given to the user", account / "SFNODE.DAT",
+       [&](const fs::path& f) { return file_of(f, kNobody); }, kDosOk, ""},
+      {"root's own copy", account / "CALLERS.LOG", [&](const fs::path& f) { return file_of(f, 0); }, kDosOk, ""},
+      {"the user's own file with two names", account / "TWICE.LOG",
+       [&](const fs::path& f) { return file_of(f, kNobody) && link(f.c_str(), (account / "ALSO.LOG").c_str()) == 0; },
+       kDosOk, ""},
+      {"a third user's file in root's directory", DriveC / "BBS" / "THIRD.CFG",
+       [&](const fs::path& f) { return file_of(f, kDaemon); }, kDosOk, ""},
       {"the user's pipe", account / "USER.LOG", [&](const fs::path& f) { return pipe_of(f, kNobody); },
-       kDosAccessDenied, "it is another user's pipe, so it is not read"},
-      {"root's pipe", account / "ROOT.LOG", [&](const fs::path& f) { return pipe_of(f, 0); }, kDosOk, ""},
+       kDosAccessDenied, "it is another user's pipe, so it is not read", true},
+      {"root's pipe", account / "ROOT.LOG", [&](const fs::path& f) { return pipe_of(f, 0); }, kDosOk, "", true},
       {"the user's pipe in root's directory", DriveC / "BBS" / "PIPE.LOG",
-       [&](const fs::path& f) { return pipe_of(f, kNobody); }, kDosOk, ""},
+       [&](const fs::path& f) { return pipe_of(f, kNobody); }, kDosOk, "", true},
       {"a gibibyte of holes", account / "HOLES.LOG", [&](const fs::path& f) { return hollow(f, kGiB, kNobody); },
        kDosAccessDenied,
        "it is 1073741824 bytes long but holds 0 bytes on the disk (a file with holes), so it is not read"},
@@ -1033,10 +998,16 @@ TEST_F(PosixFileSystemTest, APipeOrAHollowLogAnotherUserCouldHavePutIsNotRead) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(c.arrange(c.file));
     const std::string path = "C:\\" + c.file.parent_path().filename().string() + "\\" + c.file.filename().string();
-    std::unique_ptr<InputFile> file;
-    std::string remark;
-    EXPECT_EQ(disk.OpenStreamForReading(path, kNoSilenceBound, file, remark), c.error);
-    EXPECT_EQ(remark, c.remark);
+    for (bool stream : {false, true}) {
+      if (c.pipe && !stream) continue;
+      std::unique_ptr<InputFile> file;
+      std::string remark;
+      EXPECT_EQ(stream ? disk.OpenStreamForReading(path, kNoSilenceBound, file, remark)
+                       : disk.OpenForReading(path, file, remark),
+                c.error);
+      EXPECT_EQ(remark, c.remark);
+      EXPECT_EQ(file == nullptr, c.error != kDosOk);
+    }
   }
 }
 

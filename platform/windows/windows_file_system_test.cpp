@@ -416,6 +416,16 @@ TEST_F(WindowsFileSystemTest, NamesBeyondAsciiFromFilesAndFromTheEnvironment) {
   EXPECT_EQ(read, "cp437");
 }
 
+// Writes `bytes` into the pipe's server end and reads them from the stream at its other end.
+void ExpectPassedThrough(HANDLE server, InputFile& stream, const std::string& bytes) {
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(server, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  char buffer[64];
+  size_t got = 0;
+  ASSERT_EQ(stream.Read(buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), bytes);
+}
+
 TEST_F(WindowsFileSystemTest, StreamFromAPipeWaitsForBytesUntilCtrlC) {
   ClearConsoleEvents();
   const std::wstring name = L"\\\\.\\pipe\\korval-test-" + std::to_wstring(GetCurrentProcessId());
@@ -436,12 +446,9 @@ TEST_F(WindowsFileSystemTest, StreamFromAPipeWaitsForBytesUntilCtrlC) {
   EXPECT_FALSE(stream->IsPlainFile()) << "its reads may wait until Ctrl-C";
   ASSERT_FALSE(ConnectNamedPipe(server, nullptr));
   ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(server, "NODE 1\r\n", 8, &written, nullptr));
+  ExpectPassedThrough(server, *stream, "NODE 1\r\n");
   char buffer[64];
   size_t got = 0;
-  ASSERT_EQ(stream->Read(buffer, sizeof buffer, got), 0);
-  EXPECT_EQ(std::string(buffer, got), "NODE 1\r\n");
   // Nothing comes: the wait lasts until Ctrl-C.
   std::thread press([] {
     Sleep(100);
@@ -453,9 +460,7 @@ TEST_F(WindowsFileSystemTest, StreamFromAPipeWaitsForBytesUntilCtrlC) {
   EXPECT_EQ(PendingStopCode(), 255);
   ClearConsoleEvents();
   // The writer's last bytes, then its end.
-  ASSERT_TRUE(WriteFile(server, "NODE 2\r\n", 8, &written, nullptr));
-  ASSERT_EQ(stream->Read(buffer, sizeof buffer, got), 0);
-  EXPECT_EQ(std::string(buffer, got), "NODE 2\r\n");
+  ExpectPassedThrough(server, *stream, "NODE 2\r\n");
   CloseHandle(server);
   EXPECT_EQ(stream->Read(buffer, sizeof buffer, got), 0);
   EXPECT_EQ(got, 0u);
@@ -473,12 +478,9 @@ TEST_F(WindowsFileSystemTest, StreamFromASilentPipeGivesUpAfterItsSeconds) {
   std::unique_ptr<InputFile> stream;
   std::string remark;
   ASSERT_EQ(Disk->OpenStreamForReading(Utf8FromWide(name), 1, stream, remark), 0);
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(server, "NODE 1\r\n", 8, &written, nullptr));
+  ExpectPassedThrough(server, *stream, "NODE 1\r\n");
   char buffer[64];
   size_t got = 0;
-  ASSERT_EQ(stream->Read(buffer, sizeof buffer, got), 0);
-  EXPECT_EQ(std::string(buffer, got), "NODE 1\r\n");
   const ULONGLONG start = GetTickCount64();
   EXPECT_EQ(stream->Read(buffer, sizeof buffer, got), kDosDeviceReadFault);
   EXPECT_EQ(got, 0u);

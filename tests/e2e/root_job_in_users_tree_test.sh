@@ -134,6 +134,18 @@ check "a link to another user's file in /tmp: report" \
   "$(cat "$E2E_DIR/sticky_other.err")"
 rm -rf "$log_file" "$config_file" "$shown"
 
+# Runs korval on $BBS, which must stop at once reading a file: exit code 5, the report with the
+# reason, the settings file's message (when there is one), no bulletin. A run that waits is killed.
+#   check_refused_read WHAT STEM REPORTED REMARK MESSAGE
+check_refused_read() {
+  local what=$1 stem=$2 reported=$3 remark=$4 message=$5
+  run_korval "$stem.out" "$stem.err" -- timeout -s KILL 30 "$KORVAL_BIN"
+  check "$what: exit code" 5 "$EXIT_CODE"
+  check "$what: report" "I/O error 5 (access denied) opening $reported: $remark" "$(cat "$stem.err")"
+  [ -z "$message" ] || check_contains "$what: message" "$message" "$(cat "$stem.out")"
+  check "$what: no bulletin" "" "$(ls -A "$BULLETINS")"
+}
+
 # The settings files, the node file and the log behind the user's links, in directories the user
 # owns: refused with the reason, exit code 5, no bulletin.
 #   refused_read NAME DIRECTORY FILE MESSAGE REPORTED
@@ -145,13 +157,8 @@ refused_read() {
   mv "$BBS/$directory/$file" "$USER_HOME/$name/$file"
   chown -R nobody:nogroup "$USER_HOME/$name" "$BBS/$directory"
   su_link "ln -s '$USER_HOME/$name/$file' '$BBS/$directory/$file'"
-  run_korval "$E2E_DIR/refused_$name.out" "$E2E_DIR/refused_$name.err" -- "$KORVAL_BIN"
-  check "$name behind the user's link: exit code" 5 "$EXIT_CODE"
-  check "$name behind the user's link: report" \
-    "I/O error 5 (access denied) opening $reported: the link $file could be changed by another user, so it is not followed" \
-    "$(cat "$E2E_DIR/refused_$name.err")"
-  [ -z "$message" ] || check_contains "$name behind the user's link: message" "$message" "$(cat "$E2E_DIR/refused_$name.out")"
-  check "$name behind the user's link: no bulletin" "" "$(ls -A "$BULLETINS")"
+  check_refused_read "$name behind the user's link" "$E2E_DIR/refused_$name" "$reported" \
+    "the link $file could be changed by another user, so it is not followed" "$message"
 }
 refused_read node SF SFNODE.DAT "Sorry... SFNODE.DAT Was Not Found" 'C:\SF\SFNODE.DAT'
 refused_read config KORVAL KORVAL.CFG "Sorry... KORVAL.CFG Was Not Found" 'KORVAL.CFG'
@@ -173,13 +180,8 @@ refused_hard_link() {
   chmod 600 "$E2E_DIR/root_only/$name"
   rm "$BBS/$directory/$file"
   ln "$E2E_DIR/root_only/$name" "$BBS/$directory/$file"
-  run_korval "$E2E_DIR/hard_$name.out" "$E2E_DIR/hard_$name.err" -- "$KORVAL_BIN"
-  check "$name hard-linked to root's file in the user's directory: exit code" 5 "$EXIT_CODE"
-  check "$name hard-linked to root's file in the user's directory: report" \
-    "I/O error 5 (access denied) opening $reported: it has 1 other name(s) (hard links) and lies in another user's directory, so it is not read" \
-    "$(cat "$E2E_DIR/hard_$name.err")"
-  [ -z "$message" ] || check_contains "$name hard-linked: message" "$message" "$(cat "$E2E_DIR/hard_$name.out")"
-  check "$name hard-linked: no bulletin" "" "$(ls -A "$BULLETINS")"
+  check_refused_read "$name hard-linked to root's file in the user's directory" "$E2E_DIR/hard_$name" "$reported" \
+    "it has 1 other name(s) (hard links) and lies in another user's directory, so it is not read" "$message"
   rm "$BBS/$directory/$file"
   cp "$E2E_DIR/root_only/$name" "$BBS/$directory/$file"
   chown nobody:nogroup "$BBS/$directory/$file"
@@ -192,23 +194,19 @@ refused_hard_link log SF/LOGS CALLERS.LOG "" 'C:\SF\LOGS\Callers.Log'
 
 # The log as a pipe of the user's, which the user may keep silent for good (holding the run and its
 # locks), or as a file of holes far longer than its blocks: refused at once with the reason.
-#   refused_log NAME REMARK MAKE...   MAKE runs as the user in the log directory
+#   refused_log NAME WHAT REMARK MAKE...   MAKE runs as the user in the log directory
 refused_log() {
-  local name=$1 remark=$2
-  shift 2
+  local name=$1 what=$2 remark=$3
+  shift 3
   copy_sample_bbs "log_$name"
   chmod -R a+rX "$E2E_DIR/log_$name"
   chown -R nobody:nogroup "$BBS/SF/LOGS"
   rm "$BBS/SF/LOGS/CALLERS.LOG"
   (cd "$BBS/SF/LOGS" && "${AS_NOBODY[@]}" "$@")
-  run_korval -e KORVAL_LOCK_WAIT=600 "$E2E_DIR/log_$name.out" "$E2E_DIR/log_$name.err" -- timeout -s KILL 30 "$KORVAL_BIN"
-  check "the log as $name: exit code" 5 "$EXIT_CODE"
-  check "the log as $name: report" "I/O error 5 (access denied) opening C:\SF\LOGS\Callers.Log: $remark" \
-    "$(cat "$E2E_DIR/log_$name.err")"
-  check "the log as $name: no bulletin" "" "$(ls -A "$BULLETINS")"
+  check_refused_read "the log as $what" "$E2E_DIR/log_$name" 'C:\SF\LOGS\Callers.Log' "$remark" ""
 }
-refused_log "the user's pipe" "it is another user's pipe, so it is not read" mkfifo CALLERS.LOG
-refused_log "a file of holes" \
+refused_log pipe "the user's pipe" "it is another user's pipe, so it is not read" mkfifo CALLERS.LOG
+refused_log holes "a file of holes" \
   "it is 17179869184 bytes long but holds 0 bytes on the disk (a file with holes), so it is not read" \
   truncate -s 16G CALLERS.LOG
 
