@@ -7,7 +7,8 @@
 //                   RefuseKind, then OpenInput: the entry the guarded walk looked at opened as
 //                   itself, never by its path
 //   directories     OpenDirectory (the current one), OpenGuardedDirectory (one the walk reached)
-//   replacing       CreateTemporary, PosixReplacement (write, flush, take over access, rename)
+//   replacing       CreateTemporary, PosixReplacement (write, flush, take over access, rename),
+//                   SyncDirectory (a directory renamed into, once its renames are done)
 //   locks           PosixHeldDirectory, PosixDirectoryLock (flock and the unfinished mark)
 //   the file system PosixFileSystem: each call resolves its DOS path, then uses the divisions above
 // The walk itself (links judged by who could have placed them) is platform/posix/guarded_walk.h.
