@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Every check the project has, as CI runs them, after installing what they need when it is missing
-# (tools/setup.sh --test): the C++ formatting of every tracked file, the fuzzers for a bounded time,
-# the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the whole test
-# suite of the normal build, then the Windows build's under wine (tools/check_windows.sh), then the
-# arm64 build's under qemu-user (tools/check_arm64.sh).
+# Every check the project has, as CI runs them, after installing in one go what any of them needs
+# when it is missing (tools/setup.sh --check): the C++ formatting of every tracked file, the fuzzers
+# for a bounded time, the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the whole test suite of the normal build, then the Windows build's under wine
+# (tools/check_windows.sh), then the arm64 build's under qemu-user (tools/check_arm64.sh).
 # Usage: tools/check.sh [seconds per fuzzer, default 60].
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-tools/setup.sh --test
+tools/setup.sh --check
 tools/check_format.sh --all
 fuzz/run_fuzzers.sh "${1:-60}"
 cmake --workflow --preset sanitize
