@@ -11,10 +11,13 @@ trailer lines) decoded from code page 437, in an 80-column grid of equal cells w
 from row to row. With --ansilove-dir, each cell's colour is compared with the foreground ansilove
 drew in that cell of DIR/NAME.png, its picture of the .CLR file. The page must load nothing but
 itself and fit a 360-pixel phone window without a scroll bar. Prints what it compared; exits 1 on
-the first class of fault, with the first cells that differ.
+the first class of fault, with the first cells that differ, or when Chromium ends or stops
+answering (its standard error shown); exits 77 when Chromium cannot start its sandbox here.
 """
+import fcntl
 import json
 import os
+import select
 import struct
 import subprocess
 import sys
@@ -130,39 +133,75 @@ def ansilove_cell_colours(path):
     return cells
 
 
+# A browser that neither answers nor ends in this long is stuck (it answers in well under a second
+# on an idle machine; this leaves room for a machine busy with other work).
+SILENCE_LIMIT = 120
+# Chromium's words when it cannot start its sandbox here (a non-root user in a container without
+# user namespaces, and no setuid helper): the page cannot be drawn on this machine.
+NO_SANDBOX = ("No usable sandbox", "The SUID sandbox helper binary")
+# The exit code for that, which the test passes on as its own skip.
+CANNOT_RUN = 77
+
+
+class BrowserCannotRun(Exception):
+    """Chromium cannot start on this machine; the message says why."""
+
+
 class Browser:
-    """Headless Chromium on a DevTools pipe: commands on fd 3, answers and events on fd 4."""
+    """Headless Chromium on a DevTools pipe: commands on fd 3, answers and events on fd 4. Its
+    standard error goes to a file, shown when it ends or stops answering."""
 
     def __init__(self, chromium):
-        commands_read, self.commands = os.pipe()
-        self.answers, answers_write = os.pipe()
         self.profile = tempfile.mkdtemp(prefix="korval-chromium-")
+        self.log_path = os.path.join(self.profile, "chromium.err")
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--user-data-dir=" + self.profile, "--remote-debugging-pipe", "about:blank"]
         if os.geteuid() == 0:
             flags.insert(0, "--no-sandbox")  # Chromium's sandbox refuses to run as root
+        # The browser's ends sit above 10 until the child moves them to 3 and 4, so that neither
+        # is overwritten by the other's move; the probe keeps only its own two ends, so that the
+        # answers pipe reads its end as soon as Chromium and its helpers are gone.
+        commands_read, self.commands = os.pipe()
+        self.answers, answers_write = os.pipe()
+        commands_read, answers_write = fd_above_10(commands_read), fd_above_10(answers_write)
 
         def child_pipes():
             os.dup2(commands_read, 3)
             os.dup2(answers_write, 4)
 
-        # The pipes' ends are moved out of the way first, so that neither lands on 3 or 4 itself.
-        commands_read, answers_write = os.dup(commands_read), os.dup(answers_write)
-        commands_read, answers_write = fcntl_dup_high(commands_read), fcntl_dup_high(answers_write)
-        self.process = subprocess.Popen([chromium] + flags, preexec_fn=child_pipes, close_fds=False,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(commands_read)
-        os.close(answers_write)
+        try:
+            with open(self.log_path, "wb") as log:
+                self.process = subprocess.Popen([chromium] + flags, preexec_fn=child_pipes, pass_fds=(3, 4),
+                                                stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        finally:
+            os.close(commands_read)
+            os.close(answers_write)
         self.buffer, self.next_id, self.events = b"", 0, []
         self.session = None
+
+    def log(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def stopped(self, why):
+        """The exception for a browser that ended or went silent, with its standard error."""
+        text = self.log()
+        shown = "\n".join("  chromium: " + line for line in text.splitlines()[-20:])
+        message = f"{why}; its standard error:\n{shown or '  (nothing)'}"
+        if any(words in text for words in NO_SANDBOX):
+            return BrowserCannotRun(message)
+        return RuntimeError(message)
 
     def send(self, method, params=None, session=True):
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params or {}}
         if session and self.session:
             message["sessionId"] = self.session
-        os.write(self.commands, json.dumps(message).encode() + b"\0")
+        try:
+            os.write(self.commands, json.dumps(message).encode() + b"\0")
+        except BrokenPipeError:
+            raise self.stopped(f"chromium closed its DevTools pipe before {method}") from None
         while True:
             answer = self.receive()
             if answer.get("id") == self.next_id:
@@ -173,9 +212,15 @@ class Browser:
 
     def receive(self):
         while b"\0" not in self.buffer:
+            ready, _, _ = select.select([self.answers], [], [], SILENCE_LIMIT)
+            if not ready:
+                state = "ended" if self.process.poll() is not None else "is still running"
+                raise self.stopped(f"chromium sent nothing for {SILENCE_LIMIT} s and {state}")
             chunk = os.read(self.answers, 1 << 16)
             if not chunk:
-                raise RuntimeError("chromium closed its DevTools pipe")
+                code = self.process.poll()
+                raise self.stopped("chromium closed its DevTools pipe"
+                                   + (f" and ended with exit code {code}" if code is not None else ""))
             self.buffer += chunk
         message, self.buffer = self.buffer.split(b"\0", 1)
         return json.loads(message)
@@ -193,8 +238,10 @@ class Browser:
     def close(self):
         try:
             self.send("Browser.close", session=False)
-        except (RuntimeError, OSError):
+        except (RuntimeError, BrowserCannotRun, OSError):
             pass
+        os.close(self.commands)
+        os.close(self.answers)
         try:
             self.process.wait(timeout=20)
         except subprocess.TimeoutExpired:
@@ -203,11 +250,9 @@ class Browser:
         subprocess.run(["rm", "-rf", self.profile], check=False)
 
 
-def fcntl_dup_high(fd):
-    import fcntl
-    high = fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
+def fd_above_10(fd):
+    high = fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, 10)
     os.close(fd)
-    os.set_inheritable(high, True)
     return high
 
 
@@ -391,10 +436,14 @@ def main():
             cells = check_page(name, page, requests, expected, ansilove, phone, width)
             print(f"{name}: {len(page['blocks'])} blocks, {cells} cells read back, "
                   f"font {page['blocks'][0]['fontSize'] if page['blocks'] else '?'}, title {page['title']!r}")
+    except BrowserCannotRun as error:
+        print(f"Chromium cannot run here: {error}", file=sys.stderr)
+        return CANNOT_RUN
+    except RuntimeError as error:
+        fail(str(error))
     finally:
         browser.close()
     return 1 if failures else 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

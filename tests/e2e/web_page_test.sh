@@ -4,7 +4,9 @@
 # glyph, computed colour and box) and compares it with the .BBS rows, ansilove's picture of each
 # .CLR file, an 80-column grid whose frames join, a phone's window and a page that fetches
 # nothing; stats.json is checked against docs/stats.schema.json and the bulletins' figures.
-# Skipped (exit 77) where Chromium is not installed (tools/setup.sh --test installs it).
+# Skipped (exit 77) where Chromium is not installed (tools/setup.sh --test installs it) or cannot
+# start its sandbox; a browser that ends or stops answering otherwise fails the test at once, with
+# what it wrote on its standard error.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
@@ -62,7 +64,16 @@ PY
   ansilove -q -o "$E2E_DIR/$name.png" "$E2E_DIR/$name.ans" >/dev/null || fail "ansilove on $name.CLR"
 done
 
+# The probe shows Chromium's standard error when it ends or stops answering, and exits 77 when
+# Chromium cannot start its sandbox here (a non-root user without user namespaces or the setuid
+# helper, chromium-sandbox): the page cannot be drawn, which is no fault of the page.
+probe_status=0
 CHROMIUM=$chromium python3 "$KORVAL_SOURCE_DIR/tests/e2e/web_page_probe.py" "$web/index.html" "$BULLETINS" \
-  MODEM GENERAL MESSAGES DOORS --ansilove-dir "$E2E_DIR" || fail "the page as Chromium draws it"
+  MODEM GENERAL MESSAGES DOORS --ansilove-dir "$E2E_DIR" || probe_status=$?
+if [ "$probe_status" -eq "$E2E_SKIP" ] && [ "$E2E_FAILURES" -eq 0 ]; then
+  echo "skipped: Chromium cannot start here (its words above); stats.json and ansilove's pictures were checked"
+  exit "$E2E_SKIP"
+fi
+[ "$probe_status" -eq 0 ] || fail "the page as Chromium draws it (the probe's exit code $probe_status)"
 
 e2e_finish
