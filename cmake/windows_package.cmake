@@ -1,7 +1,9 @@
-# The Windows package: a ZIP with korval.exe, korcolor.exe, the README and the sample BBS, with no
-# top folder: unpacked into the folder the sysop picks (C:\KORVAL), the programs are in it.
+# The Windows package: a ZIP with korval.exe, korcolor.exe, the README, the changelog (NEWS.md),
+# the copyright notice, the schemas and the sample BBS, with no top folder: unpacked into the
+# folder the sysop picks (C:\KORVAL), the programs are in it.
 install(TARGETS korval korcolor RUNTIME DESTINATION .)
-install(FILES README.md DESTINATION .)
+install(FILES README.md NEWS.md ${json_schemas} DESTINATION .)
+install(FILES COPYRIGHT DESTINATION . RENAME COPYRIGHT.txt)
 install(DIRECTORY sample/ DESTINATION sample)
 install(PROGRAMS packaging/windows/run-sample.cmd DESTINATION sample)
 

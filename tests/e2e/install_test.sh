@@ -1,10 +1,11 @@
 #!/bin/bash
 # Installation: `cmake --install` of the build into a staging prefix puts the programs, the
-# manual pages, the README, the sample BBS and the cron and systemd examples where they belong,
-# and the installed programs run (the sample as installed included); the example service names
-# the installed korval and passes `systemd-analyze verify` where systemd is present, and the cron
-# file runs the same board with the installed korval; `cpack -G DEB` makes a Debian package
-# holding the same files under /usr, with the right name, version, dependencies and description.
+# manual pages, the README, the schemas, the copyright notice, the changelog (NEWS.md as a
+# Debian changelog), the sample BBS and the cron and systemd examples where they belong, and the
+# installed programs run (the sample as installed included); the example service names the
+# installed korval and passes `systemd-analyze verify` where systemd is present, and the cron file
+# runs the same board with the installed korval; `cpack -G DEB` makes a Debian package holding
+# the same files under /usr, with the right name, version, dependencies and description.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
@@ -25,6 +26,9 @@ expected_files() {
     echo bin/korval
     [ -n "${KORCOLOR_BIN-}" ] && echo bin/korcolor
     echo share/doc/korval/README.md
+    echo share/doc/korval/changelog.gz
+    echo share/doc/korval/copyright
+    (cd "$KORVAL_SOURCE_DIR/docs" && ls -- *.schema.json | sed 's|^|share/doc/korval/|')
     echo share/doc/korval/examples/korval.cron
     echo share/doc/korval/examples/korval.service
     echo share/doc/korval/examples/korval.timer
@@ -57,6 +61,16 @@ for page in korval.1 korcolor.1; do
     fail "share/man/man1/$page.gz is not docs/$page"
 done
 cmp -s "$stage/share/doc/korval/README.md" "$KORVAL_SOURCE_DIR/README.md" || fail "the installed README differs"
+for schema in "$KORVAL_SOURCE_DIR"/docs/*.schema.json; do
+  cmp -s "$schema" "$stage/share/doc/korval/${schema##*/}" || fail "the installed ${schema##*/} differs"
+done
+cmp -s "$KORVAL_SOURCE_DIR/COPYRIGHT" "$stage/share/doc/korval/copyright" || fail "the installed copyright is not COPYRIGHT"
+# The changelog is NEWS.md as a Debian changelog, its newest entry this version's.
+changelog="$stage/share/doc/korval/changelog.gz"
+check "the changelog's newest version" "$version" "$(gzip -dc "$changelog" | dpkg-parsechangelog -l- -S Version 2>&1)"
+check "the changelog's releases" "$(grep -c '^## ' "$KORVAL_SOURCE_DIR/NEWS.md")" "$(gzip -dc "$changelog" | grep -c '^korval (')"
+check_contains "the changelog's first item" "$(sed -n '/^## /,$p' "$KORVAL_SOURCE_DIR/NEWS.md" | sed -n 3p)" \
+  "$(gzip -dc "$changelog")"
 diff -r "$KORVAL_SOURCE_DIR/sample" "$stage/share/doc/korval/sample" >"$E2E_DIR/sample.diff" 2>&1
 check "the installed sample against sample/" "" "$(cat "$E2E_DIR/sample.diff")"
 
@@ -129,7 +143,7 @@ check "Package" korval "$(field Package)"
 check "Version" "$version" "$(field Version)"
 check "Architecture" "$architecture" "$(field Architecture)"
 check "Section" utils "$(field Section)"
-check_contains "Maintainer has an address" "@" "$(field Maintainer)"
+check "Maintainer" "$(cache_value KORVAL_PACKAGE_MAINTAINER)" "$(field Maintainer)"
 depends=$(field Depends)
 check_contains "Depends on the C library" "libc6 (>= " "$depends"
 check_contains "Depends on the C++ library" "libstdc++6 (>= " "$depends"

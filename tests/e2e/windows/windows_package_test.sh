@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows ZIP package: cpack makes it from the build; it has no top folder, so unpacked into
-# C:\KORVAL (in wine's drive C:) it puts the two programs, the README, the sample BBS and its batch
-# file there. korval.exe (no DLL beside it) makes the sample's bulletins byte for byte as the
-# native program does, run by sample\run-sample.cmd as it stands, and the README's nightly.cmd
-# works as written: its UTF-8 transcript and then the exit code in last-run.txt, a failure's
-# report there once and its DOS error number as the task's result.
+# C:\KORVAL (in wine's drive C:) it puts the two programs, the README, the changelog, the copyright
+# notice, the schemas, the sample BBS and its batch file there. korval.exe (no DLL beside it)
+# makes the sample's bulletins byte for byte as the native program does, run by
+# sample\run-sample.cmd as it stands, and the README's nightly.cmd works as written: its UTF-8
+# transcript and then the exit code in last-run.txt, a failure's report there once and its DOS
+# error number as the task's result.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 : "${KORVAL_BUILD_DIR:?}" "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${WINEPREFIX:?}"
@@ -24,7 +25,9 @@ korval_folder="$drive_c/KORVAL"
 rm -rf "$korval_folder" "$drive_c/SF"
 mkdir -p "$korval_folder"
 (cd "$korval_folder" && cmake -E tar xf "$zip")
-expected="README.md
+expected="COPYRIGHT.txt
+NEWS.md
+README.md
 korcolor.exe
 korval.exe
 sample/drive_c/KORVAL/KORVAL.CFG
@@ -32,10 +35,17 @@ sample/drive_c/KORVAL/STATCOL.CFG
 sample/drive_c/SF/BULLETIN/README.TXT
 sample/drive_c/SF/LOGS/CALLERS.LOG
 sample/drive_c/SF/SFNODE.DAT
-sample/run-sample.cmd"
+sample/run-sample.cmd
+$(cd "$KORVAL_SOURCE_DIR/docs" && ls -- *.schema.json)"
 check "package contents, with no top folder" "$expected" \
   "$(cd "$korval_folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
-cmp -s "$KORVAL_SOURCE_DIR/README.md" "$korval_folder/README.md" || fail "the packed README differs"
+for document in README.md NEWS.md; do
+  cmp -s "$KORVAL_SOURCE_DIR/$document" "$korval_folder/$document" || fail "the packed $document differs"
+done
+cmp -s "$KORVAL_SOURCE_DIR/COPYRIGHT" "$korval_folder/COPYRIGHT.txt" || fail "the packed COPYRIGHT.txt is not COPYRIGHT"
+for schema in "$KORVAL_SOURCE_DIR"/docs/*.schema.json; do
+  cmp -s "$schema" "$korval_folder/${schema##*/}" || fail "the packed ${schema##*/} differs"
+done
 check "nothing but the programs beside them" "korcolor.exe korval.exe" \
   "$(cd "$korval_folder" && ls *.exe *.dll 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
 
