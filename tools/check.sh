@@ -3,7 +3,8 @@
 # when it is missing (tools/setup.sh --check): the C++ formatting of every tracked file, the fuzzers
 # for a bounded time, the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the whole test suite of the normal build, then the Windows build's under wine
-# (tools/check_windows.sh), then the arm64 build's under qemu-user (tools/check_arm64.sh).
+# (tools/check_windows.sh), then the arm64 build's under qemu-user (tools/check_arm64.sh), then
+# the same packages from a second build (tools/check_reproducible.sh).
 # Usage: tools/check.sh [seconds per fuzzer, default 60].
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,3 +18,5 @@ cmake --workflow --preset default
 tools/check_windows.sh
 # The arm64 programs under qemu-user, compared with the native ones, and their Debian package.
 tools/check_arm64.sh
+# The three builds' packages and programs against a second build of the same sources.
+tools/check_reproducible.sh
