@@ -16,6 +16,7 @@ set -euo pipefail
 
 build_packages=(
   cmake ninja-build   # the build: CMake 3.25, Ninja
+  git                 # the commit's time for the packages; the checkout's files for the checks
 )
 demo_packages=(
   "${build_packages[@]}"
@@ -34,7 +35,6 @@ test_packages=(
   groff-base mandoc                # the manual pages' checks
   clang-format-14                  # the formatting check (tools/check_format.sh)
   attr                             # the end-to-end tests set and read a directory's unfinished mark
-  git                              # lists the checkout's files (formatting, reproducibility)
   chromium chromium-sandbox        # the web page drawn by a browser (its sandbox for a non-root user)
   ansilove python3-jsonschema      # ... checked against ansilove's pictures; stats.json's schema
 )
