@@ -35,6 +35,7 @@ test_packages=(
   groff-base mandoc                # the manual pages' checks
   clang-format-14                  # the formatting check (tools/check_format.sh)
   attr                             # the end-to-end tests set and read a directory's unfinished mark
+  e2fsprogs                        # mkfs.ext4: the power-cut test's file system on a loop device
   chromium chromium-sandbox        # the web page drawn by a browser (its sandbox for a non-root user)
   ansilove python3-jsonschema      # ... checked against ansilove's pictures; stats.json's schema
 )
