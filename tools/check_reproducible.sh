@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Two builds of the same sources give the same packages and programs byte for byte: for each build
 # tree of the checkout that is there (build/: the .deb; build-windows/: the ZIP and the .exe files;
-# build-arm64/: the arm64 .deb), the same sources are copied to another directory (fresh file
-# times, another path, no .git), built there a second time with the same preset without the tests,
-# and both builds are packaged by cpack; the packages and the programs are compared with cmp, and a
-# difference names the files inside that differ. Both builds take their packages' times from
-# the checkout's commit (SOURCE_DATE_EPOCH). tools/check.sh runs it after the builds it makes.
+# build-arm64/: the arm64 .deb), brought up to date, the same sources are copied to another
+# directory (fresh file times, another path, no .git), built there a second time with the same
+# preset without the tests, and both builds are packaged by cpack; the packages and the programs
+# are compared with cmp, and a difference names the files inside that differ. Both builds take
+# their packages' times from the checkout's commit (SOURCE_DATE_EPOCH). tools/check.sh runs it
+# after the builds it makes.
 # Usage: tools/check_reproducible.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,6 +58,9 @@ for target in "${present[@]}"; do
   cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$tree/CMakeCache.txt"; }
   maintainer=$(cache_value KORVAL_PACKAGE_MAINTAINER)
   started=$(date +%s)
+  # The tree brought up to date first (nothing to do after the stage that built it).
+  cmake --build --preset "$preset" >"$work/$preset-first-build.log" 2>&1 ||
+    { cat "$work/$preset-first-build.log" >&2; echo "the build in $tree failed" >&2; exit 1; }
   cpack -G "$generator" -B "$work/$preset-first" --config "$tree/CPackConfig.cmake" >"$work/$preset-first.log" 2>&1 ||
     { cat "$work/$preset-first.log" >&2; echo "cpack failed in $tree" >&2; exit 1; }
   (cd "$copy" &&
