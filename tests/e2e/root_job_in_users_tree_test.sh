@@ -11,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}"
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: root runs against an unprivileged user need root"
-  exit 0
+  exit "$E2E_SKIP"
 fi
 
 RUNS=${ATTACK_RUNS:-200}
