@@ -4,7 +4,7 @@
 # ends; a lock held by a user who may only read the directory holds a run back for
 # KORVAL_LOCK_WAIT seconds at most (exit 32, the directory named on standard error); SIGTERM at
 # random moments of /A runs leaves no work or temporary file; a user who swaps the work files for
-# hard links to a root-only file (fs.protected_hardlinks=0) never gets it copied into a bulletin.
+# hard links to a root-only file (where fs.protected_hardlinks=0 lets them) never gets it copied into a bulletin.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 : "${KORVAL_BIN:?}" "${KORVAL_SOURCE_DIR:?}" "${SLOW_RENAME_LIB:?}" "${SIGNAL_AFTER_BIN:?}"
@@ -116,22 +116,20 @@ check "a lock held by a reader: files" "$SAMPLE_BULLETINS" "$(ls "$BULLETINS" | 
 
 # The work files swapped for hard links to a root-only file, where the kernel lets anyone link to
 # another user's file (fs.protected_hardlinks=0, its own default): root's /A runs must refuse to
-# read them and copy nothing of it.
-SYSCTL=/proc/sys/fs/protected_hardlinks
-protected=$(cat "$SYSCTL" 2>/dev/null || echo none)
-if [ "$protected" = none ] || ! echo 0 >"$SYSCTL" 2>/dev/null; then
-  echo "skipped: fs.protected_hardlinks cannot be set here"
-  e2e_finish
-fi
-trap 'echo "$protected" >"$SYSCTL"; e2e_cleanup' EXIT
+# read them and copy nothing of it. The machine's setting is left as it is: root makes the links
+# in a directory of the user's beforehand, the state the user reaches alone where the protection is
+# off, and the user moves them over the work files as the runs go.
 chown nobody:nogroup "$BULLETINS"
 SECRET=$E2E_DIR/secret
-mkdir -p "$SECRET"
+POOL=$E2E_DIR/links
+mkdir -p "$SECRET" "$POOL"
 printf 'root:secret-hash:19000:0:99999:7:::\r\n' >"$SECRET/shadow"
 chmod 600 "$SECRET/shadow"
 chmod 755 "$SECRET"
+for ((i = 0; i < 20 * HARDLINK_RUNS; i++)); do ln "$SECRET/shadow" "$POOL/$i"; done
+chown nobody:nogroup "$POOL"
 secret_before="$(stat -c '%U %G %a %s %Y' "$SECRET/shadow") $(sha256sum <"$SECRET/shadow")"
-export STOP="$E2E_DIR/hardlink.stop" COUNT="$E2E_DIR/hardlink.count" BULLETINS SECRET
+export STOP="$E2E_DIR/hardlink.stop" COUNT="$E2E_DIR/hardlink.count" BULLETINS SECRET POOL
 echo 0 >"$COUNT"
 chmod 666 "$COUNT"
 swap_work_files() {
@@ -140,10 +138,10 @@ swap_work_files() {
   while [ ! -e "$STOP" ]; do
     for file in "$BULLETINS"/Temp[1-4].BBS "$BULLETINS"/Temp[1-4].CLR; do
       [ "$(stat -c %i "$file" 2>/dev/null)" = "$(stat -c %i "$SECRET/shadow")" ] && continue
-      ln -f "$SECRET/shadow" "$file.swap" 2>/dev/null && mv -f "$file.swap" "$file" 2>/dev/null &&
-        moves=$((moves + 1))
+      mv -f "$POOL/$moves" "$file" 2>/dev/null && moves=$((moves + 1))
     done
     echo "$moves" >"$COUNT"
+    [ -e "$POOL/$moves" ] || break
   done
 }
 touch "$E2E_DIR/hardlink.marker"
@@ -166,7 +164,6 @@ for ((i = 0; i < HARDLINK_RUNS; i++)); do
 done
 touch "$STOP"
 wait "$attacker"
-echo "$protected" >"$SYSCTL"
 summary=""
 for code in "${!outcomes[@]}"; do summary+=" exit $code: ${outcomes[$code]}"; done
 echo "hard links at the work files: $HARDLINK_RUNS root /A runs against $(cat "$COUNT") attacker moves;$summary;" \
@@ -177,7 +174,7 @@ check "hard links at the work files: bulletins holding the root-only file" 0 "$c
 check "hard links at the work files: the root-only file" "$secret_before" "$(stat -c '%U %G %a %s %Y' "$SECRET/shadow") $(sha256sum <"$SECRET/shadow")"
 check "hard links at the work files: nothing outside the bulletin directory changed" "" \
   "$(find "$E2E_DIR" -mindepth 1 -cnewer "$E2E_DIR/hardlink.marker" ! -path "$BULLETINS" ! -path "$BULLETINS/*" \
-    ! -path "$E2E_DIR/hardlink.*" ! -path "$SECRET/shadow" ! -path "$E2E_DIR/run*" -print)"
+    ! -path "$E2E_DIR/hardlink.*" ! -path "$SECRET/shadow" ! -path "$POOL" ! -path "$POOL/*" ! -path "$E2E_DIR/run*" -print)"
 # The only failures are refusals to read a work file that is not the run's; a work file written
 # over the attacker's link says that the link keeps the old content.
 if grep -v -e '^$' -e '^I/O error 5 (access denied) opening C:\\SF\\BULLETIN\\Temp[1-4]\.\(BBS\|CLR\): it \(is not the file this run put there\|was swapped for another file while it was opened\|has [0-9]* other name(s) (hard links) and lies in another user'"'"'s directory\), so it is not read$' \
