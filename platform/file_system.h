@@ -25,12 +25,19 @@ class InputFile {
   [[nodiscard]] virtual int Read(char* buffer, size_t capacity, size_t& got) = 0;
   [[nodiscard]] virtual int Close() = 0;
   // `call` runs inside a Read just before it would wait (a device with no bytes yet, a disk still
-  // to be read), never when the bytes are at hand; whatever it throws ends that Read.
-  virtual void CallBeforeWaiting(std::function<void()> call) = 0;
+  // to be read), never when the bytes are at hand; whatever it throws ends that Read. Returns the
+  // call it replaces, to be put back.
+  virtual std::function<void()> CallBeforeWaiting(std::function<void()> call) = 0;
   // True for a file on a disk, whose reads end by themselves (a device or a pipe may wait until a
   // signal ends the wait): it may be read on another thread than the one that acts on signals,
-  // one Read at a time.
+  // one Read at a time, or with ReadAt.
   [[nodiscard]] virtual bool IsPlainFile() const = 0;
+  // A plain file's bytes from `offset` on, up to `capacity` of them: fewer is not the end, `got` 0
+  // is. Reads of a file at their own offsets may run on several threads at once; a file read so is
+  // read with ReadAt alone. `before_waiting` runs on the reading thread just before the read would
+  // wait for the disk, as CallBeforeWaiting's call does for Read. A stream: kDosInvalidHandle.
+  [[nodiscard]] virtual int ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& got,
+                                   const std::function<void()>& before_waiting) = 0;
 };
 
 // A file being written in full under a temporary name of its own (see platform/temporary_name.h)

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "korval/scan/keyword_matcher.h"
@@ -39,8 +40,14 @@ class DrivenFile : public InputFile {
     ++Reads;
     return kDosOk;
   }
+  int ReadAt(uint64_t, char*, size_t, size_t& got, const std::function<void()>&) override {
+    got = 0;
+    return kDosInvalidHandle;
+  }
   int Close() override { return kDosOk; }
-  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
+  std::function<void()> CallBeforeWaiting(std::function<void()> call) override {
+    return std::exchange(BeforeWaiting, std::move(call));
+  }
   bool IsPlainFile() const override { return Plain; }
 
   void CloseGate() {

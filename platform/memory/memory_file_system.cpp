@@ -1,6 +1,7 @@
 #include "platform/memory/memory_file_system.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "platform/dos_error.h"
@@ -109,9 +110,22 @@ class MemoryInputFile : public InputFile {
       Disk.WhileWaiting();
       return kDosInterrupted;
     }
-    got = std::min({capacity, Disk.ReadChunk, Content.size() - Position});
-    std::copy_n(Content.data() + Position, got, buffer);
+    got = Give(Position, buffer, capacity, BeforeWaiting);
     Position += got;
+    return kDosOk;
+  }
+
+  int ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& got,
+             const std::function<void()>& before_waiting) override {
+    got = 0;
+    {
+      // Reads at offsets may come from several threads at once: they take turns at the disk's
+      // count and log of operations.
+      std::lock_guard<std::mutex> turn(Turns);
+      if (int error = CountOperation(Disk, FileOperation::kRead, ""); error != kDosOk) return error;
+    }
+    if (!Open || Device) return kDosInvalidHandle;
+    got = Give(offset, buffer, capacity, before_waiting);
     return kDosOk;
   }
 
@@ -123,17 +137,33 @@ class MemoryInputFile : public InputFile {
     return kDosOk;
   }
 
-  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
+  std::function<void()> CallBeforeWaiting(std::function<void()> call) override {
+    return std::exchange(BeforeWaiting, std::move(call));
+  }
 
   bool IsPlainFile() const override { return !Device; }
 
  private:
+  // Copies the bytes from `offset` on, after the wait of a plain file's slow read.
+  size_t Give(uint64_t offset, char* buffer, size_t capacity, const std::function<void()>& before_waiting) {
+    if (!Device && Disk.SlowReadOffsets.count(offset) != 0) {
+      if (before_waiting) before_waiting();
+      if (Disk.WhileReading) Disk.WhileReading();
+    }
+    if (offset >= Content.size()) return 0;
+    const size_t at = static_cast<size_t>(offset);
+    const size_t got = std::min({capacity, Disk.ReadChunk, Content.size() - at});
+    std::copy_n(Content.data() + at, got, buffer);
+    return got;
+  }
+
   MemoryFileSystem& Disk;
-  std::string Content;
+  const std::string Content;
   size_t Position = 0;
   bool Device;
   bool Open = true;
   std::function<void()> BeforeWaiting;
+  std::mutex Turns;
 };
 
 // "/a/./b/../c" as "/a/c".

@@ -109,7 +109,12 @@ class MemoryFileSystem : public FileSystem {
                                                   // pass it fails with kDosDiskWrite, writing nothing
   bool MarksUnsupported = false;                  // a file system without extended attributes
   std::map<std::string, int> SyncErrors;          // directories whose sync fails: with this DOS error
-  size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read returns
+  size_t ReadChunk = static_cast<size_t>(-1);     // the most bytes one Read or ReadAt returns
+  // A slow disk: a read of a plain file that begins at one of these offsets waits for its bytes.
+  // Its before-waiting call runs, then WhileReading on the thread that reads (a test holds the
+  // read there, or lets a signal come; reads at offsets may come from several threads at once).
+  std::set<uint64_t> SlowReadOffsets;
+  std::function<void()> WhileReading;
   // Files in Files that are devices (a pipe, a terminal): OpenForReading refuses them with error
   // 5, OpenStreamForReading reads their content. Past it a device waits for more: the file's
   // CallBeforeWaiting call runs, then WhileWaiting (a test sends its signal there) and the read

@@ -5,9 +5,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/memory/reads_in_turn.h"
 #include "platform/temporary_name.h"
 
 namespace {
@@ -788,6 +790,15 @@ TEST(MemoryFileSystem, ReadChunkShortensReads) {
   ASSERT_EQ(disk.OpenForReading("C:\\DATA", file), kDosOk);
   EXPECT_EQ(file->Read(buffer, 3, got), kDosOk);
   EXPECT_EQ(got, 3u);
+  // Reads at offsets alike, which leave Read's position.
+  const std::pair<uint64_t, std::string> reads_at[] = {{6, "ghij"}, {0, "abcd"}, {8, "ij"}, {10, ""}, {1ull << 40, ""}};
+  for (const auto& [offset, bytes] : reads_at) {
+    SCOPED_TRACE(offset);
+    ASSERT_EQ(file->ReadAt(offset, buffer, sizeof buffer, got, nullptr), kDosOk);
+    EXPECT_EQ(std::string(buffer, got), bytes);
+  }
+  EXPECT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(std::string(buffer, got), "defg");
 }
 
 TEST(MemoryFileSystem, ClosedFilesRefuseCalls) {
@@ -808,6 +819,63 @@ TEST(MemoryFileSystem, ClosedFilesRefuseCalls) {
   EXPECT_EQ(output->Commit(failed), kDosInvalidHandle);
   EXPECT_EQ(disk.Files.at("/dosc/BULL/X"), "");
   EXPECT_EQ(disk.OpenFiles, 0);
+}
+
+TEST(MemoryFileSystem, SlowReadsSayThatTheyWaitThenWait) {
+  MemoryFileSystem disk = TestDisk();
+  disk.AddFile("/dosc/DATA", "abcdefgh");
+  std::unique_ptr<InputFile> file;
+  ASSERT_EQ(disk.OpenForReading("C:\\DATA", file), kDosOk);
+  // A read at a slow offset says that it waits, then waits; Read's position counts as its offset.
+  disk.SlowReadOffsets = {4};
+  std::vector<std::string> steps;
+  disk.WhileReading = [&] { steps.push_back("waits"); };
+  (void)file->CallBeforeWaiting([&] { steps.push_back("Read's call"); });
+  const auto own_call = [&] { steps.push_back("the read's own call"); };
+  char buffer[4];
+  size_t got = 0;
+  ASSERT_EQ(file->ReadAt(0, buffer, sizeof buffer, got, own_call), kDosOk);
+  EXPECT_TRUE(steps.empty());
+  ASSERT_EQ(file->ReadAt(4, buffer, sizeof buffer, got, own_call), kDosOk);
+  EXPECT_EQ(std::string(buffer, got), "efgh");
+  EXPECT_EQ(steps, (std::vector<std::string>{"the read's own call", "waits"}));
+  steps.clear();
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_TRUE(steps.empty());
+  ASSERT_EQ(file->Read(buffer, sizeof buffer, got), kDosOk);
+  EXPECT_EQ(std::string(buffer, got), "efgh");
+  EXPECT_EQ(steps, (std::vector<std::string>{"Read's call", "waits"}));
+  // The call put in place is handed back, to be put back.
+  std::function<void()> earlier = file->CallBeforeWaiting(nullptr);
+  ASSERT_TRUE(earlier);
+  earlier();
+  EXPECT_EQ(steps.back(), "Read's call");
+}
+
+TEST(MemoryFileSystem, ReadsAtOffsetsFromTwoThreadsAreEachCountedAndCanFail) {
+  MemoryFileSystem disk = TestDisk();
+  std::string content;
+  for (int n = 0; n < 1000; ++n) content += static_cast<char>(n % 251);
+  disk.AddFile("/dosc/DATA", content);
+  std::unique_ptr<InputFile> file;
+  ASSERT_EQ(disk.OpenForReading("C:\\DATA", file), kDosOk);
+  const long operations = disk.Operations;
+  const ReadsInTurn seen = ReadInTurnOnTwoThreads(*file, content, 10);
+  EXPECT_EQ(seen.Wrong, 0);
+  EXPECT_EQ(disk.Operations, operations + 100);
+  EXPECT_EQ(disk.Events.size(), static_cast<size_t>(disk.Operations));
+  EXPECT_EQ(disk.Events.back().Operation, FileOperation::kRead);
+  // The one whose number is chosen fails, whichever thread makes it.
+  disk.FailOperationNumber = disk.Operations + 7;
+  disk.FailError = kInjected;
+  EXPECT_EQ(ReadInTurnOnTwoThreads(*file, content, 10).Wrong, 1);
+  // A stream has no offsets.
+  disk.AddFile("/dosc/PIPE", "abc");
+  disk.Devices.insert("/dosc/PIPE");
+  ASSERT_EQ(disk.OpenStreamForReading("C:\\PIPE", file), kDosOk);
+  char byte = 0;
+  size_t got = 0;
+  EXPECT_EQ(file->ReadAt(0, &byte, 1, got, nullptr), kDosInvalidHandle);
 }
 
 TEST(MemoryFileSystem, DeviceIsRefusedAsAFileAndWaitsAsAStream) {

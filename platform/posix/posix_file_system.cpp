@@ -25,12 +25,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <utility>
 
 #include "platform/dos_error.h"
@@ -148,7 +150,16 @@ class PosixInputFile : public InputFile {
   int Read(char* buffer, size_t capacity, size_t& got) override {
     got = 0;
     if (Fd < 0) return kDosInvalidHandle;
-    return Stream ? ReadStream(buffer, capacity, got) : ReadPlain(buffer, capacity, got);
+    return Stream ? ReadStream(buffer, capacity, got) : ReadPlain(kAtPosition, buffer, capacity, got, BeforeWaiting);
+  }
+
+  int ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& got,
+             const std::function<void()>& before_waiting) override {
+    got = 0;
+    if (Fd < 0 || Stream) return kDosInvalidHandle;
+    // No file reaches that far.
+    if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return kDosOk;
+    return ReadPlain(static_cast<off_t>(offset), buffer, capacity, got, before_waiting);
   }
 
   int Close() override {
@@ -160,32 +171,37 @@ class PosixInputFile : public InputFile {
     return kDosOk;
   }
 
-  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
+  std::function<void()> CallBeforeWaiting(std::function<void()> call) override {
+    return std::exchange(BeforeWaiting, std::move(call));
+  }
 
   bool IsPlainFile() const override { return !Stream; }
 
  private:
-  // The bytes the page cache holds already are taken without waiting; only a read that must go to
-  // the disk (RWF_NOWAIT says EAGAIN) calls BeforeWaiting first. A kernel or file system without
+  static constexpr off_t kAtPosition = -1;
+
+  // Reads at `offset`, or at the file's position (kAtPosition), which moves. The bytes the page
+  // cache holds already are taken without waiting; only a read that must go to the disk
+  // (RWF_NOWAIT says EAGAIN) calls `before_waiting` first. A kernel or file system without
   // RWF_NOWAIT calls it before every read.
-  int ReadPlain(char* buffer, size_t capacity, size_t& got) {
-    while (TryWithoutWaiting) {
-      iovec space{buffer, capacity};
-      const ssize_t count = preadv2(Fd, &space, 1, -1, RWF_NOWAIT);
+  int ReadPlain(off_t offset, char* buffer, size_t capacity, size_t& got, const std::function<void()>& before_waiting) {
+    iovec space{buffer, capacity};
+    while (TryWithoutWaiting.load(std::memory_order_relaxed)) {
+      const ssize_t count = preadv2(Fd, &space, 1, offset, RWF_NOWAIT);
       if (count >= 0) {
         got = static_cast<size_t>(count);
         return kDosOk;
       }
       if (errno == EAGAIN) break;
       if (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
-        TryWithoutWaiting = false;
+        TryWithoutWaiting.store(false, std::memory_order_relaxed);
       } else if (errno != EINTR) {
         return DosErrorFromErrno(errno);
       }
     }
-    if (BeforeWaiting) BeforeWaiting();
+    if (before_waiting) before_waiting();
     for (;;) {
-      const ssize_t count = read(Fd, buffer, capacity);
+      const ssize_t count = offset == kAtPosition ? read(Fd, buffer, capacity) : pread(Fd, buffer, capacity, offset);
       if (count >= 0) {
         got = static_cast<size_t>(count);
         return kDosOk;
@@ -228,8 +244,8 @@ class PosixInputFile : public InputFile {
   int Fd;
   bool Stream;
   int MostSilentSeconds;
-  bool TryWithoutWaiting = true;
-  const std::function<void()>& Follow;  // the file system's, which outlives its files
+  std::atomic<bool> TryWithoutWaiting = true;  // set by the first read that finds RWF_NOWAIT missing
+  const std::function<void()>& Follow;         // the file system's, which outlives its files
   std::function<void()> BeforeWaiting;
 };
 

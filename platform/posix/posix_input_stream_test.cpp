@@ -15,10 +15,13 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/memory/reads_in_turn.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/signal_flags.h"
@@ -249,6 +252,23 @@ TEST_F(PosixInputStreamTest, PipeCallsBeforeWaitingOnlyWhenItHasNoBytes) {
   close(writer);
 }
 
+// Writes the file and waits until its bytes are on the disk.
+void WriteToTheDisk(const fs::path& path, const std::string& content) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ASSERT_EQ(fsync(fd), 0);
+  close(fd);
+}
+
+// Drops the file's bytes from the page cache, so that a read must wait for the disk.
+void DropFromMemory(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+  close(fd);
+}
+
 // Whether this kernel and file system can read a plain file without waiting for the disk.
 bool ReadsWithoutWaiting(const fs::path& path) {
   const int fd = open(path.c_str(), O_RDONLY);
@@ -262,13 +282,7 @@ bool ReadsWithoutWaiting(const fs::path& path) {
 TEST_F(PosixInputStreamTest, PlainFileCallsBeforeWaitingOnlyForBytesStillOnTheDisk) {
   const fs::path path = Top.Path / "CALLERS.LOG";
   const std::string content(1 << 20, 'x');
-  {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    ASSERT_EQ(fsync(fd), 0);
-    close(fd);
-  }
+  WriteToTheDisk(path, content);
   const bool without_waiting = ReadsWithoutWaiting(path);
   PosixFileSystem disk(Drives());
   // Returns the calls made while the whole file is read, and the reads it took.
@@ -297,10 +311,7 @@ TEST_F(PosixInputStreamTest, PlainFileCallsBeforeWaitingOnlyForBytesStillOnTheDi
   }
   {
     SCOPED_TRACE("dropped from memory");
-    const int fd = open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
-    close(fd);
+    DropFromMemory(path);
     const int calls = read_all(reads);
     if (without_waiting) {
       EXPECT_GE(calls, 1);
@@ -309,6 +320,51 @@ TEST_F(PosixInputStreamTest, PlainFileCallsBeforeWaitingOnlyForBytesStillOnTheDi
       EXPECT_EQ(calls, reads);
     }
   }
+}
+
+TEST_F(PosixInputStreamTest, PlainFileReadsAtOffsetsFromTwoThreadsAtOnce) {
+  const fs::path path = Top.Path / "CALLERS.LOG";
+  std::string content(4 << 20, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  WriteToTheDisk(path, content);
+  const bool without_waiting = ReadsWithoutWaiting(path);
+  PosixFileSystem disk(Drives());
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "opened as a stream" : "opened as a file");
+    std::unique_ptr<InputFile> file;
+    ASSERT_EQ(
+        stream ? disk.OpenStreamForReading("C:\\CALLERS.LOG", file) : disk.OpenForReading("C:\\CALLERS.LOG", file),
+        kDosOk);
+    std::vector<char> buffer(100);
+    size_t got = 0;
+    const uint64_t size = content.size();
+    const std::pair<uint64_t, size_t> reads[] = {
+        {12345, 100}, {size - 10, 10}, {size, 0}, {size + 1000, 0}, {~0ull, 0}};
+    for (const auto& [offset, bytes] : reads) {
+      SCOPED_TRACE(offset);
+      ASSERT_EQ(file->ReadAt(offset, buffer.data(), buffer.size(), got, nullptr), kDosOk);
+      ASSERT_EQ(got, bytes);
+      EXPECT_EQ(std::string(buffer.data(), got), content.substr(std::min<uint64_t>(offset, size), bytes));
+    }
+    // Dropped from memory first: what waits for the disk says so on the thread that reads.
+    DropFromMemory(path);
+    const ReadsInTurn seen = ReadInTurnOnTwoThreads(*file, content, 64 * 1024);
+    EXPECT_EQ(seen.Wrong, 0);
+    EXPECT_EQ(seen.WaitsElsewhere, 0);
+    EXPECT_GE(seen.Waits, 1);
+    if (!without_waiting) {
+      EXPECT_EQ(seen.Waits, 64) << "each read may wait";
+    }
+    // Read goes on from where it was.
+    ASSERT_EQ(file->Read(buffer.data(), 8, got), kDosOk);
+    EXPECT_EQ(std::string(buffer.data(), got), content.substr(0, 8));
+  }
+  ASSERT_EQ(mkfifo((Top.Path / "PIPE").c_str(), 0600), 0);
+  std::unique_ptr<InputFile> pipe;
+  ASSERT_EQ(disk.OpenStreamForReading("C:\\PIPE", pipe), kDosOk);
+  char byte = 0;
+  size_t got = 0;
+  EXPECT_EQ(pipe->ReadAt(0, &byte, 1, got, nullptr), kDosInvalidHandle) << "a stream has no offsets";
 }
 
 TEST_F(PosixInputStreamTest, DeviceThatNeverEndsIsReadUntilASignalEndsTheRun) {

@@ -76,12 +76,16 @@ class WindowsInput : public InputFile {
     return CloseHandle(file) ? kDosOk : LastDosError();
   }
 
-  void CallBeforeWaiting(std::function<void()> call) override { BeforeWaiting = std::move(call); }
+  std::function<void()> CallBeforeWaiting(std::function<void()> call) override {
+    return std::exchange(BeforeWaiting, std::move(call));
+  }
 
  protected:
   HANDLE File;
   std::function<void()> BeforeWaiting;
 };
+
+constexpr DWORD kMostReadAtOnce = 1 << 30;
 
 class WindowsInputFile : public WindowsInput {
  public:
@@ -90,16 +94,33 @@ class WindowsInputFile : public WindowsInput {
   bool IsPlainFile() const override { return true; }
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
+    return ReadFrom(nullptr, buffer, capacity, got, BeforeWaiting);
+  }
+
+  // A handle opened without FILE_FLAG_OVERLAPPED reads at the request's offset and returns when
+  // done; it also moves the position Read reads from, so the two are not mixed.
+  int ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& got,
+             const std::function<void()>& before_waiting) override {
+    OVERLAPPED request{};
+    request.Offset = static_cast<DWORD>(offset);
+    request.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return ReadFrom(&request, buffer, capacity, got, before_waiting);
+  }
+
+ private:
+  int ReadFrom(OVERLAPPED* request, char* buffer, size_t capacity, size_t& got,
+               const std::function<void()>& before_waiting) {
     got = 0;
     if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
     // Windows cannot tell beforehand whether the bytes are in memory: any read may wait.
-    if (BeforeWaiting) BeforeWaiting();
+    if (before_waiting) before_waiting();
     DWORD count = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(capacity, 1 << 30));
-    if (!ReadFile(File, buffer, chunk, &count, nullptr)) {
-      // The end of a pipe is the end of the file.
-      if (GetLastError() == ERROR_BROKEN_PIPE) return kDosOk;
-      return LastDosError();
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(capacity, kMostReadAtOnce));
+    if (!ReadFile(File, buffer, chunk, &count, request)) {
+      // The end of a pipe, or of a file read at an offset, is the end of the file.
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return kDosOk;
+      return DosErrorFromWindows(error);
     }
     got = count;
     return kDosOk;
@@ -120,27 +141,54 @@ class WindowsStreamFile : public WindowsInput {
   bool IsPlainFile() const override { return OnDisk; }
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
+    const int error = ReadFrom(Done, Offset, buffer, capacity, got, BeforeWaiting);
+    Offset += got;
+    return error;
+  }
+
+  // Each read waits for an event of its own, so that reads on several threads do not end each
+  // other's waits.
+  int ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& got,
+             const std::function<void()>& before_waiting) override {
+    got = 0;
+    if (!OnDisk) return kDosInvalidHandle;
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (done == nullptr) return LastDosError();
+    int error = kDosOk;
+    try {
+      error = ReadFrom(done, offset, buffer, capacity, got, before_waiting);
+    } catch (...) {
+      CloseHandle(done);
+      throw;
+    }
+    CloseHandle(done);
+    return error;
+  }
+
+ private:
+  int ReadFrom(HANDLE done, uint64_t offset, char* buffer, size_t capacity, size_t& got,
+               const std::function<void()>& before_waiting) {
     got = 0;
     if (File == INVALID_HANDLE_VALUE) return kDosInvalidHandle;
     if (PendingStopCode() != 0) return kDosInterrupted;
     OVERLAPPED request{};
-    request.Offset = static_cast<DWORD>(Offset);
-    request.OffsetHigh = static_cast<DWORD>(Offset >> 32);
-    request.hEvent = Done;
+    request.Offset = static_cast<DWORD>(offset);
+    request.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    request.hEvent = done;
     DWORD count = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(capacity, 1 << 30));
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(capacity, kMostReadAtOnce));
     if (!ReadFile(File, buffer, chunk, &count, &request)) {
       DWORD error = GetLastError();
       if (error == ERROR_IO_PENDING) {
         try {
-          if (BeforeWaiting) BeforeWaiting();
+          if (before_waiting) before_waiting();
         } catch (...) {
           // The request writes into `buffer` and `request` until it is cancelled and done.
           CancelIoEx(File, &request);
           GetOverlappedResult(File, &request, &count, TRUE);
           throw;
         }
-        const HANDLE waits[] = {Done, ConsoleEventWakeup()};
+        const HANDLE waits[] = {done, ConsoleEventWakeup()};
         const DWORD bound =
             MostSilentSeconds == kNoSilenceBound ? INFINITE : static_cast<DWORD>(MostSilentSeconds) * 1000;
         const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, bound);
@@ -149,7 +197,6 @@ class WindowsStreamFile : public WindowsInput {
           // A read that completed as it was cancelled keeps its bytes.
           if (GetOverlappedResult(File, &request, &count, TRUE) && count > 0 && woken == WAIT_TIMEOUT) {
             got = count;
-            Offset += count;
             return kDosOk;
           }
           return woken == WAIT_TIMEOUT ? kDosDeviceReadFault : kDosInterrupted;
@@ -161,11 +208,9 @@ class WindowsStreamFile : public WindowsInput {
       if (error != ERROR_SUCCESS) return DosErrorFromWindows(error);
     }
     got = count;
-    Offset += count;
     return kDosOk;
   }
 
- private:
   HANDLE Done;  // set when a read completes
   bool OnDisk;
   int MostSilentSeconds;

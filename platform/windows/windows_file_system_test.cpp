@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/memory/reads_in_turn.h"
 #include "platform/temporary_name.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/windows_text.h"
@@ -444,6 +447,11 @@ TEST_F(WindowsFileSystemTest, StreamFromAPipeWaitsForBytesUntilCtrlC) {
   std::unique_ptr<InputFile> stream;
   ASSERT_EQ(Disk->OpenStreamForReading(Utf8FromWide(name), stream), 0);
   EXPECT_FALSE(stream->IsPlainFile()) << "its reads may wait until Ctrl-C";
+  {
+    char byte = 0;
+    size_t none = 0;
+    EXPECT_EQ(stream->ReadAt(0, &byte, 1, none, nullptr), kDosInvalidHandle) << "a pipe has no offsets";
+  }
   ASSERT_FALSE(ConnectNamedPipe(server, nullptr));
   ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
   ExpectPassedThrough(server, *stream, "NODE 1\r\n");
@@ -509,6 +517,35 @@ TEST_F(WindowsFileSystemTest, StreamFromAFileReadsItWhole) {
   EXPECT_EQ(Disk->OpenStreamForReading("NONE.LOG", missing), kDosFileNotFound);
   MakeDirectory(L"LOGS");
   EXPECT_EQ(Disk->OpenStreamForReading("LOGS", missing), kDosAccessDenied);
+}
+
+TEST_F(WindowsFileSystemTest, PlainFileReadsAtOffsetsFromTwoThreadsAtOnce) {
+  ClearConsoleEvents();
+  std::string content(1 << 20, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+  Put(L"CALLERS.LOG", content);
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "opened as a stream" : "opened as a file");
+    std::unique_ptr<InputFile> file;
+    ASSERT_EQ(
+        stream ? Disk->OpenStreamForReading("K:\\CALLERS.LOG", file) : Disk->OpenForReading("K:\\CALLERS.LOG", file),
+        kDosOk);
+    std::vector<char> buffer(100);
+    size_t got = 0;
+    const uint64_t size = content.size();
+    const std::pair<uint64_t, size_t> reads[] = {{12345, 100}, {size - 10, 10}, {size, 0}, {size + 1000, 0}};
+    for (const auto& [offset, bytes] : reads) {
+      SCOPED_TRACE(offset);
+      ASSERT_EQ(file->ReadAt(offset, buffer.data(), buffer.size(), got, nullptr), kDosOk);
+      ASSERT_EQ(got, bytes);
+      EXPECT_EQ(std::string(buffer.data(), got), content.substr(std::min<uint64_t>(offset, size), bytes));
+    }
+    // Blocks of 64 KiB in turn by two threads; a read that may wait says so on its own thread.
+    const ReadsInTurn seen = ReadInTurnOnTwoThreads(*file, content, 64 * 1024);
+    EXPECT_EQ(seen.Wrong, 0);
+    EXPECT_EQ(seen.WaitsElsewhere, 0);
+    EXPECT_EQ(file->Close(), kDosOk);
+  }
 }
 
 }  // namespace
