@@ -1,5 +1,6 @@
 // Speed of the callers log scan per match path, in bytes of log per second:
-//   ScanText     the whole scan of a log held in memory, block by block (copy, Ctrl-Z, lines)
+//   ScanText     the whole scan of a log held in memory, block by block as the scan's LogReader
+//                takes them, its lane inline (copy, Ctrl-Z, lines)
 //   TallyLines   lines and keywords of the text alone
 //   LongLine     a log without CR: one line of which 79 characters are searched
 //   ShortLines   lines of 0 to 13 characters (blank lines and a word or two), as a log of a board
@@ -11,7 +12,7 @@
 
 #include "bench/callers_log_generator.h"
 #include "korval/scan/keyword_matcher.h"
-#include "korval/scan/log_blocks.h"
+#include "korval/scan/log_reader.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // The callers-log scan on any bytes, every matcher path and block sizes taken from the input (one
-// of them about the matcher's stride of 64 bytes), against a plain rule: split the log the DOS
-// way, upper-case each line's first 79 characters and look for each keyword with a plain search.
-// Line and keyword counts must be equal.
+// of them about the matcher's stride of 64 bytes), read by the scan's LogReader with its lane
+// inline and once on a thread, against a plain rule: split the log the DOS way, upper-case each
+// line's first 79 characters and look for each keyword with a plain search. Line and keyword
+// counts must be equal.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "korval/scan/keyword_matcher.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/scan/log_blocks.h"
+#include "korval/scan/log_reader.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -56,5 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
     }
   }
+  // The lane's hand-off as the scan of a file makes it, on a thread beside this one.
+  KeywordTally tally = TallyLogText(log, FastestMatchPath(), size_t{63} + data[0] % 3, LaneRun::kOnThread);
+  if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
   return 0;
 }

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/ascii.h"
 
-LogBlocks StartLogBlocks(MatchPath path, size_t block_size) {
+LogBlocks StartLogBlocks(MatchPath path, size_t block_size, size_t buffers) {
   LogBlocks blocks;
   blocks.Path = path;
   blocks.BlockSize = std::max<size_t>(block_size, 1);
+  blocks.Buffers.resize(std::max<size_t>(buffers, 1));
   for (std::vector<char>& buffer : blocks.Buffers) buffer.resize(kMostKept + blocks.BlockSize + kTextPadding);
   return blocks;
 }
@@ -101,24 +103,4 @@ void EndLogBlocks(LogBlocks& blocks) {
   if (blocks.Kept > 0) TallyLine(blocks.Path, std::string_view(blocks.KeptText.data(), blocks.Kept), blocks.Tally);
   blocks.Kept = 0;
   blocks.Ended = true;
-}
-
-KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size) {
-  // A block as long as the log takes it as a longer one would, in buffers that cost less to make.
-  block_size = std::min(block_size, std::max<size_t>(log.size(), 1));
-  LogBlocks blocks = StartLogBlocks(path, block_size);
-  // The buffers in turn, as the scan of a file reads them.
-  for (size_t at = 0, block = 0; at < log.size() && !blocks.Ended; at += block_size, ++block) {
-    size_t got = std::min(block_size, log.size() - at);
-    const int buffer = static_cast<int>(block % 2);
-    char* space = BlockSpace(blocks, buffer);
-    std::memcpy(space, log.data() + at, got);
-    if (buffer == 0) {
-      TakeBlock(blocks, got, buffer);
-    } else {
-      TakeBlockAround(blocks, buffer, TakeInnerLines(path, space, got, HoldsCtrlZ(space, got)));
-    }
-  }
-  EndLogBlocks(blocks);
-  return blocks.Tally;
 }

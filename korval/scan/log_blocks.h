@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string_view>
 #include <vector>
 
 #include "korval/scan/keyword_matcher.h"
@@ -14,15 +13,15 @@ constexpr size_t kCallersLogBlockSize = 1024 * 1024;
 // The most bytes of a line start kept for the next block: one less than its searched part.
 constexpr size_t kMostKept = kSearchedColumns - 1;
 
-// The callers log taken block by block, in two reused buffers, so that the next block can be read
-// into one while the block in the other is taken. Lines run across blocks: the start of a line
-// whose searched part is not complete yet is kept (at most 78 bytes) and put in front of the next
-// block, and the state says what that block's first bytes mean.
+// The callers log taken block by block, in reused buffers, one for each lane that reads blocks
+// (see LogReader), so that the next blocks can be read while one is taken. Lines run across
+// blocks: the start of a line whose searched part is not complete yet is kept (at most 78 bytes)
+// and put in front of the next block, and the state says what that block's first bytes mean.
 struct LogBlocks {
   MatchPath Path = MatchPath::kPortable;
   size_t BlockSize = 0;
   // Each: room for the kept line start, a block, padding.
-  std::array<std::vector<char>, 2> Buffers;
+  std::vector<std::vector<char>> Buffers;
   std::array<char, kMostKept> KeptText{};
   size_t Kept = 0;
   bool AfterCr = false;      // the last byte taken was a CR: an LF next still belongs to it
@@ -31,9 +30,9 @@ struct LogBlocks {
   KeywordTally Tally;
 };
 
-LogBlocks StartLogBlocks(MatchPath path, size_t block_size = kCallersLogBlockSize);
+LogBlocks StartLogBlocks(MatchPath path, size_t block_size = kCallersLogBlockSize, size_t buffers = 2);
 
-// Where a block goes in buffer 0 or 1, and how many bytes it may have.
+// Where a block goes in one of the buffers, and how many bytes it may have.
 char* BlockSpace(LogBlocks& blocks, int buffer = 0);
 size_t BlockCapacity(const LogBlocks& blocks);
 
@@ -65,7 +64,3 @@ void TakeBlockAround(LogBlocks& blocks, int buffer, const InnerLines& inner);
 
 // Counts the last line when the log ends without a CR after it.
 void EndLogBlocks(LogBlocks& blocks);
-
-// The whole log text fed in blocks of `block_size` bytes, into the two buffers in turn, and taken
-// in turn whole and inner lines first, as the scan takes them.
-KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size = kCallersLogBlockSize);

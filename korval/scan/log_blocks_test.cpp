@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "korval/scan/keyword_table.h"
+#include "korval/scan/log_reader.h"
 #include "korval/scan/scan_callers_log.h"
 
 namespace {
@@ -180,6 +181,9 @@ TEST(TallyLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
         SCOPED_TRACE(std::string(MatchPathName(path)) + ", round " + std::to_string(round) + ", block " +
                      std::to_string(block));
         ExpectSameTally(TallyLogText(log, path, block), expected);
+        // The lane on a thread of its own, as the scan of a file runs it (for blocks that take a
+        // test no longer than a moment).
+        if (block >= 63) ExpectSameTally(TallyLogText(log, path, block, LaneRun::kOnThread), expected);
       }
     }
   }

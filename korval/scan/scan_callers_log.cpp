@@ -1,12 +1,14 @@
 #include "korval/scan/scan_callers_log.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "korval/node_info.h"
 #include "korval/scan/log_blocks.h"
-#include "korval/scan/second_lane.h"
+#include "korval/scan/log_reader.h"
 #include "korval/scan/stat_table.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
@@ -58,6 +60,15 @@ void TurnMark(Console& console, ProgressFigure& figure) {
   console.Write(kTurningMark.substr(turn, 1));
 }
 
+// Once per block: the line number when it grew, else the mark while a line goes on.
+void ShowProgress(Console& console, const LogBlocks& blocks, ProgressFigure& figure) {
+  if (blocks.Tally.Lines == figure.Shown && blocks.PassingOver) {
+    TurnMark(console, figure);
+  } else {
+    ShowLineNumber(console, blocks.Tally.Lines, figure);
+  }
+}
+
 }  // namespace
 
 void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
@@ -88,70 +99,24 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   console.SetColour(kWhite);
   table.LineCount = 0;
 
-  LogBlocks blocks = StartLogBlocks(match_path);
+  const bool plain = log->IsPlainFile();
+  LogReader reader(std::move(log), match_path, plain ? std::function<void()>(present) : present_stream);
   ProgressFigure figure;
-  auto show_progress = [&] {
-    if (blocks.Tally.Lines == figure.Shown && blocks.PassingOver) {
-      TurnMark(console, figure);
-    } else {
-      ShowLineNumber(console, blocks.Tally.Lines, figure);
-    }
-  };
-  auto read_block = [&](size_t& got) {
-    if (int error = log->Read(BlockSpace(blocks, 0), BlockCapacity(blocks), got); error != kDosOk) {
+  for (bool more = true; more;) {
+    if (int error = reader.TakeNext(more); error != kDosOk) {
       const std::string silent =
           ": it sent nothing for " + std::to_string(wait_seconds) + " seconds (KORVAL_LOCK_WAIT)";
       StopOnIoError(console, error, "reading", error == kDosDeviceReadFault ? path + silent : path);
     }
-  };
-  // A plain file is read and taken in two lanes: the first block and every other one after it
-  // here, the others on a second thread.
-  std::unique_ptr<SecondLane> lane = StartSecondLane(*log, match_path, present);
-  size_t got = 0;
-  if (!lane) {
-    if (log->IsPlainFile()) {
-      log->CallBeforeWaiting(present);
-    } else {
-      log->CallBeforeWaiting(present_stream);
-    }
-    for (read_block(got); got != 0 && !blocks.Ended; read_block(got)) {
-      TakeBlock(blocks, got, 0);
-      show_progress();
-    }
-  } else {
-    for (read_block(got); got != 0;) {
-      char* mine = BlockSpace(blocks, 0);
-      const bool ctrl_z = HoldsCtrlZ(mine, got);
-      // The lane's block is read while this one is taken, unless this one ends the log.
-      if (!ctrl_z) lane->Ask(BlockSpace(blocks, 1), BlockCapacity(blocks));
-      TakeBlockAround(blocks, 0, TakeInnerLines(match_path, mine, got, ctrl_z));
-      show_progress();
-      if (ctrl_z) break;
-      size_t theirs = 0;
-      bool their_ctrl_z = false;
-      if (int error = lane->TakeRead(theirs, their_ctrl_z); error != kDosOk) {
-        StopOnIoError(console, error, "reading", path);
-      }
-      if (theirs == 0) break;
-      // The next block here is read while the lane takes its own; a failure to read it is told
-      // once the lane's block is taken, in the order of the log.
-      got = 0;
-      const int next_error = their_ctrl_z ? kDosOk : log->Read(mine, BlockCapacity(blocks), got);
-      TakeBlockAround(blocks, 1, lane->TakeLines());
-      show_progress();
-      if (next_error != kDosOk) StopOnIoError(console, next_error, "reading", path);
-    }
+    ShowProgress(console, reader.Blocks(), figure);
   }
-  // No block is under way when the log is closed.
-  lane.reset();
-  EndLogBlocks(blocks);
   EraseMark(console, figure);
-  ShowLineNumber(console, blocks.Tally.Lines, figure);
-  if (int error = log->Close(); error != kDosOk) StopOnIoError(console, error, "closing", path);
+  const KeywordTally& tally = reader.Blocks().Tally;
+  ShowLineNumber(console, tally.Lines, figure);
+  if (int error = reader.Close(); error != kDosOk) StopOnIoError(console, error, "closing", path);
 
-  table.LineCount = blocks.Tally.Lines;
-  for (int k = 1; k <= kKeywordCount; ++k)
-    table.Counts[static_cast<size_t>(k)] += blocks.Tally.Counts[static_cast<size_t>(k)];
+  table.LineCount = tally.Lines;
+  for (int k = 1; k <= kKeywordCount; ++k) table.Counts[static_cast<size_t>(k)] += tally.Counts[static_cast<size_t>(k)];
   FinishStatTable(config, table);
 
   console.MoveTo(2, kSearchesRow);

@@ -1,0 +1,297 @@
+#include "korval/scan/log_reader.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/dos_error.h"
+#include "platform/side_thread.h"
+
+namespace {
+
+// The lanes a plain file is read in: the caller's and one beside it.
+constexpr size_t kPlainFileLanes = 2;
+
+// Reads the block at `offset` whole: `capacity` bytes, fewer only where the file ends or after the
+// read that brought a Ctrl-Z (`ctrl_z`), past which nothing belongs to the log.
+int ReadBlockAt(InputFile& file, uint64_t offset, char* space, size_t capacity, size_t& got, bool& ctrl_z,
+                const std::function<void()>& before_waiting) {
+  got = 0;
+  ctrl_z = false;
+  while (got < capacity && !ctrl_z) {
+    size_t piece = 0;
+    if (int error = file.ReadAt(offset + got, space + got, capacity - got, piece, before_waiting); error != kDosOk) {
+      return error;
+    }
+    if (piece == 0) break;
+    ctrl_z = HoldsCtrlZ(space + got, piece);
+    got += piece;
+  }
+  return kDosOk;
+}
+
+// A block as a lane read it and took its inner lines.
+struct LaneBlock {
+  int Error = kDosOk;
+  std::exception_ptr Thrown;  // what the read threw
+  size_t Got = 0;
+  bool CtrlZ = false;
+  InnerLines Lines;
+};
+
+LaneBlock ReadAndTakeInnerLines(InputFile& file, MatchPath path, uint64_t offset, char* space, size_t capacity,
+                                const std::function<void()>& before_waiting) {
+  LaneBlock block;
+  try {
+    block.Error = ReadBlockAt(file, offset, space, capacity, block.Got, block.CtrlZ, before_waiting);
+  } catch (...) {
+    block.Thrown = std::current_exception();
+  }
+  if (block.Error == kDosOk && !block.Thrown) block.Lines = TakeInnerLines(path, space, block.Got, block.CtrlZ);
+  return block;
+}
+
+// A callers log held in memory, read as a plain file.
+class TextFile : public InputFile {
+ public:
+  explicit TextFile(std::string_view text) : Text(text) {}
+
+  int Read(char* buffer, size_t capacity, size_t& got) override {
+    (void)ReadAt(Position, buffer, capacity, got, BeforeWaiting);
+    Position += got;
+    return kDosOk;
+  }
+  int ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& got, const std::function<void()>&) override {
+    got = offset < Text.size() ? std::min<size_t>(capacity, Text.size() - static_cast<size_t>(offset)) : 0;
+    if (got > 0) std::memcpy(buffer, Text.data() + offset, got);
+    return kDosOk;
+  }
+  int Close() override { return kDosOk; }
+  std::function<void()> CallBeforeWaiting(std::function<void()> call) override {
+    return std::exchange(BeforeWaiting, std::move(call));
+  }
+  bool IsPlainFile() const override { return true; }
+
+ private:
+  std::string_view Text;
+  size_t Position = 0;
+  std::function<void()> BeforeWaiting;
+};
+
+}  // namespace
+
+// A lane beside the caller's. On a thread, it reads and takes each block it is asked for while the
+// caller goes on; inline, the caller's Take does that work.
+class LogReader::Lane {
+ public:
+  // Throws std::system_error when a thread is asked for and none can be started.
+  Lane(InputFile& file, MatchPath path, uint64_t first_block, bool on_thread)
+      : NextBlock(first_block), File(file), Path(path) {
+    if (on_thread) Thread = StartSideThread([this] { ReadWhenAsked(); });
+  }
+
+  ~Lane() {
+    if (!Thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> hold(Lock);
+      Quit = true;
+    }
+    Changed.notify_all();
+    Thread.join();
+  }
+
+  Lane(const Lane&) = delete;
+  Lane& operator=(const Lane&) = delete;
+
+  // Starts on the `capacity` bytes at `offset`, into `space`; the block before was taken.
+  void Ask(uint64_t offset, char* space, size_t capacity) {
+    {
+      std::lock_guard<std::mutex> hold(Lock);
+      Offset = offset;
+      Space = space;
+      Capacity = capacity;
+      Begin = true;
+      Waits = false;
+      Done = false;
+    }
+    Changed.notify_all();
+  }
+
+  // The block asked, once read and its inner lines taken. `before_waiting` runs here, on the
+  // caller's thread, when the lane's read waits meanwhile. What the read threw is thrown here.
+  LaneBlock Take(const std::function<void()>& before_waiting) {
+    LaneBlock block;
+    if (!Thread.joinable()) {
+      Begin = false;
+      block = ReadAndTakeInnerLines(File, Path, Offset, Space, Capacity, before_waiting);
+    } else {
+      std::unique_lock<std::mutex> hold(Lock);
+      Changed.wait(hold, [this] { return Done || Waits; });
+      if (!Done) {
+        Waits = false;
+        hold.unlock();
+        if (before_waiting) before_waiting();
+        hold.lock();
+        Changed.wait(hold, [this] { return Done; });
+      }
+      Done = false;
+      block = std::move(Block);
+    }
+    if (block.Thrown) std::rethrow_exception(block.Thrown);
+    return block;
+  }
+
+  // The caller's alone: the block this lane reads next, and whether one asked is yet to be taken.
+  uint64_t NextBlock;
+  bool Asked = false;
+
+ private:
+  void ReadWhenAsked() {
+    // The lane's read only tells the caller that it waits; the caller acts on it (Take).
+    const std::function<void()> tell_waits = [this] {
+      {
+        std::lock_guard<std::mutex> hold(Lock);
+        Waits = true;
+      }
+      Changed.notify_all();
+    };
+    std::unique_lock<std::mutex> hold(Lock);
+    for (;;) {
+      Changed.wait(hold, [this] { return Begin || Quit; });
+      if (Quit) return;
+      Begin = false;
+      const uint64_t offset = Offset;
+      char* space = Space;
+      const size_t capacity = Capacity;
+      hold.unlock();
+      LaneBlock block = ReadAndTakeInnerLines(File, Path, offset, space, capacity, tell_waits);
+      hold.lock();
+      Block = std::move(block);
+      Done = true;
+      hold.unlock();
+      Changed.notify_all();
+      hold.lock();
+    }
+  }
+
+  InputFile& File;
+  const MatchPath Path;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  // Guarded by Lock (inline, the caller's alone):
+  uint64_t Offset = 0;
+  char* Space = nullptr;
+  size_t Capacity = 0;
+  bool Begin = false;  // a block is asked and not begun
+  bool Waits = false;  // the read under way waits
+  bool Done = false;   // Block is the block asked
+  bool Quit = false;   // begin no other block
+  LaneBlock Block;
+  // Started last, once the members it uses are there; none when inline.
+  std::thread Thread;
+};
+
+LogReader::LogReader(std::unique_ptr<InputFile> file, MatchPath path, std::function<void()> before_waiting, LaneRun run,
+                     size_t block_size)
+    : File(std::move(file)), Plain(File->IsPlainFile()), Run(run), BeforeWaiting(std::move(before_waiting)),
+      Taken(StartLogBlocks(path, block_size, Plain ? kPlainFileLanes : 1)) {
+  // A stream is read with Read, which makes the file's own call before it waits.
+  if (!Plain) EarlierCall = File->CallBeforeWaiting(BeforeWaiting);
+  CallToPutBack = !Plain;
+}
+
+LogReader::~LogReader() { EndLanes(); }
+
+void LogReader::EndLanes() {
+  Lanes.clear();
+  if (CallToPutBack) {
+    (void)File->CallBeforeWaiting(std::move(EarlierCall));
+    CallToPutBack = false;
+  }
+}
+
+int LogReader::Close() {
+  EndLanes();
+  return File->Close();
+}
+
+int LogReader::TakeNext(bool& more) {
+  more = false;
+  if (Taken.Ended) return kDosOk;
+  bool ends = false;
+  if (int error = Plain ? TakePlainBlock(ends) : TakeRead(ends); error != kDosOk) return error;
+  if (ends) EndLogBlocks(Taken);
+  more = !ends;
+  return kDosOk;
+}
+
+int LogReader::TakeRead(bool& ends) {
+  size_t got = 0;
+  if (int error = File->Read(BlockSpace(Taken, 0), BlockCapacity(Taken), got); error != kDosOk) return error;
+  TakeBlock(Taken, got, 0);
+  ends = got == 0 || Taken.Ended;
+  return kDosOk;
+}
+
+int LogReader::TakePlainBlock(bool& ends) {
+  const uint64_t number = Next++;
+  const size_t lane = static_cast<size_t>(number % kPlainFileLanes);
+  // The lanes are asked for blocks only once the first was whole: a log of one block is read by
+  // the caller alone. They are asked before the caller's own read, so that both run at once.
+  if (number > 0) AskFreeLanes();
+  const size_t capacity = BlockCapacity(Taken);
+  char* space = BlockSpace(Taken, static_cast<int>(lane));
+  LaneBlock block;
+  if (lane == 0) {
+    if (int error = ReadBlockAt(*File, number * capacity, space, capacity, block.Got, block.CtrlZ, BeforeWaiting);
+        error != kDosOk) {
+      return error;
+    }
+    block.Lines = TakeInnerLines(Taken.Path, space, block.Got, block.CtrlZ);
+  } else {
+    Lane& beside = *Lanes[lane - 1];
+    block = beside.Take(BeforeWaiting);
+    beside.Asked = false;
+    if (block.Error != kDosOk) return block.Error;
+  }
+  TakeBlockAround(Taken, static_cast<int>(lane), block.Lines);
+  ends = block.Got < capacity || block.CtrlZ;
+  return kDosOk;
+}
+
+void LogReader::AskFreeLanes() {
+  if (Lanes.empty()) {
+    const bool on_thread = Run == LaneRun::kOnThread && std::thread::hardware_concurrency() >= 2;
+    for (size_t lane = 1; lane < kPlainFileLanes; ++lane) {
+      try {
+        Lanes.push_back(std::make_unique<Lane>(*File, Taken.Path, lane, on_thread));
+      } catch (const std::system_error&) {
+        Lanes.push_back(std::make_unique<Lane>(*File, Taken.Path, lane, false));
+      }
+    }
+  }
+  const size_t capacity = BlockCapacity(Taken);
+  for (size_t lane = 1; lane < kPlainFileLanes; ++lane) {
+    Lane& beside = *Lanes[lane - 1];
+    if (beside.Asked) continue;
+    beside.Ask(beside.NextBlock * capacity, BlockSpace(Taken, static_cast<int>(lane)), capacity);
+    beside.Asked = true;
+    beside.NextBlock += kPlainFileLanes;
+  }
+}
+
+KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size, LaneRun run) {
+  // A block as long as the log takes it as a longer one would, in buffers that cost less to make.
+  block_size = std::min(block_size, std::max<size_t>(log.size(), 1));
+  LogReader reader(std::make_unique<TextFile>(log), path, nullptr, run, block_size);
+  // A text in memory is read without a failure.
+  for (bool more = true; more;) {
+    if (reader.TakeNext(more) != kDosOk) break;
+  }
+  return reader.Blocks().Tally;
+}
