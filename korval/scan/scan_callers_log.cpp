@@ -109,6 +109,9 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
       StopOnIoError(console, error, "reading", error == kDosDeviceReadFault ? path + silent : path);
     }
     ShowProgress(console, reader.Blocks(), figure);
+    // As every console call, this acts first on a signal that waits (Ctrl-Break, a request to end
+    // the run), so the run ends here, before another block is asked and read; the colour stays.
+    if (more) console.SetColour(kWhite);
   }
   EraseMark(console, figure);
   const KeywordTally& tally = reader.Blocks().Tally;

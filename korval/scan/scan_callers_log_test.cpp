@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "korval/node_info.h"
 #include "korval/run_config.h"
+#include "korval/scan/log_blocks.h"
 #include "korval/scan/stat_table.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
@@ -197,6 +200,50 @@ TEST(ScanCallersLog, ALogThatSendsNothingEndsTheRunAfterTheWait) {
     EXPECT_EQ(fixture.Row(7), " " + kLabel + "3") << "what came before the wait is counted";
     EXPECT_EQ(fixture.Files.OpenFiles, 0);
   }
+}
+
+// The console of a run whose signal (a request to end it) comes while the scan waits for a read:
+// right after the frame is presented before the wait, which is when the read goes on.
+class SignalDuringWaitConsole : public MemoryConsole {
+ public:
+  void PresentBeforeWait() override {
+    MemoryConsole::PresentBeforeWait();
+    PendingSignalExit = 143;
+    {
+      std::lock_guard<std::mutex> hold(Lock);
+      Presented = true;
+    }
+    Changed.notify_all();
+  }
+  void AwaitPresent() {
+    std::unique_lock<std::mutex> hold(Lock);
+    Changed.wait(hold, [this] { return Presented; });
+  }
+
+ private:
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Presented = false;
+};
+
+TEST(ScanCallersLog, SignalDuringASlowReadOfTheLaneEndsTheRunBeforeAnotherRead) {
+  // One line across four blocks: the progress row changes nothing from block to block, so no
+  // console call of its own would see the signal.
+  MemoryFileSystem files;
+  files.AddFile("/logs/Callers.Log", std::string(4 * kCallersLogBlockSize, 'x'));
+  // The second block, the lane's, waits for the disk until the scan waits for it too.
+  SignalDuringWaitConsole console;
+  files.SlowReadOffsets = {kCallersLogBlockSize};
+  files.WhileReading = [&console] { console.AwaitPresent(); };
+  RunConfig config;
+  const NodeInfo node{"/logs/", "/bulletins/"};
+  StatTable table;
+  EXPECT_EQ(StopCode([&] { ScanCallersLog(console, files, config, node, table, kNoSilenceBound); }), 143);
+  long reads = 0;
+  for (const FileEvent& event : files.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
+  EXPECT_EQ(reads, 2) << "no read after the two blocks read when the signal came";
+  EXPECT_EQ(console.Presents, 1);
+  EXPECT_EQ(files.OpenFiles, 0);
 }
 
 TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
