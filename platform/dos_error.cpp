@@ -40,6 +40,7 @@ std::string_view DosErrorName(int dos_error) {
     case kDosAccessDenied: return "access denied";
     case kDosInvalidHandle: return "invalid file handle";
     case kDosNotEnoughMemory: return "not enough memory";
+    case kDosInvalidData: return "invalid data";
     case kDosInvalidDrive: return "invalid drive";
     case kDosNotSameDevice: return "not the same drive";
     case kDosWriteProtected: return "disk is write-protected";

@@ -10,6 +10,8 @@ constexpr int kDosTooManyOpenFiles = 4;
 constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
 constexpr int kDosNotEnoughMemory = 8;
+// A file's content is not what it must be (a file korval keeps for itself, hand-edited or cut short).
+constexpr int kDosInvalidData = 13;
 constexpr int kDosInvalidDrive = 15;
 constexpr int kDosNotSameDevice = 17;
 // The disk, or the file system, takes no changes (a write-protected floppy, a read-only mount).

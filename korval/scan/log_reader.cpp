@@ -233,6 +233,7 @@ int LogReader::TakeNext(bool& more) {
 int LogReader::TakeRead(bool& ends) {
   size_t got = 0;
   if (int error = File->Read(BlockSpace(Taken, 0), BlockCapacity(Taken), got); error != kDosOk) return error;
+  NoteLogBytes(Seen, BlockSpace(Taken, 0), got);
   TakeBlock(Taken, got, 0);
   ends = got == 0 || Taken.Ended;
   return kDosOk;
@@ -259,6 +260,7 @@ int LogReader::TakePlainBlock(bool& ends) {
     beside.Asked = false;
     if (block.Error != kDosOk) return block.Error;
   }
+  NoteLogBytes(Seen, space, block.Got);
   TakeBlockAround(Taken, static_cast<int>(lane), block.Lines);
   ends = block.Got < capacity || block.CtrlZ;
   return kDosOk;

@@ -9,6 +9,7 @@
 
 #include "korval/scan/keyword_matcher.h"
 #include "korval/scan/log_blocks.h"
+#include "korval/scan/stat_table.h"
 #include "platform/file_system.h"
 
 // Where the lane beside the caller's reads and takes its blocks.
@@ -45,6 +46,8 @@ class LogReader {
 
   // The lines and keywords taken so far, and whether a line goes on past its searched part.
   const LogBlocks& Blocks() const { return Taken; }
+  // The bytes taken so far as the log (NoteLogBytes on each block, in the log's order).
+  const LogExtent& Extent() const { return Seen; }
 
   // Ends the lane as the destructor does, then closes the file: InputFile::Close's error.
   [[nodiscard]] int Close();
@@ -64,6 +67,7 @@ class LogReader {
   std::function<void()> EarlierCall;  // a stream's call before this reader's, put back at the end
   bool CallToPutBack = false;
   LogBlocks Taken;
+  LogExtent Seen;
   uint64_t Next = 0;  // the block to take next
   // Declared last, so destroyed first: a lane's read writes into Taken's buffers.
   std::vector<std::unique_ptr<Lane>> Lanes;

@@ -119,6 +119,7 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   if (int error = reader.Close(); error != kDosOk) StopOnIoError(console, error, "closing", path);
 
   table.LineCount = tally.Lines;
+  table.Log = reader.Extent();
   for (int k = 1; k <= kKeywordCount; ++k) table.Counts[static_cast<size_t>(k)] += tally.Counts[static_cast<size_t>(k)];
   FinishStatTable(config, table);
 

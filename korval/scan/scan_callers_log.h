@@ -15,6 +15,7 @@ constexpr std::string_view kCallersLogName = "Callers.Log";
 // Reads LogDirectory + "Callers.Log" once from its first line to its last and counts, for each
 // keyword, the lines that hold it (the first 79 characters, upper-cased). Shows the line number on
 // row 7 and the number of searches on row 8, and calls FinishStatTable once the log is closed.
+// `table.Log` gets the log's size and beginning (NoteLogBytes on every read).
 // A failing open, read or close ends the run through StopOnIoError. A log that waits for its bytes
 // (a pipe, a device) says so on standard error the first time, and ends the run once it has sent
 // nothing for `wait_seconds` (KORVAL_LOCK_WAIT). `path` only changes the speed.

@@ -114,6 +114,8 @@ TEST(ScanCallersLog, ReadsInSmallPiecesCountTheSame) {
       EXPECT_EQ(pieces.Table.Counts, whole.Table.Counts);
       EXPECT_EQ(pieces.Row(7), " " + kLabel + "51");
       EXPECT_EQ(pieces.Row(8), " \xfe There Were 4284 Calculations Made!");
+      EXPECT_EQ(pieces.Table.Log.Bytes, static_cast<int64_t>(log.size()));
+      EXPECT_EQ(pieces.Table.Log.Start, log.substr(0, kLogStartBytes));
     }
   }
   EXPECT_EQ(whole.Table.Counts[61], 3);
@@ -258,6 +260,41 @@ TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
   long reads = 0;
   for (const FileEvent& event : fixture.Files.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
   EXPECT_EQ(reads, 1);
+}
+
+TEST(ScanCallersLog, LogExtentIsTheLogUpToItsEndOrCtrlZ) {
+  struct Case {
+    const char* name;
+    std::string log;
+    int64_t bytes;
+    std::string start;
+  };
+  const std::string long_log = Lines(std::string(70, 'a'), 20);
+  // clang-format off
+  const Case cases[] = {
+      {"empty", "", 0, ""},
+      {"shorter than the kept start", "CALLER\r\nANSI", 12, "CALLER\r\nANSI"},
+      {"longer: its first bytes kept", long_log, static_cast<int64_t>(long_log.size()), long_log.substr(0, kLogStartBytes)},
+      {"a Ctrl-Z ends it", "CALLER\r\nANSI\x1a" "CALLER\r\n" + long_log, 12, "CALLER\r\nANSI"},
+      {"a Ctrl-Z past the kept start", long_log + "\x1a" "tail", static_cast<int64_t>(long_log.size()),
+       long_log.substr(0, kLogStartBytes)},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    for (bool device : {false, true}) {
+      for (size_t chunk : {7u, 100u, 1000000u}) {
+        SCOPED_TRACE(std::string(c.name) + (device ? ", device" : ", plain file") + ", pieces of " +
+                     std::to_string(chunk));
+        ScanFixture fixture(c.log);
+        fixture.Files.ReadChunk = chunk;
+        if (device) fixture.Files.Devices.insert("/logs/Callers.Log");
+        fixture.Table.Log.Bytes = 99;  // a scan starts its own
+        ASSERT_EQ(fixture.Scan(), kNoStop);
+        EXPECT_EQ(fixture.Table.Log.Bytes, c.bytes);
+        EXPECT_EQ(fixture.Table.Log.Start, c.start);
+      }
+    }
+  }
 }
 
 TEST(ScanCallersLog, FinishesTheTableAfterTheScan) {

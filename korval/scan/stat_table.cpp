@@ -1,7 +1,20 @@
 #include "korval/scan/stat_table.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "korval/run_config.h"
 #include "korval/scan/keyword_table.h"
+
+void NoteLogBytes(LogExtent& log, const char* bytes, size_t got) {
+  if (log.Ended) return;
+  if (const void* ctrl_z = std::memchr(bytes, '\x1a', got); ctrl_z != nullptr) {
+    got = static_cast<size_t>(static_cast<const char*>(ctrl_z) - bytes);
+    log.Ended = true;
+  }
+  log.Bytes += static_cast<int64_t>(got);
+  if (log.Start.size() < kLogStartBytes) log.Start.append(bytes, std::min(got, kLogStartBytes - log.Start.size()));
+}
 
 void FinishStatTable(const RunConfig& config, StatTable& table) {
   if (config.LocalLogons == "N") table.Counts[kKeywordLocalLogOn] = 0;
