@@ -12,11 +12,14 @@
 #include "korval/scan/scan_callers_log.h"
 #include "korval/testing/bulletin_fixture.h"
 #include "korval/testing/json_reader.h"
+#include "korval/web/history.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/stop_code.h"
 
 namespace {
+
+const LocalTime kGenerated{{2027, 1, 3}, 4, 15, 0, 60};
 
 JsonValue Read(const std::string& text) {
   JsonValue value;
@@ -82,7 +85,7 @@ TEST(StatsJson, FiguresAreTheStatTableOfGeneratedLogs) {
       EXPECT_GT(state.Stats.DoorTotal, 0);  // the log has figures to compare
       EXPECT_NE(state.Stats.BusiestDoor, '\0');
     }
-    ExpectFiguresOf(Read(StatsJson(state)), state.Stats);
+    ExpectFiguresOf(Read(StatsJson(state, kGenerated, nullptr)), state.Stats);
   }
 }
 
@@ -91,18 +94,21 @@ TEST(StatsJson, NamesTheRunAndAbsentDoorIsNull) {
   state.SiteName = "The \"Q\" \\ Board \x81     ";
   state.Stats.BusiestDoor = '\0';
   state.Config.AppendMode = true;
-  const std::string text = StatsJson(state);
+  const std::string text = StatsJson(state, LocalTime{{2027, 1, 3}, 4, 15, 9, -330}, nullptr);
   const JsonValue json = Read(text);
   ExpectFiguresOf(json, state.Stats);
   std::vector<std::string> names;
   for (const auto& [name, value] : json.Members) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"schema", "program", "version", "site", "date", "append_run", "lines",
-                                             "keywords", "cd_rom_requests", "door_total", "busiest_door"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"schema", "program", "version", "site", "date", "generated",
+                                             "append_run", "lines", "keywords", "cd_rom_requests", "door_total",
+                                             "busiest_door", "since_last_run"}));
   EXPECT_EQ(json.Find("schema")->Number, kStatsSchemaVersion);
   EXPECT_EQ(json.Find("program")->Text, "korval");
   EXPECT_EQ(json.Find("version")->Text, KORVAL_VERSION);
   EXPECT_EQ(json.Find("site")->Text, "The \"Q\" \\ Board \xc3\xbc");
   EXPECT_EQ(json.Find("date")->Text, "03-05-96");
+  EXPECT_EQ(json.Find("generated")->Text, "2027-01-03T04:15:09-05:30");
+  EXPECT_EQ(json.Find("since_last_run")->Type, JsonValue::Kind::kNull);
   EXPECT_TRUE(json.Find("append_run")->Bool);
   EXPECT_NE(text.find("\"REQUESTED D:\\\\\": "), std::string::npos);
   EXPECT_NE(text.find("\"RIP \": "), std::string::npos);
@@ -118,7 +124,7 @@ TEST(StatsJson, SchemaNamesEveryKeywordAndTheVersion) {
   const JsonValue* properties = schema.Find("properties");
   ASSERT_NE(properties, nullptr);
   EXPECT_EQ(properties->Find("schema")->Find("const")->Number, kStatsSchemaVersion);
-  const JsonValue* required = properties->Find("keywords")->Find("required");
+  const JsonValue* required = schema.Find("$defs")->Find("keywords")->Find("required");
   ASSERT_NE(required, nullptr);
   ASSERT_EQ(required->Items.size(), static_cast<size_t>(kKeywordCount));
   for (int k = 1; k <= kKeywordCount; ++k) {
@@ -126,10 +132,38 @@ TEST(StatsJson, SchemaNamesEveryKeywordAndTheVersion) {
   }
   // Every member the program writes, and no other, is required.
   std::vector<std::string> members;
-  for (const auto& [name, value] : Read(StatsJson(FixtureRunState())).Members) members.push_back(name);
+  for (const auto& [name, value] : Read(StatsJson(FixtureRunState(), kGenerated, nullptr)).Members) {
+    members.push_back(name);
+  }
   std::vector<std::string> wanted;
   for (const JsonValue& name : schema.Find("required")->Items) wanted.push_back(name.Text);
   EXPECT_EQ(wanted, members);
+}
+
+TEST(StatsJson, SinceLastRunIsShapedAsTheRunsOwnFigures) {
+  RunState state = FixtureRunState();
+  Activity gained;
+  gained.Lines = 17;
+  for (int k = 1; k <= kKeywordCount; ++k) gained.Counts[static_cast<size_t>(k)] = k % 5;
+  gained.Counts[kKeywordFirstDoor + 3] = 9;  // door D the busiest
+  const JsonValue json = Read(StatsJson(state, kGenerated, &gained));
+  const JsonValue* since = json.Find("since_last_run");
+  ASSERT_NE(since, nullptr);
+  ASSERT_EQ(since->Type, JsonValue::Kind::kObject);
+  std::vector<std::string> names;
+  for (const auto& [name, value] : since->Members) names.push_back(name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"lines", "keywords", "cd_rom_requests", "door_total", "busiest_door"}));
+  StatTable expected;
+  expected.LineCount = 17;
+  expected.Counts = gained.Counts;
+  RunConfig config;
+  FinishStatTable(config, expected);
+  PickBusiestDoor(expected);
+  EXPECT_EQ(expected.BusiestDoor, 'D');
+  ExpectFiguresOf(*since, expected);
+  // The run's own figures stay as they are.
+  ExpectFiguresOf(json, state.Stats);
 }
 
 }  // namespace

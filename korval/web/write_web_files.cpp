@@ -103,5 +103,5 @@ void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, i
   }
   WriteWebFile(console, files, WebFilePath(directory, kWebPageName),
                WebPage(RunScreens(state), state.SiteName, state.Date.DateText));
-  WriteWebFile(console, files, WebFilePath(directory, kStatsFileName), StatsJson(state));
+  WriteWebFile(console, files, WebFilePath(directory, kStatsFileName), StatsJson(state, LocalTime{}, nullptr));
 }
