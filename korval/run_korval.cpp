@@ -39,9 +39,11 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
                  ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
   WriteBulletins(seams.Console, seams.Files, state, locks);
-  WriteWebFiles(seams.Console, seams.Files, state, wait_seconds, locks);
+  const HistoryFailure history = WriteWebFiles(seams.Console, seams.Files, seams.Clock, state, wait_seconds, locks);
   // Before the run can say 0: every file it put in place survives a power cut.
   SyncReplacements(seams.Console, seams.Files);
+  // A history that could not be read is told once the files written are safe.
+  if (history.Error != kDosOk) StopOnIoError(seams.Console, history.Error, history.Operation, history.Target);
   RestoreCursor(seams.Console, state);
   EndRun(seams.Console);
 }

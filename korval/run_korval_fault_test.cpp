@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -10,6 +11,8 @@
 
 #include "korval/run_korval.h"
 #include "korval/testing/korval_fixture.h"
+#include "korval/web/history.h"
+#include "korval/web/history_json.h"
 #include "platform/dos_error.h"
 #include "platform/pc_colours.h"
 #include "platform/run_stop.h"
@@ -28,6 +31,7 @@ struct RunKind {
   const char* name;
   std::vector<std::string> arguments;
   std::string run_config;  // KORVAL.CFG
+  bool with_history = false;  // the web directory holds a history of one run before
 };
 
 const RunKind kRunKinds[] = {
@@ -38,7 +42,21 @@ const RunKind kRunKinds[] = {
     {"append run, web page beside the bulletins",
      {"/A", "Bullet1", "--web", "/bulletins/"},
      "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n"},
+    {"normal run, web page with its history", {"--web", "/www"}, "Y\r\nMODEM\r\nGENERAL\r\nMESSAGE\r\nDOORS\r\n", true},
 };
+
+const std::string kHistoryPath = "/www/history.json";
+
+// history.json after one run on the first half of the log.
+std::string HistoryBefore(const std::string& log) {
+  StatTable table;
+  table.LineCount = 20;
+  table.Log.Bytes = static_cast<int64_t>(log.size() / 2);
+  table.Log.Start = log.substr(0, kLogStartBytes);
+  History history;
+  AddRun(history, RunOfLog(table, LocalTime{{1996, 3, 4}, 4, 15, 0, 60}, false), table.Log.Start);
+  return HistoryJson(history);
+}
 
 // A number no operation gives by itself, different for neighbouring operations.
 int InjectedError(long operation) { return 29 + static_cast<int>(operation % 50); }
@@ -63,6 +81,12 @@ void Arrange(KorvalFixture& fixture, const RunKind& kind) {
       fixture.Files.AddFile(std::string("/bulletins/") + name + extension,
                             std::string("previous ") + name + extension + "\r\n");
     }
+  }
+  if (kind.with_history) {
+    for (const char* name : {"index.html", "stats.json", "history.csv"}) {
+      fixture.Files.AddFile(std::string("/www/") + name, std::string("previous ") + name);
+    }
+    fixture.Files.AddFile(kHistoryPath, HistoryBefore(CallersLog()));
   }
   fixture.Files.AddFile(kLeftover, "half a bulletin");
   fixture.Files.Unfinished.insert("/bulletins");  // and its mark
@@ -203,9 +227,24 @@ enum class Outcome {
   kLeftoverKept,  // the killed run's leftover could not be erased: noted, and the run goes on
   kFatalStop,     // a file whose absence is a tested failure could not be opened
   kIoStop,        // every other failure: the I/O-error report
+  kHistoryKept,   // history.json could not be opened, read or closed: the page and the figures are
+                  // written without it, then the report
 };
 
-Outcome ExpectedOutcome(const FileEvent& failing) {
+// Whether operation `n` (1 = first) opens, reads or closes history.json.
+bool ReadsTheHistory(const std::vector<FileEvent>& events, long n) {
+  for (long i = n - 1; i >= 0; --i) {
+    const FileEvent& event = events[static_cast<size_t>(i)];
+    if (event.Operation == FileOperation::kOpen) return event.Path.ends_with("/history.json");
+    const bool closing_it = event.Operation == FileOperation::kClose && i == n - 1;
+    if (event.Operation != FileOperation::kRead && !closing_it) return false;
+  }
+  return false;
+}
+
+Outcome ExpectedOutcome(const std::vector<FileEvent>& events, long n) {
+  const FileEvent& failing = events[static_cast<size_t>(n - 1)];
+  if (ReadsTheHistory(events, n)) return Outcome::kHistoryKept;
   if (failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark) {
     return Outcome::kGoesOn;
   }
@@ -250,6 +289,30 @@ void ExpectFatalStop(const KorvalFixture& fixture, int exit_code, int error, con
       << fixture.Console.Reports[0];
   EXPECT_TRUE(fixture.Console.Reports[0].find(" opening ") != std::string::npos) << fixture.Console.Reports[0];
   EXPECT_EQ(fixture.Row(2), ShortenedToRow(fixture.Console.Reports[0]));
+}
+
+// The bulletins, the page and the figures complete (the page and the figures without the history),
+// history.json and history.csv as they were, and the report last.
+void ExpectHistoryKept(const KorvalFixture& fixture, const Baseline& baseline, int exit_code, int error,
+                       const std::string& history_path) {
+  const std::string web = history_path.substr(0, history_path.rfind('/') + 1);
+  EXPECT_EQ(exit_code, error);
+  ASSERT_EQ(fixture.Console.Reports.size(), 1u);
+  EXPECT_TRUE(fixture.Console.Reports[0].starts_with("I/O error " + std::to_string(error) + " ("))
+      << fixture.Console.Reports[0];
+  EXPECT_NE(fixture.Console.Reports[0].find(history_path), std::string::npos) << fixture.Console.Reports[0];
+  for (const auto& [path, content] : baseline.After) {
+    if (path.starts_with("/bulletins/") && !path.starts_with(web)) {
+      EXPECT_EQ(fixture.Files.Files.at(path), content) << path;
+    }
+  }
+  EXPECT_TRUE(fixture.Files.Files.at(web + "index.html").ends_with("</html>\n"));
+  EXPECT_EQ(fixture.Files.Files.at(web + "index.html").find("The board over time"), std::string::npos);
+  EXPECT_NE(fixture.Files.Files.at(web + "stats.json").find("\"since_last_run\": null\n}\n"), std::string::npos);
+  for (const std::string& path : {history_path, web + "history.csv"}) {
+    EXPECT_EQ(Describe(fixture.Files.Files, path), Describe(baseline.Before, path)) << path;
+    if (baseline.Before.count(path) != 0) EXPECT_EQ(fixture.Files.Files.at(path), baseline.Before.at(path)) << path;
+  }
 }
 
 void ExpectIoStop(const KorvalFixture& fixture, const FileEvent& failing, int exit_code, int error) {
@@ -319,10 +382,16 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
       fixture.Files.FailError = error;
       const int exit_code = fixture.Run();
 
-      const Outcome outcome = ExpectedOutcome(failing);
+      const Outcome outcome = ExpectedOutcome(baseline.Events, n);
       ++outcomes[outcome];
       switch (outcome) {
         case Outcome::kGoesOn: ExpectWholeRun(fixture, baseline, exit_code); break;
+        case Outcome::kHistoryKept: {
+          long open = n - 1;
+          while (baseline.Events[static_cast<size_t>(open)].Operation != FileOperation::kOpen) --open;
+          ExpectHistoryKept(fixture, baseline, exit_code, error, baseline.Events[static_cast<size_t>(open)].Path);
+          break;
+        }
         case Outcome::kLeftoverKept: ExpectLeftoverNoted(fixture, exit_code, error); break;
         case Outcome::kFatalStop: ExpectFatalStop(fixture, exit_code, error, FatalStopMessage(failing)); break;
         case Outcome::kIoStop: ExpectIoStop(fixture, failing, exit_code, error); break;
@@ -330,7 +399,8 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
       if (outcome == Outcome::kFatalStop || outcome == Outcome::kIoStop) ExpectOnlyCleanUpAfter(fixture, n);
       // Unless setting or clearing the mark was what failed.
       if (failing.Operation != FileOperation::kMark) ExpectMarkedWhileATemporaryFileStays(fixture);
-      ExpectOldOrComplete(fixture, baseline, n, mixed);
+      // The page and the figures without the history are complete files of their own.
+      if (outcome != Outcome::kHistoryKept) ExpectOldOrComplete(fixture, baseline, n, mixed);
       ExpectNoWorkFileLeft(fixture);
       ExpectConsoleAndFilesLeftClean(fixture);
     }
@@ -338,9 +408,12 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
     for (const auto& [operation, count] : injected_by_kind) by_kind += " " + operation + " " + std::to_string(count);
     std::printf(
         "%s: %ld operations failed in turn (%s); %d fatal stops, %d I/O stops, %d leftover kept, %d failed "
-        "marks, %d left old and new bulletins side by side\n",
+        "marks, %d histories kept unread, %d left old and new bulletins side by side\n",
         kind.name, operations, by_kind.c_str() + 1, outcomes[Outcome::kFatalStop], outcomes[Outcome::kIoStop],
-        outcomes[Outcome::kLeftoverKept], outcomes[Outcome::kGoesOn], mixed);
+        outcomes[Outcome::kLeftoverKept], outcomes[Outcome::kGoesOn], outcomes[Outcome::kHistoryKept], mixed);
+    // The web runs read their history: at least its open; with a history, its reads and close too.
+    const bool web = std::find(kind.arguments.begin(), kind.arguments.end(), "--web") != kind.arguments.end();
+    if (web) EXPECT_GE(outcomes[Outcome::kHistoryKept], kind.with_history ? 3 : 1);
     EXPECT_EQ(outcomes[Outcome::kLeftoverKept], 1);
     EXPECT_GE(outcomes[Outcome::kGoesOn], 3);  // reading, setting and clearing
   }

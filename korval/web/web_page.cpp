@@ -1,44 +1,30 @@
 #include "korval/web/web_page.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
+#include "korval/web/history_section.h"
+#include "korval/web/html_text.h"
+#include "korval/web/screen_figures.h"
 #include "platform/cp437.h"
+#include "platform/pc_colours.h"
 
 namespace {
-
-constexpr std::array<std::string_view, 16> kCssColours = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF",
-};
 
 // A screen's cell is about 0.6 of the font size wide in the usual monospace fonts; the font is
 // sized so that the widest block still fits a phone's window.
 constexpr double kCellWidthPerFontSize = 0.6;
 constexpr int kNarrowestBlock = 80;
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-}
-
 // One cell's glyph as HTML text.
 void AppendGlyph(std::string& out, uint8_t byte) {
   std::string glyph;
   AppendUtf8(glyph, Cp437ToUnicode(byte));
-  AppendEscaped(out, glyph);
+  AppendHtml(out, glyph);
 }
 
 void AppendScreen(std::string& out, const PageScreen& screen) {
-  out += "<pre>";
+  out += "<pre class=\"screen\" aria-hidden=\"true\">";
   for (const std::vector<Cell>& row : screen.Rows) {
     size_t i = 0;
     while (i < row.size()) {
@@ -54,6 +40,18 @@ void AppendScreen(std::string& out, const PageScreen& screen) {
   out += "</pre>\n";
 }
 
+// The screen's words for a reader: its title as a heading, then its figures as a table.
+void AppendScreenText(std::string& out, const ScreenText& text, size_t number) {
+  const std::string id = "bulletin-" + std::to_string(number);
+  const std::string title = text.Title.empty() ? "Bulletin " + std::to_string(number) : text.Title;
+  out += "<table class=\"figures\" aria-labelledby=\"" + id + "\">\n<caption>The figures of " + Html(title) +
+         "</caption>\n<tbody>\n";
+  for (const ScreenFigure& figure : text.Figures) {
+    out += "<tr><th scope=\"row\">" + Html(figure.Label) + "</th><td>" + Html(figure.Value) + "</td></tr>\n";
+  }
+  out += "</tbody>\n</table>\n";
+}
+
 size_t WidestRow(const std::vector<PageScreen>& screens) {
   size_t widest = kNarrowestBlock;
   for (const PageScreen& screen : screens) {
@@ -62,21 +60,24 @@ size_t WidestRow(const std::vector<PageScreen>& screens) {
   return widest;
 }
 
-}  // namespace
+int HeadingColour(const ColourScheme* colours) {
+  if (colours == nullptr) return kWhite;
+  const int number = colours->Numbers[RoleIndex(ColourRole::Header)];
+  return number >= 1 && number <= 15 && ReadableOnBlack(number) ? number : kWhite;
+}
 
-std::string_view CssColour(int colour) { return kCssColours[static_cast<size_t>(colour & 15)]; }
+}  // namespace
 
 std::string DisplayedSiteName(std::string_view site_name) {
   const size_t end = site_name.find_last_not_of(' ');
   return Cp437ToUtf8(end == std::string_view::npos ? std::string_view() : site_name.substr(0, end + 1));
 }
 
-std::string WebPage(const std::vector<PageScreen>& screens, std::string_view site_name, std::string_view date_text) {
-  const std::string site = DisplayedSiteName(site_name);
-  std::string heading = site.empty() ? std::string("BBS statistics") : site + ": BBS statistics";
-  heading += ' ';
-  heading += Cp437ToUtf8(date_text);
-  const size_t columns = WidestRow(screens);
+std::string WebPage(const WebPageParts& parts) {
+  const std::string site = DisplayedSiteName(parts.SiteName);
+  const std::string heading = site.empty() ? std::string("BBS statistics") : site + ": BBS statistics";
+  const std::string made = ShownTime(parts.Made);
+  const size_t columns = WidestRow(parts.Screens);
   // Font size in hundredths of the window's width, so that `columns` cells and a margin fit.
   const double font_vw = 100.0 / (static_cast<double>(columns) * kCellWidthPerFontSize + 2.0);
   char font_size[32];
@@ -86,12 +87,23 @@ std::string WebPage(const std::vector<PageScreen>& screens, std::string_view sit
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<meta name=\"generator\" content=\"korval " KORVAL_VERSION "\">\n<title>";
-  AppendEscaped(out, heading);
+  AppendHtml(out, heading + " " + made);
   out += "</title>\n<style>\n";
   out += "html,body{margin:0;background:#000;color:#AAAAAA}\n";
-  out += "body{padding:1em 0}\n";
-  // The heading is for screen readers and search engines; the screens show the same.
-  out += "h1{position:absolute;width:1px;height:1px;margin:0;overflow:hidden;clip:rect(0 0 0 0);white-space:nowrap}\n";
+  out += "body{padding:1em 0;font:16px/1.5 \"DejaVu Sans\",\"Liberation Sans\",Arial,sans-serif}\n";
+  // Words keep a margin from the window's edges; the screens, which are sized to the window, do not.
+  out += "header,h2,h3,p,table,.scroll{margin-left:1rem;margin-right:1rem}\n";
+  out += "h1,h2,h3{color:" + std::string(CssColour(HeadingColour(parts.Colours))) + ";line-height:1.25}\n";
+  out += "h1{font-size:1.6rem;margin:0 0 .25rem}\nh2{font-size:1.35rem;margin-top:2rem}\nh3{font-size:1.1rem}\n";
+  out += "header p{margin:0}\n";
+  out += "table{border-collapse:collapse;margin-bottom:1.5rem}\n";
+  out += "caption{text-align:left;color:#FFFFFF;padding-bottom:.25rem}\n";
+  out += "th,td{padding:.1rem .75rem .1rem 0;border-bottom:1px solid #555555;text-align:left}\n";
+  out += "td{text-align:right;color:#FFFFFF}\nthead th{color:#FFFFFF}\n";
+  out += ".scroll{overflow-x:auto}\n.scroll table{margin-left:0;margin-right:0}\n";
+  out += "svg{display:block;width:calc(100% - 2rem);margin:0 1rem .75rem;font-size:14px;overflow:visible}\n";
+  out += "@media (min-width:60em){.charts{display:grid;grid-template-columns:1fr 1fr;column-gap:2rem}"
+         ".figures{display:inline-table;vertical-align:top}}\n";
   out += "pre{display:block;width:" + std::to_string(columns) + "ch;margin:0 auto 1em;padding:0;";
   out += "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,\"Courier New\",monospace;";
   out += "font-size:min(16px," + std::string(font_size) + ");";
@@ -100,10 +112,24 @@ std::string WebPage(const std::vector<PageScreen>& screens, std::string_view sit
   for (int colour = 0; colour < 16; ++colour) {
     out += ".c" + std::to_string(colour) + "{color:" + std::string(CssColour(colour)) + "}\n";
   }
-  out += "</style>\n</head>\n<body>\n<h1>";
-  AppendEscaped(out, heading);
-  out += "</h1>\n";
-  for (const PageScreen& screen : screens) AppendScreen(out, screen);
-  out += "</body>\n</html>\n";
+  out += "</style>\n</head>\n<body>\n<header>\n<h1>";
+  AppendHtml(out, heading);
+  out += "</h1>\n<p>Made <time datetime=\"" + IsoTime(parts.Made) + "\">" + made + "</time> by korval " KORVAL_VERSION
+         " from the board's callers log.</p>\n</header>\n<main>\n";
+  if (parts.BoardHistory != nullptr && parts.Colours != nullptr) {
+    out += HistorySection(*parts.BoardHistory, *parts.Colours);
+  }
+  out += "<section aria-labelledby=\"bulletins\">\n<h2 id=\"bulletins\">The bulletins</h2>\n";
+  for (size_t i = 0; i < parts.Screens.size(); ++i) {
+    const ScreenText text = TextOfScreen(parts.Screens[i]);
+    const size_t number = i + 1;
+    out += "<section class=\"bulletin\" aria-labelledby=\"bulletin-" + std::to_string(number) + "\">\n";
+    out += "<h3 id=\"bulletin-" + std::to_string(number) + "\">" +
+           Html(text.Title.empty() ? "Bulletin " + std::to_string(number) : text.Title) + "</h3>\n";
+    AppendScreen(out, parts.Screens[i]);
+    AppendScreenText(out, text, number);
+    out += "</section>\n";
+  }
+  out += "</section>\n</main>\n</body>\n</html>\n";
   return out;
 }

@@ -36,12 +36,13 @@ char32_t NextCodePoint(const std::string& text, size_t& i) {
 std::vector<ShownScreen> ReadBackScreens(const std::string& html) {
   std::vector<ShownScreen> screens;
   size_t at = 0;
-  while ((at = html.find("<pre>", at)) != std::string::npos) {
+  constexpr std::string_view kPre = "<pre class=\"screen\" aria-hidden=\"true\">";
+  while ((at = html.find(kPre, at)) != std::string::npos) {
     const size_t end = html.find("</pre>", at);
     EXPECT_NE(end, std::string::npos);
     ShownScreen screen(1);
     int colour = -1;
-    size_t i = at + 5;
+    size_t i = at + kPre.size();
     while (i < end) {
       if (html.compare(i, 13, "<span class=\"") == 0) {
         EXPECT_EQ(html[i + 13], 'c');
@@ -134,7 +135,10 @@ void ExpectSameScreens(const std::vector<ShownScreen>& page, const std::vector<S
   }
 }
 
-std::string PageOf(const RunState& state) { return WebPage(RunScreens(state), state.SiteName, state.Date.DateText); }
+std::string PageOf(const RunState& state) {
+  return WebPage(WebPageParts{RunScreens(state), state.SiteName, LocalTime{{2027, 1, 3}, 4, 15, 0, 60}, &state.Colours,
+                              nullptr});
+}
 
 TEST(WebPage, ShowsTheWrittenBulletinsCellForCell) {
   struct Case {
@@ -204,7 +208,9 @@ TEST(WebPage, IsOneSelfContainedPageNamingTheBoardAndDate) {
   const std::string html = PageOf(d.State);
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"));
   EXPECT_NE(html.find("<title>Bob &amp; Alice's &lt;BBS&gt; \xc3\xbc"
-                      "ber: BBS statistics 03-05-96</title>"),
+                      "ber: BBS statistics 2027-01-03 04:15 +0100</title>"),
+            std::string::npos);
+  EXPECT_NE(html.find("Made <time datetime=\"2027-01-03T04:15:00+01:00\">2027-01-03 04:15 +0100</time>"),
             std::string::npos);
   EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"), std::string::npos);
   for (const char* fetches : {"<script", "src=", "href=", "url(", "@import", "<link", "<img", "http"}) {

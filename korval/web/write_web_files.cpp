@@ -7,9 +7,14 @@
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/remove_leftover_temporary_files.h"
 #include "korval/run_state.h"
+#include "korval/web/history.h"
+#include "korval/web/history_csv.h"
+#include "korval/web/history_json.h"
 #include "korval/web/page_screens.h"
+#include "korval/web/read_history_file.h"
 #include "korval/web/stats_json.h"
 #include "korval/web/web_page.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
@@ -79,9 +84,9 @@ std::string WebFilePath(std::string_view directory, std::string_view name) {
   return WithSeparator(directory) + std::string(name);
 }
 
-void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, int wait_seconds,
-                   std::vector<LockedDirectory>& locks) {
-  if (!state.Config.WebDirectory) return;
+HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, const RunState& state,
+                             int wait_seconds, std::vector<LockedDirectory>& locks) {
+  if (!state.Config.WebDirectory) return HistoryFailure{};
   ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNotice);
   const std::string directory = WebDirectoryPath(*state.Config.WebDirectory);
   // A directory locked with the bulletin directories was swept with them, before the bulletins; a
@@ -101,7 +106,24 @@ void WriteWebFiles(Console& console, FileSystem& files, const RunState& state, i
       StopOnIoError(console, error, "listing", directory);
     }
   }
+  const LocalTime now = clock.Now();
+  // The history is read under the directory's lock, so no other run adds to it meanwhile.
+  History history;
+  HistoryFailure failure;
+  const bool readable = ReadHistoryFile(files, WebFilePath(directory, kHistoryFileName), history, failure);
+  const Activity* since_last_run = nullptr;
+  if (readable) {
+    AddRun(history, RunOfLog(state.Stats, now, state.Config.AppendMode), state.Stats.Log.Start);
+    if (history.Runs.back().SinceLastRun) since_last_run = &*history.Runs.back().SinceLastRun;
+  } else {
+    ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNoticeWithoutHistory);
+  }
   WriteWebFile(console, files, WebFilePath(directory, kWebPageName),
-               WebPage(RunScreens(state), state.SiteName, state.Date.DateText));
-  WriteWebFile(console, files, WebFilePath(directory, kStatsFileName), StatsJson(state, LocalTime{}, nullptr));
+               WebPage(WebPageParts{RunScreens(state), state.SiteName, now, &state.Colours,
+                                    readable ? &history : nullptr}));
+  WriteWebFile(console, files, WebFilePath(directory, kStatsFileName), StatsJson(state, now, since_last_run));
+  if (!readable) StopOnIoError(console, failure.Error, failure.Operation, failure.Target);
+  WriteWebFile(console, files, WebFilePath(directory, kHistoryFileName), HistoryJson(history));
+  WriteWebFile(console, files, WebFilePath(directory, kHistoryCsvName), HistoryCsv(history));
+  return HistoryFailure{};
 }
