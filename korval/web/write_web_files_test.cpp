@@ -10,7 +10,10 @@
 #include "korval/scan/scan_callers_log.h"
 #include "korval/testing/json_reader.h"
 #include "korval/testing/korval_fixture.h"
+#include "korval/web/history.h"
+#include "korval/web/history_json.h"
 #include "platform/dos_error.h"
+#include "platform/screen.h"
 #include "platform/run_stop.h"
 #include "platform/temporary_name.h"
 
@@ -221,6 +224,194 @@ TEST(WriteWebFiles, ExistingDirectoryIsLockedWithTheBulletinDirectories) {
   EXPECT_NE(run.Files.Files.at("/www/index.html"), "old page");
   EXPECT_EQ(run.Files.Files.count("/www/~KVLEFT1.TMP"), 0u);  // the killed run's leftover swept
   EXPECT_TRUE(run.Files.Unfinished.empty());
+}
+
+// The history a run left, read back strictly.
+History HistoryOf(const WebRun& run, const std::string& path = "/www/history.json") {
+  History history;
+  HistoryProblem problem;
+  EXPECT_TRUE(ReadHistoryJson(run.Files.Files.at(path), history, problem)) << HistoryProblemText(problem);
+  return history;
+}
+
+TEST(WriteWebFiles, EachRunAddsItsRunToTheHistory) {
+  WebRun run;
+  run.Environment.Arguments = {"--web", "/www"};
+  ASSERT_EQ(run.Run(), 0);
+  History history = HistoryOf(run);
+  ASSERT_EQ(history.Runs.size(), 1u);
+  EXPECT_EQ(history.Runs[0].LogLines, 3000);
+  EXPECT_EQ(IsoTime(history.Runs[0].Time), "1996-03-05T04:15:00+01:00");
+  EXPECT_FALSE(history.Runs[0].SinceLastRun.has_value());
+  EXPECT_NE(run.Files.Files.at("/www/stats.json").find("\"since_last_run\": null"), std::string::npos);
+  EXPECT_NE(run.Files.Files.at("/www/index.html").find("korval has seen 1 night of this board so far"),
+            std::string::npos);
+  EXPECT_TRUE(run.Files.Files.at("/www/history.csv").starts_with("\"record\",\"when\""));
+  // Written after the page and the figures, the history before its table.
+  std::vector<std::string> renamed;
+  for (const FileEvent& event : run.Files.Events) {
+    if (event.Operation == FileOperation::kRename && event.Target.starts_with("/www/")) renamed.push_back(event.Target);
+  }
+  EXPECT_EQ(renamed, (std::vector<std::string>{"/www/index.html", "/www/stats.json", "/www/history.json",
+                                               "/www/history.csv"}));
+
+  // The next night: the log has grown by 40 lines, and the run is told what they hold.
+  CallersLogGenerator more = MakeCallersLogGenerator(7);
+  for (int i = 0; i < 40; ++i) AppendCallersLogLine(more, run.Files.Files["/logs/Callers.Log"]);
+  run.Clock.Date = CalendarDate{1996, 3, 6};
+  ASSERT_EQ(run.Run(), 0);
+  history = HistoryOf(run);
+  ASSERT_EQ(history.Runs.size(), 2u);
+  ASSERT_TRUE(history.Runs[1].SinceLastRun.has_value());
+  EXPECT_FALSE(history.Runs[1].NewLog);
+  EXPECT_EQ(history.Runs[1].SinceLastRun->Lines, 40);
+  JsonValue stats;
+  std::string error;
+  ASSERT_TRUE(ReadJson(run.Files.Files.at("/www/stats.json"), stats, error)) << error;
+  EXPECT_EQ(stats.Find("since_last_run")->Find("lines")->Number, 40);
+  EXPECT_EQ(stats.Find("generated")->Text, "1996-03-06T04:15:00+01:00");
+  for (int k = 1; k <= kKeywordCount; ++k) {
+    const std::string_view keyword = kKeywordTable[static_cast<size_t>(k - 1)];
+    EXPECT_EQ(stats.Find("since_last_run")->Find("keywords")->Find(keyword)->Number,
+              history.Runs[1].LogCounts[static_cast<size_t>(k)] - history.Runs[0].LogCounts[static_cast<size_t>(k)])
+        << keyword;
+  }
+  EXPECT_NE(run.Files.Files.at("/www/index.html").find("<h2 id=\"history\">The board over time</h2>"),
+            std::string::npos);
+  EXPECT_NE(run.Files.Files.at("/www/index.html").find("Calls per night"), std::string::npos);
+}
+
+TEST(WriteWebFiles, RunWithoutWebWritesNothingNew) {
+  WebRun run;
+  const auto before = run.Files.Files;
+  ASSERT_EQ(run.Run(), 0);
+  for (const auto& [path, content] : run.Files.Files) {
+    EXPECT_TRUE(before.count(path) != 0) << path << " is new";
+  }
+  EXPECT_TRUE(run.BulletinsWritten());
+}
+
+TEST(WriteWebFiles, AHistoryThatCannotBeReadIsKeptAndTold) {
+  const std::string good = [] {
+    WebRun first;
+    first.Environment.Arguments = {"--web", "/www"};
+    EXPECT_EQ(first.Run(), 0);
+    return first.Files.Files.at("/www/history.json");
+  }();
+  struct Case {
+    const char* name;
+    std::string content;  // of history.json
+    void (*arrange)(WebRun&);
+    int exit_code;
+    std::string report;
+  };
+  const auto none = [](WebRun&) {};
+  const Case cases[] = {
+      {"not JSON", "not a history\n", none, kDosInvalidData,
+       "I/O error 13 (invalid data) reading /www/history.json: line 1, column 1: expected a value; kept as it is"},
+      {"another schema", "{\"schema\": 9, \"program\": \"korval\"}\n", none, kDosInvalidData,
+       "I/O error 13 (invalid data) reading /www/history.json: line 1, column 12: schema: version 9, where this "
+       "korval reads version 1; kept as it is"},
+      {"cut short", good.substr(0, good.size() - 40), none, kDosInvalidData,
+       "I/O error 13 (invalid data) reading /www/history.json: line 7, column "},
+      {"hand-edited into nonsense", [&] {
+         std::string edited = good;
+         edited.replace(edited.find("\"kind\": \"normal\""), 16, "\"kind\": \"weekly\"");
+         return edited;
+       }(),
+       none, kDosInvalidData,
+       "I/O error 13 (invalid data) reading /www/history.json: line 7, column 51: runs[0].kind: expected normal or "
+       "append; kept as it is"},
+      {"a directory", "", [](WebRun& r) {
+         r.Files.Files.erase("/www/history.json");
+         r.Files.AddDirectory("/www/history.json");
+       },
+       kDosAccessDenied, "I/O error 5 (access denied) opening /www/history.json: it is a directory, not a file"},
+      {"a device", "", [](WebRun& r) { r.Files.Devices.insert("/www/history.json"); }, kDosAccessDenied,
+       "I/O error 5 (access denied) opening /www/history.json: it is a device, not a file"},
+      {"a link another user could change", "", [](WebRun& r) {
+         r.Files.Files.erase("/www/history.json");
+         r.Files.AddFile("/etc/shadow", "root:x:0:0");
+         r.Files.Links["/www/history.json"] = "/etc/shadow";
+         r.Files.Foreign.insert("/www/history.json");
+       },
+       kDosAccessDenied,
+       "I/O error 5 (access denied) opening /www/history.json: the link history.json could be changed by another "
+       "user, so it is not followed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebRun run;
+    run.Environment.Arguments = {"--web", "/www"};
+    run.Files.AddFile("/www/history.json", c.content);
+    run.Files.AddFile("/www/history.csv", "old table");
+    c.arrange(run);
+    const auto before = run.Files.Files;
+    const auto before_links = run.Files.Links;
+    EXPECT_EQ(run.Run(), c.exit_code);
+    ASSERT_EQ(run.Console.Reports.size(), 1u);
+    EXPECT_TRUE(run.Console.Reports[0].starts_with(c.report)) << run.Console.Reports[0];
+    EXPECT_EQ(run.Row(11), " \xfe Creating Web Page...... (NO HISTORY)");
+    EXPECT_EQ(run.Row(12), ShortenedToRow(run.Console.Reports[0]));
+    EXPECT_EQ(kWebNoticeWithoutHistory.size(), 38u);
+    // The history and its table as they were, byte for byte; the rest written without them.
+    for (const std::string& path : {"/www/history.json", "/www/history.csv", "/etc/shadow"}) {
+      EXPECT_EQ(run.Files.Files.count(path), before.count(path)) << path;
+      if (before.count(path) != 0) EXPECT_EQ(run.Files.Files.at(path), before.at(path)) << path;
+    }
+    EXPECT_EQ(run.Files.Links, before_links);
+    EXPECT_TRUE(run.BulletinsWritten());
+    EXPECT_TRUE(run.Files.Files.at("/www/index.html").ends_with("</html>\n"));
+    EXPECT_EQ(run.Files.Files.at("/www/index.html").find("The board over time"), std::string::npos);
+    EXPECT_NE(run.Files.Files.at("/www/stats.json").find("\"since_last_run\": null"), std::string::npos);
+    EXPECT_FALSE(run.TemporaryFileLeft());
+    EXPECT_TRUE(run.Files.Locked.empty());
+    EXPECT_TRUE(run.Files.Unfinished.empty());
+  }
+}
+
+TEST(WriteWebFiles, AFailedHistoryWriteKeepsTheOldHistoryWhole) {
+  struct Case {
+    const char* name;
+    FileOperation operation;  // the first of these on the history's temporary file fails
+    int error;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a full disk", FileOperation::kWrite, kDosDiskWrite, "I/O error 101 (disk write error) writing /www/history.json"},
+      {"the rename fails", FileOperation::kRename, kDosHardwareFailure,
+       "I/O error 162 (hardware failure) replacing /www/history.json"},
+      {"the flush fails", FileOperation::kClose, kDosDiskWrite, "I/O error 101 (disk write error) closing /www/history.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A night's run before, then the same two runs again with the failure.
+    WebRun probe;
+    probe.Environment.Arguments = {"--web", "/www"};
+    ASSERT_EQ(probe.Run(), 0);
+    const long start = probe.Files.Operations;
+    const size_t first_event = probe.Files.Events.size();
+    ASSERT_EQ(probe.Run(), 0);
+    long failing = 0;
+    bool in_history = false;
+    for (size_t i = first_event; i < probe.Files.Events.size() && failing == 0; ++i) {
+      const FileEvent& event = probe.Files.Events[i];
+      if (event.Operation == FileOperation::kCreate) in_history = event.Target == "/www/history.json";
+      if (in_history && event.Operation == c.operation) failing = start + static_cast<long>(i - first_event) + 1;
+    }
+    ASSERT_GT(failing, 0);
+    WebRun run;
+    run.Environment.Arguments = {"--web", "/www"};
+    ASSERT_EQ(run.Run(), 0);
+    const std::string old_history = run.Files.Files.at("/www/history.json");
+    run.Files.FailOperationNumber = failing;
+    run.Files.FailError = c.error;
+    EXPECT_EQ(run.Run(), c.error);
+    ASSERT_EQ(run.Console.Reports.size(), 1u);
+    EXPECT_EQ(run.Console.Reports[0], c.report);
+    EXPECT_EQ(run.Files.Files.at("/www/history.json"), old_history);
+    EXPECT_FALSE(run.TemporaryFileLeft());
+  }
 }
 
 TEST(WebFilePath, JoinsWithOneSeparator) {
