@@ -99,7 +99,7 @@ std::string WebPage(const WebPageParts& parts) {
   out += "table{border-collapse:collapse;margin-bottom:1.5rem}\n";
   out += "caption{text-align:left;color:#FFFFFF;padding-bottom:.25rem}\n";
   out += "th,td{padding:.1rem .75rem .1rem 0;border-bottom:1px solid #555555;text-align:left}\n";
-  out += "td{text-align:right;color:#FFFFFF}\nthead th{color:#FFFFFF}\n";
+  out += "th{white-space:nowrap}\ntd{text-align:right;color:#FFFFFF}\nthead th{color:#FFFFFF}\n";
   out += ".scroll{overflow-x:auto}\n.scroll table{margin-left:0;margin-right:0}\n";
   out += "svg{display:block;width:calc(100% - 2rem);margin:0 1rem .75rem;font-size:14px;overflow:visible}\n";
   out += "@media (min-width:60em){.charts{display:grid;grid-template-columns:1fr 1fr;column-gap:2rem}"
