@@ -41,8 +41,9 @@ void WriteWebFile(Console& console, FileSystem& files, const std::string& path, 
 }
 
 // Makes the directory when it is missing, and locks it unless a lock is held on it already.
-// Returns this run's lock on it, or nullptr where another run took it between the lock step and
-// now (the files are still replaced whole, without the unfinished mark).
+// Returns this run's lock on it, or nullptr where another run that took it between the lock step
+// and now held it past `wait_seconds` (the files are still replaced whole, without the unfinished
+// mark, and the history is left to the runs that hold the lock).
 DirectoryLock* PrepareWebDirectory(Console& console, FileSystem& files, const std::string& directory, int wait_seconds,
                                    std::vector<LockedDirectory>& locks) {
   for (LockedDirectory& locked : locks) {
@@ -50,21 +51,19 @@ DirectoryLock* PrepareWebDirectory(Console& console, FileSystem& files, const st
   }
   std::vector<std::string> names;
   int error = files.ListDirectory(directory, names);
-  bool wait = false;
   if (error == kDosPathNotFound) {
     error = files.MakeDirectory(directory);
     // Made meanwhile by another run: it is there.
     if (error == kDosAccessDenied && files.ListDirectory(directory, names) == kDosOk) error = kDosOk;
     if (error != kDosOk) StopOnIoError(console, error, "making", directory);
-    wait = true;
   } else if (error != kDosOk && error != kDosAccessDenied) {
     // A directory that cannot be listed may still take files; its first file reports what fails.
     StopOnIoError(console, error, "listing", directory);
   }
   std::unique_ptr<DirectoryLock> lock;
   // Another run that made it meanwhile holds it for its whole run: waited for as for a bulletin
-  // directory, at most `wait_seconds`.
-  error = files.LockDirectory(directory, wait ? wait_seconds : 0, lock);
+  // directory, at most `wait_seconds`, so that the runs add to the history one after the other.
+  error = files.LockDirectory(directory, wait_seconds, lock);
   if (error == kDosSharingViolation || error == kDosAccessDenied) return nullptr;
   if (error != kDosOk) StopOnIoError(console, error, "locking", directory);
   locks.push_back(LockedDirectory{directory, std::move(lock)});
@@ -122,7 +121,13 @@ HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, 
                WebPage(WebPageParts{RunScreens(state), state.SiteName, now, &state.Colours,
                                     readable ? &history : nullptr}));
   WriteWebFile(console, files, WebFilePath(directory, kStatsFileName), StatsJson(state, now, since_last_run));
-  if (!readable) StopOnIoError(console, failure.Error, failure.Operation, failure.Target);
+  if (!readable) return failure;
+  if (lock == nullptr) {
+    // Another run may be adding to the history now: this run's figures stay in the log for the
+    // next run to count.
+    console.Note(WebFilePath(directory, kHistoryFileName) + ": left as it is, another run holds " + directory);
+    return HistoryFailure{};
+  }
   WriteWebFile(console, files, WebFilePath(directory, kHistoryFileName), HistoryJson(history));
   WriteWebFile(console, files, WebFilePath(directory, kHistoryCsvName), HistoryCsv(history));
   return HistoryFailure{};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/callers_log_generator.h"
+#include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/scan/scan_callers_log.h"
 #include "korval/testing/json_reader.h"
@@ -411,6 +412,41 @@ TEST(WriteWebFiles, AFailedHistoryWriteKeepsTheOldHistoryWhole) {
     EXPECT_EQ(run.Console.Reports[0], c.report);
     EXPECT_EQ(run.Files.Files.at("/www/history.json"), old_history);
     EXPECT_FALSE(run.TemporaryFileLeft());
+  }
+}
+
+TEST(WriteWebFiles, ADirectoryAnotherRunMadeMeanwhileIsWaitedForBeforeTheHistory) {
+  // Where the run finds /www missing, another run makes it and holds its lock.
+  long listing = 0;
+  {
+    WebRun probe;
+    probe.Environment.Arguments = {"--web", "/www"};
+    ASSERT_EQ(probe.Run(), 0);
+    listing = probe.FirstEvent(FileOperation::kList, "/www") + 1;
+    ASSERT_GT(listing, 0);
+  }
+  for (bool released : {true, false}) {
+    SCOPED_TRACE(released ? "the other run ends during the wait" : "the other run holds it past the wait");
+    WebRun run;
+    run.Environment.Arguments = {"--web", "/www"};
+    run.Files.BeforeOperation = [&](long operation) {
+      if (operation != listing) return;
+      run.Files.AddDirectory("/www");
+      run.Files.Locked.insert("/www");
+    };
+    run.Files.WhileLockWaits = [&] {
+      if (released) run.Files.Locked.erase("/www");
+    };
+    run.Files.LockWaitRunsOut = true;
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.Files.LockWaits, std::vector<int>{kDefaultLockWaitSeconds});
+    EXPECT_EQ(run.Files.Files.count("/www/index.html"), 1u);
+    EXPECT_EQ(run.Files.Files.count("/www/history.json"), released ? 1u : 0u);
+    EXPECT_EQ(run.Files.Files.count("/www/history.csv"), released ? 1u : 0u);
+    if (!released) {
+      ASSERT_EQ(run.Console.Notes.size(), 1u);
+      EXPECT_EQ(run.Console.Notes[0], "/www/history.json: left as it is, another run holds /www");
+    }
   }
 }
 

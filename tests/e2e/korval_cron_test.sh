@@ -89,7 +89,7 @@ mkdir "$E2E_DIR/html"
 copy_sample_bbs web
 run_as_cron web
 check "web page: exit code" "exit code 0" "$RUN_EXIT"
-check "web page: the files" "index.html stats.json" "$(cd "$E2E_DIR/html/bbs" && echo *)"
+check "web page: the files" "history.csv history.json index.html stats.json" "$(cd "$E2E_DIR/html/bbs" && echo *)"
 check_contains "web page: the notice" " * Creating Web Page........... (DONE!)" "$(cat "$E2E_DIR/web.out")"
 check_contains "web page: the site name" "<title>The Night Owl: BBS statistics" "$(cat "$E2E_DIR/html/bbs/index.html")"
 

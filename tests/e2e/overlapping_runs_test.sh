@@ -235,7 +235,7 @@ check "the sessions' files" "STATCOL.CFG" "$(ls -A "$work")"
 
 # Three runs at once on three boards, whose bulletin directories hold no run back, with the web
 # page in one directory that is not there yet: one makes it, each locks it before writing, every
-# run ends with 0 and leaves the two files whole, nothing else.
+# run ends with 0 and leaves the four files whole, nothing else, and the history holds each run once.
 WEB_TRIPLES=${OVERLAP_WEB_TRIPLES:-20}
 for j in 1 2 3; do
   copy_sample_bbs "web$j"
@@ -252,8 +252,11 @@ for ((i = 0; i < WEB_TRIPLES; i++)); do
   for j in 1 2 3; do
     [ "$(cat "$E2E_DIR/web.$j.code")" == 0 ] || { web_faults=$((web_faults + 1)); cat "$E2E_DIR/web.$j.err" >&2; }
   done
-  [ "$(ls -A "$E2E_DIR/www" | tr '\n' ' ')" == "index.html stats.json " ] || web_faults=$((web_faults + 1))
+  [ "$(ls -A "$E2E_DIR/www" | tr '\n' ' ')" == "history.csv history.json index.html stats.json " ] ||
+    web_faults=$((web_faults + 1))
   tail -c 8 "$E2E_DIR/www/index.html" | grep -q '</html>' || web_faults=$((web_faults + 1))
+  # One after the other under the lock: the history holds each run once.
+  [ "$(grep -c '"time": ' "$E2E_DIR/www/history.json")" == 3 ] || web_faults=$((web_faults + 1))
 done
 echo "web page: $((WEB_TRIPLES * 3)) runs of three boards in $WEB_TRIPLES triples on a new web directory," \
   "$web_faults faults"

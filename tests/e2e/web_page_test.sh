@@ -27,7 +27,7 @@ web="$E2E_DIR/web/www"
 run_korval $(bbs_env) "$E2E_DIR/run.out" "$E2E_DIR/run.err" -- "$KORVAL_BIN" --web "$web"
 check "the run's exit code" 0 "$EXIT_CODE"
 check "nothing on standard error" "" "$(cat "$E2E_DIR/run.err")"
-check "the web directory" "index.html stats.json" "$(ls "$web" | tr '\n' ' ' | sed 's/ $//')"
+check "the web directory" "history.csv history.json index.html stats.json" "$(ls "$web" | tr '\n' ' ' | sed 's/ $//')"
 check_contains "the notice" "Creating Web Page" "$(cat "$E2E_DIR/run.out")"
 
 # The figures: valid against the schema, and the same as the bulletins print.
