@@ -256,8 +256,8 @@ struct Reader {
       }
       SkipBlanks();
       if (!Expect(':', "':'")) return false;
-      auto& member = node.Members.emplace_back(std::move(name), JsonNode{});
-      if (!Value(member.second, depth + 1)) return false;
+      node.Members.push_back(JsonNodeMember{std::move(name), JsonNode{}});
+      if (!Value(node.Members.back().Value, depth + 1)) return false;
       SkipBlanks();
       if (Peek() == '}') {
         ++At;
@@ -290,7 +290,8 @@ std::string_view JsonKindName(JsonNode::Kind kind) {
 }
 
 bool ReadStrictJson(std::string_view text, JsonNode& root, JsonProblem& problem) {
-  Reader reader{text};
+  Reader reader;
+  reader.Text = text;
   root = JsonNode{};
   if (reader.Value(root, 0)) {
     reader.SkipBlanks();

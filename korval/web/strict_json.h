@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // Where a value starts: line and column from 1 (the column counts bytes), and the byte offset.
@@ -18,6 +17,8 @@ struct JsonPlace {
   size_t Offset = 0;
 };
 
+struct JsonNodeMember;
+
 struct JsonNode {
   enum class Kind { kNull, kBool, kInteger, kString, kArray, kObject };
   Kind Type = Kind::kNull;
@@ -26,10 +27,15 @@ struct JsonNode {
   int64_t Integer = 0;
   std::string Text;  // UTF-8
   std::vector<JsonNode> Items;
-  std::vector<std::pair<std::string, JsonNode>> Members;  // in file order
+  std::vector<JsonNodeMember> Members;  // in file order
 
   // The member of that name; nullptr when there is none.
   const JsonNode* Find(std::string_view name) const;
+};
+
+struct JsonNodeMember {
+  std::string Name;
+  JsonNode Value;
 };
 
 // What stops a text from being read, and where.
