@@ -3,7 +3,8 @@
 # Usage: tools/setup.sh SET...   with the sets
 #   --demo      what tools/demo.sh needs: build korval and korcolor, run them
 #   --test      what the native suites need (the default and sanitize workflows): the demo's set,
-#               the tests, the fuzzers, the benchmarks, the formatting check, the Debian package
+#               the tests, the fuzzers, the benchmarks, the formatting check, the Debian package,
+#               and two npm packages for the web page's checks (into npm's global root)
 #   --pictures  what tools/render_pictures.sh needs on top of the demo's set
 #   --windows   what tools/check_windows.sh needs: the build tools, mingw-w64, wine
 #   --arm64     what tools/check_arm64.sh needs: the build tools, the aarch64 cross compiler,
@@ -38,7 +39,13 @@ test_packages=(
   e2fsprogs                        # mkfs.ext4: the power-cut test's file system on a loop device
   chromium chromium-sandbox        # the web page drawn by a browser (its sandbox for a non-root user)
   ansilove python3-jsonschema      # ... checked against ansilove's pictures; stats.json's schema
+  faketime                         # the history's runs, each on a night of its own
+  default-jre-headless             # Java for the Nu HTML Checker (vnu-jar, below)
 )
+# From npm, for the web page's checks in the browser tests: axe-core, the accessibility rules run
+# inside Chromium, and vnu-jar, the Nu HTML Checker (run with Debian's Java; its script that would
+# fetch a Java of its own is not run). npm comes with Debian's nodejs where it is not there.
+test_npm_packages=(axe-core@4.14.1 vnu-jar@26.9.27)
 pictures_packages=(
   "${demo_packages[@]}"
   ansilove tmux  # the bulletins and korcolor's screen drawn as pictures
@@ -64,16 +71,25 @@ arm64_packages=(
 # Further sets go here, with an option of their own below.
 
 packages=()
+npm_packages=()
 list_only=false
 [ $# -gt 0 ] || { sed -n '2,14s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 for option in "$@"; do
   case "$option" in
     --demo) packages+=("${demo_packages[@]}") ;;
-    --test) packages+=("${test_packages[@]}") ;;
+    --test)
+      packages+=("${test_packages[@]}")
+      npm_packages+=("${test_npm_packages[@]}")
+      command -v npm >/dev/null || packages+=(nodejs npm)
+      ;;
     --pictures) packages+=("${pictures_packages[@]}") ;;
     --windows) packages+=("${windows_packages[@]}") ;;
     --arm64) packages+=("${arm64_packages[@]}") ;;
-    --check) packages+=("${test_packages[@]}" "${windows_packages[@]}" "${arm64_packages[@]}") ;;
+    --check)
+      packages+=("${test_packages[@]}" "${windows_packages[@]}" "${arm64_packages[@]}")
+      npm_packages+=("${test_npm_packages[@]}")
+      command -v npm >/dev/null || packages+=(nodejs npm)
+      ;;
     --list) list_only=true ;;
     *) echo "tools/setup.sh: unknown option $option" >&2; exit 2 ;;
   esac
@@ -81,11 +97,33 @@ done
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 if $list_only; then
   printf '%s\n' "${packages[@]}"
+  [ ${#npm_packages[@]} -eq 0 ] || printf 'npm:%s\n' "${npm_packages[@]}"
   exit 0
 fi
 
+# The npm packages missing from npm's global root (after the Debian packages, which bring npm).
+install_npm_packages() {
+  [ ${#npm_packages[@]} -gt 0 ] || return 0
+  local root missing_npm=() package
+  root=$(npm root -g)
+  for package in "${npm_packages[@]}"; do
+    [ -f "$root/${package%@*}/package.json" ] &&
+      grep -q "\"version\": \"${package##*@}\"" "$root/${package%@*}/package.json" || missing_npm+=("$package")
+  done
+  [ ${#missing_npm[@]} -gt 0 ] || return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing npm packages: ${missing_npm[*]}" >&2
+    echo "Install them as root (then run this command again):" >&2
+    echo "  npm install -g --ignore-scripts ${missing_npm[*]}" >&2
+    exit 1
+  fi
+  echo "Installing ${missing_npm[*]} (npm)" >&2
+  npm install -g --ignore-scripts --no-fund --no-audit "${missing_npm[@]}" >/dev/null
+}
+
 if ! command -v dpkg-query >/dev/null; then
   echo "tools/setup.sh: not a Debian system; make sure these (Debian names) are installed: ${packages[*]}" >&2
+  [ ${#npm_packages[@]} -eq 0 ] || echo "tools/setup.sh: and these from npm: ${npm_packages[*]}" >&2
   exit 0
 fi
 
@@ -104,7 +142,10 @@ missing=()
 for package in "${packages[@]}"; do
   installed "$package" || missing+=("$package")
 done
-[ ${#missing[@]} -gt 0 ] || exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  install_npm_packages
+  exit 0
+fi
 
 # A package named NAME:ARCH comes from another architecture's packages, which dpkg must be told of.
 architectures=()
@@ -135,3 +176,4 @@ if ! installed apt-utils; then
     { grep -v '^debconf: delaying package configuration' || true; } >&2
 fi
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_npm_packages
