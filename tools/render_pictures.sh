@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Renders the sample BBS's ANSI bulletins to PNG pictures with ansilove, as a caller's terminal
 # would show them (docs/pictures/<NAME>.png), korcolor's screen from a real run in an 80x25
-# tmux terminal (docs/pictures/KORCOLOR.png), and the web page of the same run as headless
-# Chromium draws it (docs/pictures/WEB.png). tools/setup.sh --pictures installs what it needs.
+# tmux terminal (docs/pictures/KORCOLOR.png), and the web page as headless Chromium draws it after
+# forty nightly runs on a copy of the sample whose log grows (faketime gives each run its night): its
+# top in an 800x560 window (docs/pictures/WEB.png), and at 1280 and 360 pixels wide
+# (docs/pictures/HISTORY-1280.png, HISTORY-360.png). tools/setup.sh --pictures installs what it needs.
 set -euo pipefail
 source "$(dirname "$0")/demo_lib.sh"
 build_demo --pictures
+cmake --build --preset demo --target generate_callers_log >/dev/null
 copy_sample
 mkdir -p docs/pictures
 (cd "$work/drive_c/KORVAL" &&
@@ -19,15 +22,30 @@ for file in "$work"/drive_c/SF/BULLETIN/*.CLR; do
   echo "docs/pictures/$name.png"
 done
 
-# The web page's top, its first bulletin and a part of the second, in a window of 800x560.
+# Forty nights on a second copy, its log growing by a night's lines before each run.
+cp -r "$work/drive_c" "$work/nights"
+log="$work/nights/SF/LOGS/CALLERS.LOG"
+for night in $(seq 0 39); do
+  [ "$night" -eq 0 ] || "$root/build-demo/bench/generate_callers_log" $((3000 + night * 53 % 2000)) \
+    --seed $((night + 1)) >>"$log"
+  (cd "$work/nights/KORVAL" &&
+    TZ=Europe/Berlin KORVAL_DRIVE_C="$work/nights" SFPATH='C:\SF' KORVAL_SITENAME="The Sample Board" \
+      faketime "$(date -u -d "2026-12-01 +$night day" +%F) 04:15:00" "$root/build-demo/korval/korval" \
+      --web "$work/history" >/dev/null)
+done
+
+# The web page's top in a window of 800x560, and at 1280 and 360 pixels wide.
 profile=$(mktemp -d)
 sandbox=()
 [ "$(id -u)" -ne 0 ] || sandbox=(--no-sandbox)  # Chromium's sandbox refuses to run as root
-chromium --headless "${sandbox[@]}" --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync --user-data-dir="$profile" --hide-scrollbars \
-  --window-size=800,560 --screenshot="$root/docs/pictures/WEB.png" "file://$work/www/index.html" >/dev/null 2>&1
+for shot in WEB:800,560 HISTORY-1280:1280,1500 HISTORY-360:360,1800; do
+  chromium --headless "${sandbox[@]}" --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$profile" --hide-scrollbars \
+    --window-size="${shot#*:}" --screenshot="$root/docs/pictures/${shot%%:*}.png" "file://$work/history/index.html" \
+    >/dev/null 2>&1
+  echo "docs/pictures/${shot%%:*}.png"
+done
 rm -rf "$profile"
-echo "docs/pictures/WEB.png"
 
 # korcolor on the copy's STATCOL.CFG: the sample's colours chosen again, the eighth not yet
 # accepted. Each colour starts at 15; "+" and "-" step it round 1 to 15.

@@ -50,6 +50,7 @@ pictures_packages=(
   "${demo_packages[@]}"
   ansilove tmux  # the bulletins and korcolor's screen drawn as pictures
   chromium       # the web page as a browser draws it
+  faketime       # the nightly runs of its history
 )
 windows_packages=(
   "${build_packages[@]}"
