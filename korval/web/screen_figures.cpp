@@ -35,6 +35,12 @@ std::string TitleCase(std::string_view text) {
   return Cp437ToUtf8(out);
 }
 
+bool IsValue(std::string_view token) {
+  if (token.size() == 1) return token[0] != '\0';
+  const size_t digits = token.starts_with('-') ? 1 : 0;
+  return token.size() > digits && token.find_first_not_of("0123456789", digits) == std::string_view::npos;
+}
+
 void ReadFigures(std::string_view inner, std::vector<ScreenFigure>& figures) {
   size_t at = 0;
   while (at < inner.size()) {
@@ -46,9 +52,13 @@ void ReadFigures(std::string_view inner, std::vector<ScreenFigure>& figures) {
     const size_t value_start = at;
     while (at < inner.size() && inner[at] != ' ') ++at;
     std::string_view value = inner.substr(value_start, at - value_start);
-    // A door letter that was not chosen is written as NUL, which shows nothing.
-    const bool none = value.empty() || value == std::string_view("\0", 1);
-    figures.push_back(ScreenFigure{Cp437ToUtf8(label), none ? std::string("none") : Cp437ToUtf8(value)});
+    // A value is a count or a door letter. A door that was not chosen shows nothing, so what
+    // follows its label's blanks is the next label.
+    if (!IsValue(value)) {
+      at = value_start;
+      value = {};
+    }
+    figures.push_back(ScreenFigure{Cp437ToUtf8(label), value.empty() ? std::string("none") : Cp437ToUtf8(value)});
   }
 }
 

@@ -218,6 +218,19 @@ TEST(WebPage, IsOneSelfContainedPageNamingTheBoardAndDate) {
     EXPECT_EQ(html.find(fetches), std::string::npos);
   }
   EXPECT_TRUE(html.ends_with("</body>\n</html>\n"));
+  // Each picture hidden from assistive technology, its title a heading and its figures a table.
+  size_t pictures = 0;
+  for (size_t at = 0; (at = html.find("<pre class=\"screen\" aria-hidden=\"true\">", at)) != std::string::npos; ++at) {
+    ++pictures;
+  }
+  size_t tables = 0;
+  for (size_t at = 0; (at = html.find("<table class=\"figures\"", at)) != std::string::npos; ++at) ++tables;
+  EXPECT_EQ(pictures, 4u);
+  EXPECT_EQ(tables, 4u);
+  EXPECT_NE(html.find("<h3 id=\"bulletin-1\">Modem Connection Information</h3>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><th scope=\"row\">Total Calls</th><td>144</td></tr>"), std::string::npos);
+  // Without a history there is no section on the board over time.
+  EXPECT_EQ(html.find("The board over time"), std::string::npos);
   // The site row shows the name as its glyphs, escaped.
   EXPECT_NE(html.find("Bob &amp; Alice's &lt;BBS&gt; \xc3\xbc"
                       "ber"),
