@@ -81,12 +81,12 @@ void Measure(const char* name, int nights, int runs_a_night, int repeats) {
     AddRun(next, run, std::string(kLogStartBytes, 'a'));
     written = HistoryJson(next).size() + HistoryCsv(next).size() + HistorySection(next, colours).size();
   });
-  std::printf("%-36s history.json %7.1f KiB (%zu runs, %zu nights, %zu months), history.csv %7.1f KiB; "
-              "read %6.2f ms (fastest %6.2f), the run's whole history step %6.2f ms (fastest %6.2f, %zu bytes "
-              "written)\n",
-              name, static_cast<double>(json.size()) / 1024, history.Runs.size(), history.Nights.size(),
-              history.Months.size(), static_cast<double>(csv.size()) / 1024, read.Median, read.Fastest, step.Median,
-              step.Fastest, written);
+  std::printf(
+      "%-36s history.json %7.1f KiB (%zu runs, %zu nights, %zu months), history.csv %7.1f KiB; "
+      "read %6.2f ms (fastest %6.2f), the run's whole history step %6.2f ms (fastest %6.2f, %zu bytes "
+      "written)\n",
+      name, static_cast<double>(json.size()) / 1024, history.Runs.size(), history.Nights.size(), history.Months.size(),
+      static_cast<double>(csv.size()) / 1024, read.Median, read.Fastest, step.Median, step.Fastest, written);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ const std::string kLeftover = "/bulletins/~KVLEFT0.TMP";  // from a run that was
 struct RunKind {
   const char* name;
   std::vector<std::string> arguments;
-  std::string run_config;  // KORVAL.CFG
+  std::string run_config;     // KORVAL.CFG
   bool with_history = false;  // the web directory holds a history of one run before
 };
 

@@ -152,11 +152,12 @@ TEST(RunKorvalProgram, AYearOfNightlyRunsAddsUpToWhatTheLogGained) {
   EXPECT_EQ(history.Months.size(), 10u);
   EXPECT_LE(history.Runs.size(), kRunsKept);
   EXPECT_EQ(history.Runs.back().Time.Date.Month, 12);
-  std::printf("a year of runs: %lld runs, %lld lines and %lld calls summed from history.json (%lld lines written "
-              "between runs, %lld lost at a new log), %d new logs among the runs kept, %zu bytes\n",
-              static_cast<long long>(runs), static_cast<long long>(summed.Lines),
-              static_cast<long long>(summed.Counts[kKeywordCaller]), static_cast<long long>(year.Expected.Lines),
-              static_cast<long long>(year.Lost.Lines), new_logs, text.size());
+  std::printf(
+      "a year of runs: %lld runs, %lld lines and %lld calls summed from history.json (%lld lines written "
+      "between runs, %lld lost at a new log), %d new logs among the runs kept, %zu bytes\n",
+      static_cast<long long>(runs), static_cast<long long>(summed.Lines),
+      static_cast<long long>(summed.Counts[kKeywordCaller]), static_cast<long long>(year.Expected.Lines),
+      static_cast<long long>(year.Lost.Lines), new_logs, text.size());
 }
 
 }  // namespace

@@ -105,9 +105,8 @@ void FoldHistory(History& history) {
   size_t old_nights = 0;
   while (old_nights < history.Nights.size() && DayNumber(history.Nights[old_nights].Night) <= newest - kNightsKept) {
     const HistoryNight& night = history.Nights[old_nights++];
-    if (history.Months.empty() ||
-        MonthNumber(history.Months.back().Year, history.Months.back().Month) !=
-            MonthNumber(night.Night.Year, night.Night.Month)) {
+    if (history.Months.empty() || MonthNumber(history.Months.back().Year, history.Months.back().Month) !=
+                                      MonthNumber(night.Night.Year, night.Night.Month)) {
       history.Months.push_back(HistoryMonth{night.Night.Year, night.Night.Month, 0, Activity{}});
     }
     HistoryMonth& month = history.Months.back();

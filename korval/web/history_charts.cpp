@@ -92,17 +92,22 @@ HistoryCharts ChartsOfHistory(const History& history) {
     SpeedMonth& speeds = charts.SpeedsByMonth.emplace_back();
     speeds.Month = MonthLabel(month);
     const Activity activity = activity_of(by_month, month);
-    for (int i = 0; i < kSpeedCount; ++i) speeds.Counts[static_cast<size_t>(i)] = activity.Counts[static_cast<size_t>(kKeywordFirstSpeed + i)];
+    for (int i = 0; i < kSpeedCount; ++i)
+      speeds.Counts[static_cast<size_t>(i)] = activity.Counts[static_cast<size_t>(kKeywordFirstSpeed + i)];
   }
 
   Activity recent;
-  for (auto it = by_night.lower_bound(last_day - kRecentNights + 1); it != by_night.end(); ++it) Add(recent, it->second);
+  for (auto it = by_night.lower_bound(last_day - kRecentNights + 1); it != by_night.end(); ++it)
+    Add(recent, it->second);
   for (int k = kKeywordFirstNode; k <= kKeywordLastNode; ++k) {
-    charts.NodeLines.push_back(ChartBar{"Node " + std::to_string(k - kKeywordFirstNode + 1), recent.Counts[static_cast<size_t>(k)]});
+    charts.NodeLines.push_back(
+        ChartBar{"Node " + std::to_string(k - kKeywordFirstNode + 1), recent.Counts[static_cast<size_t>(k)]});
   }
   for (int k = kKeywordFirstDoor; k <= kKeywordLastDoor; ++k) {
     const int64_t runs = recent.Counts[static_cast<size_t>(k)];
-    if (runs > 0) charts.DoorsPlayed.push_back(ChartBar{std::string("Door ") + kDoorLetters[static_cast<size_t>(k - kKeywordFirstDoor)], runs});
+    if (runs > 0)
+      charts.DoorsPlayed.push_back(
+          ChartBar{std::string("Door ") + kDoorLetters[static_cast<size_t>(k - kKeywordFirstDoor)], runs});
   }
   std::stable_sort(charts.DoorsPlayed.begin(), charts.DoorsPlayed.end(),
                    [](const ChartBar& a, const ChartBar& b) { return a.Value > b.Value; });

@@ -14,10 +14,10 @@ struct ChartBar {
   int64_t Value = 0;
 };
 
-constexpr int kChartNights = 31;       // calls per night
-constexpr int kChartMonths = 24;       // calls per month
-constexpr int kRecentNights = 30;      // the nodes' shares and the doors played most
-constexpr int kSpeedMonths = 12;       // modem speeds by month
+constexpr int kChartNights = 31;   // calls per night
+constexpr int kChartMonths = 24;   // calls per month
+constexpr int kRecentNights = 30;  // the nodes' shares and the doors played most
+constexpr int kSpeedMonths = 12;   // modem speeds by month
 constexpr size_t kDoorsShown = 10;
 constexpr int kSpeedCount = kKeywordLastSpeed - kKeywordFirstSpeed + 1;
 
@@ -27,13 +27,13 @@ struct SpeedMonth {
 };
 
 struct HistoryCharts {
-  int64_t Runs = 0;    // every run the history has seen, folded ones included
-  int64_t Nights = 0;  // the nights those runs belong to (a month folded counts its runs)
+  int64_t Runs = 0;                     // every run the history has seen, folded ones included
+  int64_t Nights = 0;                   // the nights those runs belong to (a month folded counts its runs)
   std::vector<ChartBar> CallsPerNight;  // the last kChartNights nights up to the newest run's
   std::vector<ChartBar> CallsPerMonth;  // the last kChartMonths months up to the newest run's
   std::vector<ChartBar> NodeLines;      // nodes 1 to 8: lines naming each, the last kRecentNights nights
   std::vector<SpeedMonth> SpeedsByMonth;
-  std::vector<ChartBar> DoorsPlayed;    // at most kDoorsShown doors run in the last kRecentNights nights, most first
+  std::vector<ChartBar> DoorsPlayed;      // at most kDoorsShown doors run in the last kRecentNights nights, most first
   std::vector<std::string> NewLogNights;  // nights of CallsPerNight whose run found the log started anew
 };
 

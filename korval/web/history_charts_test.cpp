@@ -25,7 +25,7 @@ TEST(ChartsOfHistory, NightsAndMonthsFromRunsNightsAndMonths) {
   history.Nights.push_back(HistoryNight{{2026, 11, 30}, 2, {}});
   history.Nights.back().Sum.Counts[kKeywordCaller] = 40;
   history.Runs.push_back(RunOn({2026, 12, 1}, 5));
-  history.Runs.push_back(RunOn({2026, 12, 1}, 2));  // a second run that night
+  history.Runs.push_back(RunOn({2026, 12, 1}, 2));   // a second run that night
   history.Runs.push_back(RunOn({2026, 11, 20}, 7));  // the clock set back: still the night of Dec 1
   history.Runs.push_back(RunOn({2026, 12, 3}, 11, /*new_log=*/true));
   history.Runs.front().SinceLastRun.reset();  // as after a fold: the first run kept had none
@@ -55,7 +55,8 @@ TEST(ChartsOfHistory, DoorsPlayedMostAndNodesOverTheLastThirtyNights) {
     // Door A on every night, door Z only before the last thirty, doors B to M once each night.
     run.SinceLastRun->Counts[kKeywordFirstDoor] = 3;
     if (night < 10) run.SinceLastRun->Counts[kKeywordLastDoor] = 100;
-    for (int door = 1; door <= 12; ++door) run.SinceLastRun->Counts[static_cast<size_t>(kKeywordFirstDoor + door)] = door % 3 + 1;
+    for (int door = 1; door <= 12; ++door)
+      run.SinceLastRun->Counts[static_cast<size_t>(kKeywordFirstDoor + door)] = door % 3 + 1;
     run.SinceLastRun->Counts[kKeywordFirstNode + 2] = 4;  // node 3
     history.Runs.push_back(run);
   }
@@ -64,7 +65,8 @@ TEST(ChartsOfHistory, DoorsPlayedMostAndNodesOverTheLastThirtyNights) {
   EXPECT_EQ(charts.DoorsPlayed[0].Label, "Door A");
   EXPECT_EQ(charts.DoorsPlayed[0].Value, 90);
   for (const ChartBar& door : charts.DoorsPlayed) EXPECT_NE(door.Label, "Door Z");
-  for (size_t i = 1; i < charts.DoorsPlayed.size(); ++i) EXPECT_GE(charts.DoorsPlayed[i - 1].Value, charts.DoorsPlayed[i].Value);
+  for (size_t i = 1; i < charts.DoorsPlayed.size(); ++i)
+    EXPECT_GE(charts.DoorsPlayed[i - 1].Value, charts.DoorsPlayed[i].Value);
   ASSERT_EQ(charts.NodeLines.size(), 8u);
   EXPECT_EQ(charts.NodeLines[2].Label, "Node 3");
   EXPECT_EQ(charts.NodeLines[2].Value, 120);
@@ -87,7 +89,8 @@ TEST(HistorySection, WithFewerThanTwoRunsSaysHowManyNightsItHasSeen) {
   size_t charts = 0;
   for (size_t at = 0; (at = two.find("<svg width=\"100%\"", at)) != std::string::npos; ++at) ++charts;
   size_t hidden = 0;
-  for (size_t at = 0; (at = two.find("aria-hidden=\"true\" focusable=\"false\"", at)) != std::string::npos; ++at) ++hidden;
+  for (size_t at = 0; (at = two.find("aria-hidden=\"true\" focusable=\"false\"", at)) != std::string::npos; ++at)
+    ++hidden;
   size_t tables = 0;
   for (size_t at = 0; (at = two.find("<caption>", at)) != std::string::npos; ++at) ++tables;
   EXPECT_EQ(charts, 5u);
@@ -116,7 +119,7 @@ TEST(HistorySection, ChartsAreInTheSchemesColoursAndWordsStayReadable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string html = HistorySection(history, c.colours);
-    EXPECT_NE(html.find(std::string("<rect x=") ), std::string::npos);
+    EXPECT_NE(html.find(std::string("<rect x=")), std::string::npos);
     EXPECT_NE(html.find(std::string("fill=\"") + c.bars + "\"/>"), std::string::npos);
     EXPECT_NE(html.find(std::string("stroke=\"") + c.lines + "\""), std::string::npos);
     EXPECT_NE(html.find(std::string("<text x=\"0\" y=\"16.0\" fill=\"") + c.words + "\""), std::string::npos);

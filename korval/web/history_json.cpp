@@ -54,8 +54,9 @@ struct Check {
 
   bool Kind(const JsonNode& node, const std::string& field, JsonNode::Kind kind) {
     if (node.Type == kind) return true;
-    return Fail(node, field, std::string("expected ") + std::string(JsonKindName(kind)) + ", found " +
-                                 std::string(JsonKindName(node.Type)));
+    return Fail(
+        node, field,
+        std::string("expected ") + std::string(JsonKindName(kind)) + ", found " + std::string(JsonKindName(node.Type)));
   }
 
   // An object with exactly these members.
@@ -67,7 +68,8 @@ struct Check {
       if (!known) return Fail(value, Path(field, name), "a member this file does not have");
     }
     for (std::string_view wanted : names) {
-      if (node.Find(wanted) == nullptr) return Fail(node, field, "the member \"" + std::string(wanted) + "\" is missing");
+      if (node.Find(wanted) == nullptr)
+        return Fail(node, field, "the member \"" + std::string(wanted) + "\" is missing");
     }
     return true;
   }
@@ -96,7 +98,8 @@ struct Check {
     }
     for (int k = 1; k <= kKeywordCount; ++k) {
       if (!seen[static_cast<size_t>(k)]) {
-        return Fail(node, field, "the keyword " + JsonString(kKeywordTable[static_cast<size_t>(k - 1)]) + " is missing");
+        return Fail(node, field,
+                    "the keyword " + JsonString(kKeywordTable[static_cast<size_t>(k - 1)]) + " is missing");
       }
     }
     return true;
@@ -110,7 +113,8 @@ struct Check {
   }
 
   bool ActivityOf(const JsonNode& node, const std::string& field, Activity& activity) {
-    return Members(node, field, {"lines", "keywords"}) && Count(*node.Find("lines"), field + ".lines", activity.Lines) &&
+    return Members(node, field, {"lines", "keywords"}) &&
+           Count(*node.Find("lines"), field + ".lines", activity.Lines) &&
            Keywords(*node.Find("keywords"), field + ".keywords", activity.Counts);
   }
 
@@ -127,8 +131,8 @@ struct Check {
   bool Date(const JsonNode& node, const std::string& field, CalendarDate& date) {
     if (!Kind(node, field, JsonNode::Kind::kString)) return false;
     const std::string& t = node.Text;
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-' || !Digits(t, 0, 4, date.Year) ||
-        !Digits(t, 5, 2, date.Month) || !Digits(t, 8, 2, date.Day) || !IsCalendarDate(date)) {
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-' || !Digits(t, 0, 4, date.Year) || !Digits(t, 5, 2, date.Month) ||
+        !Digits(t, 8, 2, date.Day) || !IsCalendarDate(date)) {
       return Fail(node, field, "expected a date the calendar has, as 2027-01-03");
     }
     return true;
@@ -149,8 +153,8 @@ struct Check {
     const std::string& t = node.Text;
     int offset_hours = 0;
     int offset_minutes = 0;
-    const bool shape = t.size() == 25 && t[4] == '-' && t[7] == '-' && t[10] == 'T' && t[13] == ':' &&
-                       t[16] == ':' && (t[19] == '+' || t[19] == '-') && t[22] == ':';
+    const bool shape = t.size() == 25 && t[4] == '-' && t[7] == '-' && t[10] == 'T' && t[13] == ':' && t[16] == ':' &&
+                       (t[19] == '+' || t[19] == '-') && t[22] == ':';
     if (!shape || !Digits(t, 0, 4, time.Date.Year) || !Digits(t, 5, 2, time.Date.Month) ||
         !Digits(t, 8, 2, time.Date.Day) || !Digits(t, 11, 2, time.Hour) || !Digits(t, 14, 2, time.Minute) ||
         !Digits(t, 17, 2, time.Second) || !Digits(t, 20, 2, offset_hours) || !Digits(t, 23, 2, offset_minutes) ||
@@ -218,8 +222,8 @@ std::string HistoryJson(const History& history) {
   for (size_t i = 0; i < history.Nights.size(); ++i) {
     const HistoryNight& night = history.Nights[i];
     out += i == 0 ? "\n    " : ",\n    ";
-    out += "{\"night\": \"" + DateText(night.Night) + "\", \"runs\": " + std::to_string(night.Runs) +
-           ", \"activity\": ";
+    out +=
+        "{\"night\": \"" + DateText(night.Night) + "\", \"runs\": " + std::to_string(night.Runs) + ", \"activity\": ";
     AppendActivity(out, night.Sum);
     out += '}';
   }
@@ -290,7 +294,8 @@ bool ReadHistoryJson(std::string_view text, History& history, HistoryProblem& pr
         !check.ActivityOf(*node.Find("activity"), field + ".activity", month.Sum)) {
       return false;
     }
-    if (i > 0 && MonthNumber(month.Year, month.Month) <= MonthNumber(history.Months[i - 1].Year, history.Months[i - 1].Month)) {
+    if (i > 0 &&
+        MonthNumber(month.Year, month.Month) <= MonthNumber(history.Months[i - 1].Year, history.Months[i - 1].Month)) {
       return check.Fail(*node.Find("month"), field + ".month", "not after the month before it");
     }
   }

@@ -40,8 +40,7 @@ std::string Pixels(double value) {
   return text;
 }
 
-std::string SvgText(const std::string& x, double y, const std::string& text, const Palette& palette,
-                    bool end = false) {
+std::string SvgText(const std::string& x, double y, const std::string& text, const Palette& palette, bool end = false) {
   return "<text x=\"" + x + "\" y=\"" + Pixels(y) + "\" fill=\"" + palette.Words + "\"" +
          (end ? " text-anchor=\"end\"" : "") + ">" + Html(text) + "</text>\n";
 }
@@ -83,7 +82,8 @@ void AppendColumns(std::string& out, const std::vector<ChartBar>& bars, const Pa
          palette.Lines + "\"/>\n";
   for (size_t i = 0; i < bars.size() && largest > 0; ++i) {
     if (bars[i].Value <= 0) continue;
-    const double height = std::max(1.0, (kBase - kTop) * static_cast<double>(bars[i].Value) / static_cast<double>(largest));
+    const double height =
+        std::max(1.0, (kBase - kTop) * static_cast<double>(bars[i].Value) / static_cast<double>(largest));
     out += "<rect x=\"" + Percent(slot * (static_cast<double>(i) + 0.15)) + "\" y=\"" + Pixels(kBase - height) +
            "\" width=\"" + Percent(slot * 0.7) + "\" height=\"" + Pixels(height) + "\" fill=\"" + palette.Bars +
            "\"/>\n";
@@ -224,14 +224,16 @@ std::string HistorySection(const History& history, const ColourScheme& colours) 
   const Palette palette{std::string(CssColour(RoleColour(colours, ColourRole::InteriorTotals))),
                         std::string(CssColour(RoleColour(colours, ColourRole::InteriorBoxes))),
                         std::string(CssColour(WordColour(colours, ColourRole::InteriorText)))};
-  std::string out = "<section class=\"history\" aria-labelledby=\"history\">\n<h2 id=\"history\">The board over time</h2>\n";
+  std::string out =
+      "<section class=\"history\" aria-labelledby=\"history\">\n<h2 id=\"history\">The board over time</h2>\n";
   if (charts.Runs < 2) {
     out += "<p>korval has seen " + std::to_string(charts.Nights) + (charts.Nights == 1 ? " night" : " nights") +
            " of this board so far; the charts begin with the next run, which has a run before it to compare.</p>\n";
     return out + "</section>\n";
   }
-  out += "<p>Each night counts what the callers log gained up to that night's run; the first run counts "
-         "nothing, as it has no run before it.</p>\n";
+  out +=
+      "<p>Each night counts what the callers log gained up to that night's run; the first run counts "
+      "nothing, as it has no run before it.</p>\n";
   out += "<div class=\"charts\">\n";
   AppendNights(out, charts, palette);
   AppendMonths(out, charts, palette);

@@ -136,8 +136,8 @@ TEST(FoldHistory, OldRunsBecomeNightsAndMonthsAndNothingIsLost) {
     const char* name;
     int nights;
     int runs_a_night;
-    size_t runs;     // kept whole at the end
-    size_t folded;   // nights kept as nights
+    size_t runs;    // kept whole at the end
+    size_t folded;  // nights kept as nights
     size_t months;
   };
   const Case cases[] = {

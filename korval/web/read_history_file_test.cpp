@@ -51,8 +51,8 @@ TEST(ReadHistoryFile, WhatCannotBeReadIsToldAndLeftAsItIs) {
     std::string target;
   };
   const Case cases[] = {
-      {"not JSON", [](MemoryFileSystem& f) { f.AddFile("/www/history.json", "hello\n"); }, kDosInvalidData,
-       "reading", "/www/history.json: line 1, column 1: expected a value; kept as it is"},
+      {"not JSON", [](MemoryFileSystem& f) { f.AddFile("/www/history.json", "hello\n"); }, kDosInvalidData, "reading",
+       "/www/history.json: line 1, column 1: expected a value; kept as it is"},
       {"cut short",
        [](MemoryFileSystem& f) {
          const std::string whole = OneRunHistory();

@@ -99,9 +99,9 @@ TEST(StatsJson, NamesTheRunAndAbsentDoorIsNull) {
   ExpectFiguresOf(json, state.Stats);
   std::vector<std::string> names;
   for (const auto& [name, value] : json.Members) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"schema", "program", "version", "site", "date", "generated",
-                                             "append_run", "lines", "keywords", "cd_rom_requests", "door_total",
-                                             "busiest_door", "since_last_run"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"schema", "program", "version", "site", "date", "generated", "append_run",
+                                             "lines", "keywords", "cd_rom_requests", "door_total", "busiest_door",
+                                             "since_last_run"}));
   EXPECT_EQ(json.Find("schema")->Number, kStatsSchemaVersion);
   EXPECT_EQ(json.Find("program")->Text, "korval");
   EXPECT_EQ(json.Find("version")->Text, KORVAL_VERSION);
@@ -152,8 +152,7 @@ TEST(StatsJson, SinceLastRunIsShapedAsTheRunsOwnFigures) {
   ASSERT_EQ(since->Type, JsonValue::Kind::kObject);
   std::vector<std::string> names;
   for (const auto& [name, value] : since->Members) names.push_back(name);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"lines", "keywords", "cd_rom_requests", "door_total", "busiest_door"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"lines", "keywords", "cd_rom_requests", "door_total", "busiest_door"}));
   StatTable expected;
   expected.LineCount = 17;
   expected.Counts = gained.Counts;

@@ -7,12 +7,14 @@
 namespace {
 
 TEST(ReadStrictJson, ReadsWhatKorvalWritesWithPlaces) {
-  const std::string text = "{\n  \"a\": [1, -2, 9223372036854775807, -9223372036854775808],\n"
-                           "  \"b\": {\"c\": \"x\\\"\\\\\\/\\n\\u00fc\\ud83d\\ude00\xc3\xa9\"},\n"
-                           "  \"d\": true, \"e\": false, \"f\": null\n}\n";
+  const std::string text =
+      "{\n  \"a\": [1, -2, 9223372036854775807, -9223372036854775808],\n"
+      "  \"b\": {\"c\": \"x\\\"\\\\\\/\\n\\u00fc\\ud83d\\ude00\xc3\xa9\"},\n"
+      "  \"d\": true, \"e\": false, \"f\": null\n}\n";
   JsonNode root;
   JsonProblem problem;
-  ASSERT_TRUE(ReadStrictJson(text, root, problem)) << problem.Place.Line << ":" << problem.Place.Column << " " << problem.What;
+  ASSERT_TRUE(ReadStrictJson(text, root, problem))
+      << problem.Place.Line << ":" << problem.Place.Column << " " << problem.What;
   ASSERT_EQ(root.Type, JsonNode::Kind::kObject);
   ASSERT_EQ(root.Members.size(), 5u);
   const JsonNode* a = root.Find("a");

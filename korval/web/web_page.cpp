@@ -102,8 +102,9 @@ std::string WebPage(const WebPageParts& parts) {
   out += "th{white-space:nowrap}\ntd{text-align:right;color:#FFFFFF}\nthead th{color:#FFFFFF}\n";
   out += ".scroll{overflow-x:auto}\n.scroll table{margin-left:0;margin-right:0}\n";
   out += "svg{display:block;width:calc(100% - 2rem);margin:0 1rem .75rem;font-size:14px;overflow:visible}\n";
-  out += "@media (min-width:60em){.charts{display:grid;grid-template-columns:1fr 1fr;column-gap:2rem}"
-         ".figures{display:inline-table;vertical-align:top}}\n";
+  out +=
+      "@media (min-width:60em){.charts{display:grid;grid-template-columns:1fr 1fr;column-gap:2rem}"
+      ".figures{display:inline-table;vertical-align:top}}\n";
   out += "pre{display:block;width:" + std::to_string(columns) + "ch;margin:0 auto 1em;padding:0;";
   out += "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,\"Courier New\",monospace;";
   out += "font-size:min(16px," + std::string(font_size) + ");";
@@ -114,8 +115,8 @@ std::string WebPage(const WebPageParts& parts) {
   }
   out += "</style>\n</head>\n<body>\n<header>\n<h1>";
   AppendHtml(out, heading);
-  out += "</h1>\n<p>Made <time datetime=\"" + IsoTime(parts.Made) + "\">" + made + "</time> by korval " KORVAL_VERSION
-         " from the board's callers log.</p>\n</header>\n<main>\n";
+  out += "</h1>\n<p>Made <time datetime=\"" + IsoTime(parts.Made) + "\">" + made +
+         "</time> by korval " KORVAL_VERSION " from the board's callers log.</p>\n</header>\n<main>\n";
   if (parts.BoardHistory != nullptr && parts.Colours != nullptr) {
     out += HistorySection(*parts.BoardHistory, *parts.Colours);
   }

@@ -136,8 +136,8 @@ void ExpectSameScreens(const std::vector<ShownScreen>& page, const std::vector<S
 }
 
 std::string PageOf(const RunState& state) {
-  return WebPage(WebPageParts{RunScreens(state), state.SiteName, LocalTime{{2027, 1, 3}, 4, 15, 0, 60}, &state.Colours,
-                              nullptr});
+  return WebPage(
+      WebPageParts{RunScreens(state), state.SiteName, LocalTime{{2027, 1, 3}, 4, 15, 0, 60}, &state.Colours, nullptr});
 }
 
 TEST(WebPage, ShowsTheWrittenBulletinsCellForCell) {

@@ -117,9 +117,9 @@ HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, 
   } else {
     ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNoticeWithoutHistory);
   }
-  WriteWebFile(console, files, WebFilePath(directory, kWebPageName),
-               WebPage(WebPageParts{RunScreens(state), state.SiteName, now, &state.Colours,
-                                    readable ? &history : nullptr}));
+  WriteWebFile(
+      console, files, WebFilePath(directory, kWebPageName),
+      WebPage(WebPageParts{RunScreens(state), state.SiteName, now, &state.Colours, readable ? &history : nullptr}));
   WriteWebFile(console, files, WebFilePath(directory, kStatsFileName), StatsJson(state, now, since_last_run));
   if (!readable) return failure;
   if (lock == nullptr) {

@@ -14,8 +14,8 @@
 #include "korval/web/history.h"
 #include "korval/web/history_json.h"
 #include "platform/dos_error.h"
-#include "platform/screen.h"
 #include "platform/run_stop.h"
+#include "platform/screen.h"
 #include "platform/temporary_name.h"
 
 namespace {
@@ -253,8 +253,8 @@ TEST(WriteWebFiles, EachRunAddsItsRunToTheHistory) {
   for (const FileEvent& event : run.Files.Events) {
     if (event.Operation == FileOperation::kRename && event.Target.starts_with("/www/")) renamed.push_back(event.Target);
   }
-  EXPECT_EQ(renamed, (std::vector<std::string>{"/www/index.html", "/www/stats.json", "/www/history.json",
-                                               "/www/history.csv"}));
+  EXPECT_EQ(renamed,
+            (std::vector<std::string>{"/www/index.html", "/www/stats.json", "/www/history.json", "/www/history.csv"}));
 
   // The next night: the log has grown by 40 lines, and the run is told what they hold.
   CallersLogGenerator more = MakeCallersLogGenerator(7);
@@ -315,7 +315,8 @@ TEST(WriteWebFiles, AHistoryThatCannotBeReadIsKeptAndTold) {
        "korval reads version 1; kept as it is"},
       {"cut short", good.substr(0, good.size() - 40), none, kDosInvalidData,
        "I/O error 13 (invalid data) reading /www/history.json: line 7, column "},
-      {"hand-edited into nonsense", [&] {
+      {"hand-edited into nonsense",
+       [&] {
          std::string edited = good;
          edited.replace(edited.find("\"kind\": \"normal\""), 16, "\"kind\": \"weekly\"");
          return edited;
@@ -323,14 +324,16 @@ TEST(WriteWebFiles, AHistoryThatCannotBeReadIsKeptAndTold) {
        none, kDosInvalidData,
        "I/O error 13 (invalid data) reading /www/history.json: line 7, column 51: runs[0].kind: expected normal or "
        "append; kept as it is"},
-      {"a directory", "", [](WebRun& r) {
+      {"a directory", "",
+       [](WebRun& r) {
          r.Files.Files.erase("/www/history.json");
          r.Files.AddDirectory("/www/history.json");
        },
        kDosAccessDenied, "I/O error 5 (access denied) opening /www/history.json: it is a directory, not a file"},
       {"a device", "", [](WebRun& r) { r.Files.Devices.insert("/www/history.json"); }, kDosAccessDenied,
        "I/O error 5 (access denied) opening /www/history.json: it is a device, not a file"},
-      {"a link another user could change", "", [](WebRun& r) {
+      {"a link another user could change", "",
+       [](WebRun& r) {
          r.Files.Files.erase("/www/history.json");
          r.Files.AddFile("/etc/shadow", "root:x:0:0");
          r.Files.Links["/www/history.json"] = "/etc/shadow";
@@ -379,10 +382,12 @@ TEST(WriteWebFiles, AFailedHistoryWriteKeepsTheOldHistoryWhole) {
     const char* report;
   };
   const Case cases[] = {
-      {"a full disk", FileOperation::kWrite, kDosDiskWrite, "I/O error 101 (disk write error) writing /www/history.json"},
+      {"a full disk", FileOperation::kWrite, kDosDiskWrite,
+       "I/O error 101 (disk write error) writing /www/history.json"},
       {"the rename fails", FileOperation::kRename, kDosHardwareFailure,
        "I/O error 162 (hardware failure) replacing /www/history.json"},
-      {"the flush fails", FileOperation::kClose, kDosDiskWrite, "I/O error 101 (disk write error) closing /www/history.json"},
+      {"the flush fails", FileOperation::kClose, kDosDiskWrite,
+       "I/O error 101 (disk write error) closing /www/history.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
