@@ -167,34 +167,30 @@ struct Reader {
         continue;
       }
       ++At;
+      // Each escape letter and the character it stands for, in pairs.
+      constexpr std::string_view kEscapes = "\"\"\\\\//b\bf\fn\nr\rt\t";
       const char escape = Peek();
-      ++At;
-      switch (escape) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          uint32_t unit = 0;
-          if (!Hex4(unit)) return false;
-          if (unit >= 0xDC00 && unit <= 0xDFFF) return Fail("a lone low surrogate");
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
-            uint32_t low = 0;
-            if (Peek() != '\\' || At + 1 >= Text.size() || Text[At + 1] != 'u') return Fail("a lone high surrogate");
-            At += 2;
-            if (!Hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return Fail("a lone high surrogate");
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          }
-          AppendUtf8(out, unit);
-          break;
-        }
-        default: --At; return Fail("an unknown escape in a string");
+      size_t pair = 0;
+      while (pair < kEscapes.size() && kEscapes[pair] != escape) pair += 2;
+      if (pair < kEscapes.size() && escape != '\0') {
+        out += kEscapes[pair + 1];
+        ++At;
+        continue;
       }
+      if (escape != 'u') return Fail("an unknown escape in a string");
+      ++At;
+      uint32_t unit = 0;
+      if (!Hex4(unit)) return false;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) return Fail("a lone low surrogate");
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        uint32_t low = 0;
+        if (Peek() != '\\' || At + 1 >= Text.size() || Text[At + 1] != 'u') return Fail("a lone high surrogate");
+        At += 2;
+        if (!Hex4(low)) return false;
+        if (low < 0xDC00 || low > 0xDFFF) return Fail("a lone high surrogate");
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+      }
+      AppendUtf8(out, unit);
     }
   }
 
