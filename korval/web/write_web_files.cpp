@@ -93,7 +93,7 @@ HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, 
   bool swept = false;
   for (const LockedDirectory& locked : locks) swept = swept || SameDirectoryText(locked.Directory, directory);
   DirectoryLock* lock = PrepareWebDirectory(console, files, directory, wait_seconds, locks);
-  // Cleared once both files are in place or the stop has removed their temporary files.
+  // Cleared once the files are in place or the stop has removed their temporary files.
   UnfinishedMarks marks;
   if (lock != nullptr) {
     if (swept) {

@@ -123,13 +123,26 @@ run_both "append run" KORVAL korval /A Bullet1
 check "append run: the combined bulletin" "Bullet1.BBS Bullet1.CLR" "$(ls "$WINDOWS/SF/BULLETIN" | tr '\n' ' ' | sed 's/ $//')"
 compare_directory "append run" SF/BULLETIN
 
-# The web page: made in a new directory, the same bytes from both programs; a file in the
-# directory's place ends both runs with 5 after the bulletins.
+# The web page: made in a new directory, the same bytes from both programs but for the time of
+# day of each run (the date and the time zone's offset must agree: both programs read the zone of
+# TZ, korval.exe through the system's time zone); a second run adds itself to the history; a file
+# in the directory's place ends both runs with 5 after the bulletins.
 two_boards web
+EXTRA_ENV=(-e TZ=Europe/Berlin)
 run_both "web page" KORVAL korval /A Bullet1 --web 'C:\SF\WWW'
 check "web page: exit code 0" 0 "$EXIT_CODE"
 check "web page: row 11" " ■ Creating Web Page........... (DONE!)" "$(screen_row 11)"
-check "web page: the files" "index.html stats.json" "$(ls "$WINDOWS/SF/WWW" | tr '\n' ' ' | sed 's/ $//')"
+check "web page: the files" "history.csv history.json index.html stats.json" \
+  "$(ls "$WINDOWS/SF/WWW" | tr '\n' ' ' | sed 's/ $//')"
+run_both "web page, the second run" KORVAL korval --web 'C:\SF\WWW'
+EXTRA_ENV=()
+check "web page, the second run: two runs in the history" 2 "$(grep -c '"time": ' "$WINDOWS/SF/WWW/history.json")"
+check_contains "web page: the offset of Europe/Berlin" "$(TZ=Europe/Berlin date +%:z)\"" \
+  "$(grep -o '"generated": "[^"]*"' "$WINDOWS/SF/WWW/stats.json")"
+for board in "$NATIVE" "$WINDOWS"; do
+  sed -i -E 's/T[0-9]{2}:[0-9]{2}:[0-9]{2}([+-][0-9]{2}:[0-9]{2})/Thh:mm:ss\1/g; s/ [0-9]{2}:[0-9]{2} ([+-][0-9]{4})/ hh:mm \1/g' \
+    "$board/SF/WWW/"*
+done
 compare_directory "web page" SF/WWW
 compare_directory "web page" SF/BULLETIN
 two_boards web_file
