@@ -14,7 +14,8 @@ constexpr std::string_view kCommandLine =
     "\n"
     "  /A NAME    one combined bulletin, NAME.BBS and NAME.CLR; KORVAL.CFG unread\n"
     "  /H, /h     the DOS program's help screen\n"
-    "  --web DIR  also the web page DIR/index.html and the figures DIR/stats.json\n"
+    "  --web DIR  also the web page DIR/index.html, the figures DIR/stats.json and\n"
+    "             the board's history DIR/history.json and DIR/history.csv\n"
     "  --help     this text\n"
     "  --version  the program name and version\n"
     "\n"
@@ -41,9 +42,9 @@ constexpr std::string_view kExitCodes =
     "\n"
     "Exit codes: 0 a complete run or the help screen, 1 bad parameters, else the\n"
     "DOS error number of what failed (2 file not found, 3 path not found, 5 access\n"
-    "denied, 15 invalid drive, 32 a directory locked too long, 101 disk full and\n"
-    "others), 255 Ctrl-C, 128 and the signal's number after SIGTERM, SIGHUP or\n"
-    "SIGQUIT.\n";
+    "denied, 13 a history.json that cannot be read, kept as it is, 15 invalid\n"
+    "drive, 32 a directory locked too long, 101 disk full and others), 255 Ctrl-C,\n"
+    "128 and the signal's number after SIGTERM, SIGHUP or SIGQUIT.\n";
 
 }  // namespace
 

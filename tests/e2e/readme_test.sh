@@ -228,7 +228,7 @@ for way in cmake deb; do
   check "$way: nothing for cron to mail" "" "$(cat "$out/cron.mail" "$out/cron.err" 2>/dev/null)"
   check "$way: the cron run's last line" "exit code 0" "$(tail -n 1 "$out/cron-run.txt")"
   check_contains "$way: the cron run's web page" " * Creating Web Page........... (DONE!)" "$(cat "$out/cron-run.txt")"
-  check "$way: the web files" "index.html stats.json" "$(paste -sd ' ' "$out/web-files")"
+  check "$way: the web files" "history.csv history.json index.html stats.json" "$(paste -sd ' ' "$out/web-files")"
   check_contains "$way: the page's site" "<title>The Night Owl: BBS statistics" "$(cat "$out/index.html")"
   check "$way: the cron run's files belong to bbs" "bbs bbs" "$(paste -sd ' ' "$out/cron-owners")"
   check "$way: the cron run's bulletins" "$(ls "$out/first-run" | paste -sd ' ')" \
