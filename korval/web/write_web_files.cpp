@@ -83,8 +83,8 @@ std::string WebFilePath(std::string_view directory, std::string_view name) {
   return WithSeparator(directory) + std::string(name);
 }
 
-HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, const RunState& state,
-                             int wait_seconds, std::vector<LockedDirectory>& locks) {
+HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, const RunState& state, int wait_seconds,
+                             std::vector<LockedDirectory>& locks) {
   if (!state.Config.WebDirectory) return HistoryFailure{};
   ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNotice);
   const std::string directory = WebDirectoryPath(*state.Config.WebDirectory);
