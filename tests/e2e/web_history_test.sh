@@ -21,6 +21,8 @@ if ! command -v faketime >/dev/null; then
 fi
 python3 -c 'import jsonschema' 2>/dev/null || fail "python3-jsonschema is not installed (tools/setup.sh --test)"
 chmod 755 "$E2E_DIR"
+# faketime is preloaded: under the sanitizers ASan must not insist on coming first.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 NPM_ROOT=$(npm root -g 2>/dev/null || true)
 
 # A run of korval --web DIR at local time $1 (Europe/Berlin): out, err and EXIT_CODE.
