@@ -37,6 +37,9 @@ sample/drive_c/SF/LOGS/CALLERS.LOG
 sample/drive_c/SF/SFNODE.DAT
 sample/run-sample.cmd
 $(cd "$KORVAL_SOURCE_DIR/docs" && ls -- *.schema.json)"
+# In the order of the listing below, whatever the schemas are named (history.schema.json comes
+# before korcolor.exe).
+expected=$(LC_ALL=C sort <<<"$expected")
 check "package contents, with no top folder" "$expected" \
   "$(cd "$korval_folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
 for document in README.md NEWS.md; do
