@@ -14,9 +14,6 @@ constexpr int kCountFieldWidth = 4;
 constexpr std::string_view kFooterGrey = "\x1b[0;1;30m";
 constexpr std::string_view kResetAll = "\x1b[0m";
 
-constexpr char kFormFeed = 12;
-constexpr char kTrailerByte = 16;
-
 std::string OpeningText(const RowForm& form, Opening opening) {
   std::string text(1, kVertical);
   if (opening == Opening::kBlankFirst) {
@@ -76,7 +73,7 @@ std::string KeywordCountField(const StatTable& table, std::string_view keyword) 
   throw std::logic_error("no such keyword: " + std::string(keyword));
 }
 
-std::string LeadInLine() { return std::string{kFormFeed, 2, 3}; }
+std::string LeadInLine() { return std::string(kLeadInBytes); }
 
 std::string TopRule(const RowForm& form) {
   return std::string(Switch(form, ColourRole::ExteriorBox)) + DoubleRule(kDoubleTopLeft, kDoubleTopRight);

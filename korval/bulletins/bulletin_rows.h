@@ -28,6 +28,13 @@ std::string_view Switch(const RowForm& form, ColourRole role);
 // A fixed escape sequence that only the ANSI form carries.
 std::string_view AnsiOnly(const RowForm& form, std::string_view sequence);
 
+// The bytes the BBS host acts on before a caller's screen sees them: the lead-in line's form feed
+// (the host clears the screen for it), 2 and 3, and the trailer line's 16. No cell shows them.
+constexpr std::string_view kHostControls = "\x0c\x02\x03\x10";
+constexpr std::string_view kLeadInBytes = kHostControls.substr(0, 3);
+constexpr char kFormFeed = kHostControls[0];
+constexpr char kTrailerByte = kHostControls[3];
+
 // "KORVAL v2.6" in the title rows is bright blue by one of these, whatever the colour scheme.
 constexpr std::string_view kBrightBlue = "\x1b[1;34m";
 constexpr std::string_view kResetBrightBlue = "\x1b[0;1;34m";

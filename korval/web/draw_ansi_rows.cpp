@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "korval/bulletins/bulletin_rows.h"
+
 namespace {
 
 constexpr char kEscape = '\x1b';
-// Bytes the BBS host acts on before the screen sees them.
-constexpr std::string_view kHostControls = "\x0c\x02\x03\x10";
 
 // The terminal's colour: one of the eight ANSI colours and whether it is brightened.
 struct Rendition {

@@ -9,5 +9,5 @@
 // per line: each byte in the colour then in force, which carries over from line to line. Select
 // Graphic Rendition sequences (ESC [ ... m) set the colour: 0 resets to light grey, 1 brightens,
 // 22 dims, 30 to 37 choose one of the eight colours, 39 the default. Every other escape sequence
-// and the host's control bytes (the lead-in's form feed, 2 and 3, the trailer's 16) draw nothing.
+// and the host's control bytes (kHostControls) draw nothing.
 std::vector<std::vector<Cell>> DrawAnsiRows(const std::vector<std::string>& lines);

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr char kFormFeed = '\x0c';
-constexpr std::string_view kHostControls = "\x0c\x02\x03\x10";
-
 bool OnlyHostControls(std::string_view line) {
   return !line.empty() && line.find_first_not_of(kHostControls) == std::string_view::npos;
 }
