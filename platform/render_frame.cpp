@@ -1,9 +1,9 @@
 #include "platform/render_frame.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/cp437.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -54,12 +54,10 @@ void AppendCursorShape(std::string& out, CursorShape shape, const CursorSequence
 }  // namespace
 
 int AnsiForeground(int pc_colour) {
-  // The PC orders its colours blue, green, red from bit 0; ANSI orders them red, green, blue.
-  constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
   int colour = pc_colour & 15;
   if (colour == 7) return 39;
-  if (colour < 8) return 30 + kAnsiOfPc[static_cast<size_t>(colour)];
-  return 90 + kAnsiOfPc[static_cast<size_t>(colour - 8)];
+  if (colour < 8) return 30 + kPcAnsiOrder[static_cast<size_t>(colour)];
+  return 90 + kPcAnsiOrder[static_cast<size_t>(colour - 8)];
 }
 
 std::string RenderFrame(const Screen& sent, const Screen& now, const RenderOptions& options) {

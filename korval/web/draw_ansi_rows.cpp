@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "korval/bulletins/bulletin_rows.h"
+#include "platform/pc_colours.h"
 
 namespace {
 
@@ -15,9 +16,6 @@ struct Rendition {
   uint8_t Colour() const { return static_cast<uint8_t>(Bright ? Base | 8 : Base); }
 };
 
-// The PC colour that ANSI colour 30 + n shows: the two orders of red, green and blue differ.
-constexpr int kPcColourOfAnsi[8] = {kBlack, kRed, kGreen, kBrown, kBlue, kMagenta, kCyan, kLightGrey};
-
 void Apply(Rendition& rendition, int parameter) {
   if (parameter == 0) {
     rendition = Rendition{};
@@ -26,7 +24,7 @@ void Apply(Rendition& rendition, int parameter) {
   } else if (parameter == 22) {
     rendition.Bright = false;
   } else if (parameter >= 30 && parameter <= 37) {
-    rendition.Base = kPcColourOfAnsi[parameter - 30];
+    rendition.Base = kPcAnsiOrder[static_cast<size_t>(parameter - 30)];
   } else if (parameter == 39) {
     rendition.Base = kLightGrey;
   }
