@@ -1,5 +1,6 @@
 #include "common/replacement_file.h"
 
+#include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
 
@@ -37,4 +38,34 @@ void SyncReplacements(Console& console, FileSystem& files) {
   if (int error = files.SyncReplacedDirectories(directory); error != kDosOk) {
     StopOnIoError(console, error, "syncing", directory);
   }
+}
+
+void BeginReplacementOrStop(Console& console, FileSystem& files, std::string_view target,
+                            ReplacementFile& replacement) {
+  if (int error = BeginReplacement(files, target, replacement); error != kDosOk) {
+    StopOnIoError(console, error, "creating", ReportedTarget(replacement));
+  }
+  if (!replacement.Remark.empty()) console.Note(ReportedTarget(replacement));
+}
+
+void WriteReplacementOrStop(Console& console, ReplacementFile& replacement, std::string_view bytes) {
+  if (int error = WriteReplacement(replacement, bytes); error != kDosOk) {
+    // The replacement's destructor removes the temporary file as the stop unwinds.
+    StopOnIoError(console, error, "writing", replacement.Target);
+  }
+}
+
+void CommitReplacementOrStop(Console& console, ReplacementFile& replacement) {
+  CommitStep failed = CommitStep::kClosing;
+  if (int error = CommitReplacement(replacement, failed); error != kDosOk) {
+    StopOnIoError(console, error, CommitStepText(failed), replacement.Target);
+  }
+}
+
+void ReplaceFileOrStop(Console& console, FileSystem& files, std::string_view target,
+                       const std::vector<std::string>& pieces) {
+  ReplacementFile replacement;
+  BeginReplacementOrStop(console, files, target, replacement);
+  for (const std::string& piece : pieces) WriteReplacementOrStop(console, replacement, piece);
+  CommitReplacementOrStop(console, replacement);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -26,6 +27,19 @@ struct ReplacementFile {
 void AbandonReplacement(ReplacementFile& replacement);
 // The target as a failure report names it: with the remark that tells why, when there is one.
 std::string ReportedTarget(const ReplacementFile& replacement);
+
+// The steps of a replacement for a file whose failure ends the run: each stops it through StopOnIoError
+// with the DOS error number and the step ("creating" with ReportedTarget, "writing", "closing" or
+// "replacing" with the target); the file system's remark on a file begun is noted on the console.
+void BeginReplacementOrStop(Console& console, FileSystem& files, std::string_view target, ReplacementFile& replacement);
+void WriteReplacementOrStop(Console& console, ReplacementFile& replacement, std::string_view bytes);
+void CommitReplacementOrStop(Console& console, ReplacementFile& replacement);
+
+// Replaces the file at `target` with `pieces`, one write each, through the three steps above. On a
+// stop the temporary file is erased and a file at `target` keeps its content.
+void ReplaceFileOrStop(Console& console, FileSystem& files, std::string_view target,
+                       const std::vector<std::string>& pieces);
+
 // Makes every replacement committed so far survive a power cut (FileSystem::SyncReplacedDirectories):
 // call it after a run's last replacement, before the run reports success. A failure stops the run
 // as a failed write does (StopOnIoError), with its DOS error, naming the directory.

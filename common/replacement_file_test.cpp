@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_error.h"
+#include "platform/memory/memory_console.h"
 #include "platform/memory/memory_file_system.h"
+#include "platform/memory/stop_code.h"
 
 namespace {
 
@@ -73,6 +75,46 @@ TEST(CommitReplacement, FailuresKeepTheTarget) {
     bool erased = false;
     for (const FileEvent& event : disk.Events) erased |= event.Operation == FileOperation::kErase;
     EXPECT_EQ(erased, c.failing != FileOperation::kCreate);
+  }
+}
+
+// Each piece is one write; a failing step stops the run with its error, names the step and the
+// target, and leaves the target as it was.
+TEST(ReplaceFileOrStop, WritesEachPieceOrStopsNamingTheStep) {
+  struct Case {
+    const char* name;
+    long failing;  // create 1, writes 2 and 3, close 4, rename 5; 0 for none
+    const char* report;
+  };
+  const Case cases[] = {
+      {"no failure", 0, ""},
+      {"create", 1, "I/O error 162 (hardware failure) creating \\BULL\\MODEM.BBS"},
+      {"second write", 3, "I/O error 162 (hardware failure) writing \\BULL\\MODEM.BBS"},
+      {"close", 4, "I/O error 162 (hardware failure) closing \\BULL\\MODEM.BBS"},
+      {"rename", 5, "I/O error 162 (hardware failure) replacing \\BULL\\MODEM.BBS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk = DiskWithBulletin();
+    MemoryConsole console;
+    disk.FailOperationNumber = c.failing;
+    disk.FailError = kInjected;
+    const std::optional<int> stop = StopCode([&] {
+      ReplaceFileOrStop(console, disk, "\\BULL\\MODEM.BBS", {"new\r\n", "rows\r\n"});
+    });
+    EXPECT_EQ(disk.OpenFiles, 0);
+    if (c.failing == 0) {
+      EXPECT_EQ(stop, kNoStop);
+      EXPECT_TRUE(console.Reports.empty());
+      EXPECT_EQ(disk.Files, (std::map<std::string, std::string>{{"/BULL/modem.bbs", "new\r\nrows\r\n"}}));
+      long writes = 0;
+      for (const FileEvent& event : disk.Events) writes += event.Operation == FileOperation::kWrite;
+      EXPECT_EQ(writes, 2);
+      continue;
+    }
+    EXPECT_EQ(stop, kInjected);
+    EXPECT_EQ(console.Reports, std::vector<std::string>{c.report});
+    EXPECT_EQ(disk.Files, (std::map<std::string, std::string>{{"/BULL/modem.bbs", "old"}}));
   }
 }
 

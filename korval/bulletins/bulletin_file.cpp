@@ -7,9 +7,6 @@
 #include "korval/node_info.h"
 #include "korval/run_config.h"
 #include "platform/ascii.h"
-#include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/run_stop.h"
 
 const std::string& ConfiguredName(const RunConfig& config, Bulletin bulletin) {
   switch (bulletin) {
@@ -40,21 +37,8 @@ std::string BulletinPath(const NodeInfo& node, std::string_view base_name, std::
 
 void WriteBulletinFile(Console& console, FileSystem& files, const std::string& path,
                        const std::vector<std::string>& rows) {
-  ReplacementFile replacement;
-  if (int error = BeginReplacement(files, path, replacement); error != kDosOk) {
-    StopOnIoError(console, error, "creating", ReportedTarget(replacement));
-  }
-  if (!replacement.Remark.empty()) console.Note(ReportedTarget(replacement));
-  for (const std::string& row : rows) {
-    std::string line = row;
-    line += kDosLineEnd;
-    if (int error = WriteReplacement(replacement, line); error != kDosOk) {
-      // The replacement's destructor removes the temporary file as the stop unwinds.
-      StopOnIoError(console, error, "writing", path);
-    }
-  }
-  CommitStep step{};
-  if (int error = CommitReplacement(replacement, step); error != kDosOk) {
-    StopOnIoError(console, error, CommitStepText(step), path);
-  }
+  std::vector<std::string> lines;
+  lines.reserve(rows.size());
+  for (const std::string& row : rows) lines.push_back(row + std::string(kDosLineEnd));
+  ReplaceFileOrStop(console, files, path, lines);
 }

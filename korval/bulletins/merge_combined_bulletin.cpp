@@ -35,9 +35,7 @@ void CopyWorkFile(Console& console, FileSystem& files, const std::string& work_p
       StopOnIoError(console, error, "reading", work_path);
     }
     line += kDosLineEnd;
-    if (int error = WriteReplacement(combined, line); error != kDosOk) {
-      StopOnIoError(console, error, "writing", combined.Target);
-    }
+    WriteReplacementOrStop(console, combined, line);
     if (int error = AtDosEnd(reader, at_end); error != kDosOk) {
       StopOnIoError(console, error, "reading", work_path);
     }
@@ -51,10 +49,7 @@ void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, 
                   std::string_view extension) {
   const std::string combined_path = BulletinPath(node, config.CombinedBulletin, extension);
   ReplacementFile combined;
-  if (int error = BeginReplacement(files, combined_path, combined); error != kDosOk) {
-    StopOnIoError(console, error, "creating", ReportedTarget(combined));
-  }
-  if (!combined.Remark.empty()) console.Note(ReportedTarget(combined));
+  BeginReplacementOrStop(console, files, combined_path, combined);
   for (Bulletin bulletin : kAllBulletins) {
     const std::string work_path = BulletinPath(node, WorkName(bulletin), extension);
     CopyWorkFile(console, files, work_path, combined);
@@ -62,10 +57,7 @@ void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, 
       StopOnIoError(console, error, "erasing", work_path);
     }
   }
-  CommitStep step{};
-  if (int error = CommitReplacement(combined, step); error != kDosOk) {
-    StopOnIoError(console, error, CommitStepText(step), combined_path);
-  }
+  CommitReplacementOrStop(console, combined);
 }
 
 }  // namespace

@@ -23,23 +23,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// Replaces the file at `path` with `bytes`, as a bulletin file is replaced.
-void WriteWebFile(Console& console, FileSystem& files, const std::string& path, std::string_view bytes) {
-  ReplacementFile replacement;
-  if (int error = BeginReplacement(files, path, replacement); error != kDosOk) {
-    StopOnIoError(console, error, "creating", ReportedTarget(replacement));
-  }
-  if (!replacement.Remark.empty()) console.Note(ReportedTarget(replacement));
-  if (int error = WriteReplacement(replacement, bytes); error != kDosOk) {
-    // The replacement's destructor removes the temporary file as the stop unwinds.
-    StopOnIoError(console, error, "writing", path);
-  }
-  CommitStep failed = CommitStep::kClosing;
-  if (int error = CommitReplacement(replacement, failed); error != kDosOk) {
-    StopOnIoError(console, error, CommitStepText(failed), path);
-  }
-}
-
 // Makes the directory when it is missing, and locks it unless a lock is held on it already.
 // Returns this run's lock on it, or nullptr where another run that took it between the lock step
 // and now held it past `wait_seconds` (the files are still replaced whole, without the unfinished
@@ -117,10 +100,10 @@ HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, 
   } else {
     ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNoticeWithoutHistory);
   }
-  WriteWebFile(
+  ReplaceFileOrStop(
       console, files, WebFilePath(directory, kWebPageName),
-      WebPage(WebPageParts{RunScreens(state), state.SiteName, now, &state.Colours, readable ? &history : nullptr}));
-  WriteWebFile(console, files, WebFilePath(directory, kStatsFileName), StatsJson(state, now, since_last_run));
+      {WebPage(WebPageParts{RunScreens(state), state.SiteName, now, &state.Colours, readable ? &history : nullptr})});
+  ReplaceFileOrStop(console, files, WebFilePath(directory, kStatsFileName), {StatsJson(state, now, since_last_run)});
   if (!readable) return failure;
   if (lock == nullptr) {
     // Another run may be adding to the history now: this run's figures stay in the log for the
@@ -128,7 +111,7 @@ HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, 
     console.Note(WebFilePath(directory, kHistoryFileName) + ": left as it is, another run holds " + directory);
     return HistoryFailure{};
   }
-  WriteWebFile(console, files, WebFilePath(directory, kHistoryFileName), HistoryJson(history));
-  WriteWebFile(console, files, WebFilePath(directory, kHistoryCsvName), HistoryCsv(history));
+  ReplaceFileOrStop(console, files, WebFilePath(directory, kHistoryFileName), {HistoryJson(history)});
+  ReplaceFileOrStop(console, files, WebFilePath(directory, kHistoryCsvName), {HistoryCsv(history)});
   return HistoryFailure{};
 }
