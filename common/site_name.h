@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class Environment;
 
@@ -12,3 +13,7 @@ std::string ReadSiteName(Environment& environment);
 
 // Blank-pads or cuts a name to exactly 30 characters.
 std::string FitSiteName(std::string name);
+
+// The name without the blanks that pad it (and any it ended in), as a reader outside the bulletins
+// sees it; a name of blanks only is empty.
+std::string_view TrimmedSiteName(std::string_view site_name);

@@ -31,4 +31,22 @@ TEST(ReadSiteName, FromTheEnvironmentInCodePage437) {
   }
 }
 
+TEST(TrimmedSiteName, DropsTheBlanksAtItsEndOnly) {
+  struct Case {
+    const char* name;
+    std::string site_name;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {"padded", FitSiteName("Night Owl"), "Night Owl"},
+      {"blanks inside and in front stay", FitSiteName("  Night  Owl"), "  Night  Owl"},
+      {"all blanks", std::string(30, ' '), ""},
+      {"full width", "The Very Long Name Of A Bullet", "The Very Long Name Of A Bullet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TrimmedSiteName(c.site_name), c.trimmed);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/site_name.h"
 #include "korval/run_state.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/web/history.h"
@@ -79,8 +80,7 @@ std::string StatsJson(const RunState& state, const LocalTime& generated, const A
   AppendMember(out, "schema", std::to_string(kStatsSchemaVersion));
   AppendMember(out, "program", "\"korval\"");
   AppendMember(out, "version", "\"" KORVAL_VERSION "\"");
-  const size_t site_end = state.SiteName.find_last_not_of(' ');
-  AppendMember(out, "site", JsonString(std::string_view(state.SiteName).substr(0, site_end + 1)));
+  AppendMember(out, "site", JsonString(TrimmedSiteName(state.SiteName)));
   AppendMember(out, "date", JsonString(state.Date.DateText));
   AppendMember(out, "generated", "\"" + IsoTime(generated) + "\"");
   AppendMember(out, "append_run", state.Config.AppendMode ? "true" : "false");

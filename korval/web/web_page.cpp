@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/site_name.h"
 #include "korval/web/history_section.h"
 #include "korval/web/html_text.h"
 #include "korval/web/screen_figures.h"
@@ -68,10 +69,7 @@ int HeadingColour(const ColourScheme* colours) {
 
 }  // namespace
 
-std::string DisplayedSiteName(std::string_view site_name) {
-  const size_t end = site_name.find_last_not_of(' ');
-  return Cp437ToUtf8(end == std::string_view::npos ? std::string_view() : site_name.substr(0, end + 1));
-}
+std::string DisplayedSiteName(std::string_view site_name) { return Cp437ToUtf8(TrimmedSiteName(site_name)); }
 
 std::string WebPage(const WebPageParts& parts) {
   const std::string site = DisplayedSiteName(parts.SiteName);
