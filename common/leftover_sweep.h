@@ -9,10 +9,15 @@ class Console;
 class DirectoryLock;
 class FileSystem;
 
-// The work files of an append run: these names with ".BBS" and ".CLR". The merge erases them; a
-// run cut short before it may leave them.
+// The two files of every bulletin: its plain screen and its ANSI one.
+constexpr std::string_view kPlainExtension = ".BBS";
+constexpr std::string_view kAnsiExtension = ".CLR";
+
+// The work files of an append run, one name for each bulletin in the order KORVAL writes them
+// (its bulletin table takes them from here), with either extension. The merge erases them; a run
+// cut short before it may leave them.
 constexpr std::array<std::string_view, 4> kWorkFileNames = {"Temp1", "Temp2", "Temp3", "Temp4"};
-constexpr std::array<std::string_view, 2> kWorkFileExtensions = {".BBS", ".CLR"};
+constexpr std::array<std::string_view, 2> kWorkFileExtensions = {kPlainExtension, kAnsiExtension};
 
 // True for a name that a run cut short may leave behind: a temporary name (IsTemporaryName) or a
 // work file's, matched ignoring case.

@@ -1,10 +1,12 @@
 #include "korval/read_run_config.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "korval/bulletins/bulletin_table.h"
 #include "korval/cursor.h"
 #include "korval/fatal_stop.h"
 #include "korval/web_option.h"
@@ -20,6 +22,16 @@ namespace {
 
 constexpr size_t kConfigLineLength = 255;
 
+// The lines of KORVAL.CFG in the order the file holds them: the local-logon switch, then the
+// names of the modem, general, message and door bulletins. Lines after them are never read.
+constexpr std::array<std::string RunConfig::*, 5> kConfigLines = {
+    &RunConfig::LocalLogons, &RunConfig::ModemBulletin, &RunConfig::GeneralBulletin, &RunConfig::MessageBulletin,
+    &RunConfig::DoorBulletin};
+// Every bulletin's name is one of them.
+static_assert(std::ranges::all_of(kBulletinTable, [](const Bulletin& bulletin) {
+  return std::ranges::find(kConfigLines, bulletin.ConfiguredName) != kConfigLines.end();
+}));
+
 bool IsSwitch(const std::string& word, std::string_view upper, std::string_view lower) {
   return word == upper || word == lower;
 }
@@ -32,9 +44,8 @@ void ReadConfigFile(KorvalSeams& seams, RunState& state) {
   }
   DosTextReader reader = MakeDosTextReader(*file, /*lf_ends_line=*/true);
   RunConfig& config = state.Config;
-  for (std::string* field : {&config.LocalLogons, &config.ModemBulletin, &config.GeneralBulletin,
-                             &config.MessageBulletin, &config.DoorBulletin}) {
-    if (int error = ReadDosLine(reader, kConfigLineLength, *field); error != kDosOk) {
+  for (std::string RunConfig::*line : kConfigLines) {
+    if (int error = ReadDosLine(reader, kConfigLineLength, config.*line); error != kDosOk) {
       StopOnIoError(seams.Console, error, "reading", kRunConfigFileName);
     }
   }

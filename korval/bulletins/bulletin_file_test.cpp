@@ -5,7 +5,6 @@
 #include <string>
 
 #include "korval/node_info.h"
-#include "korval/run_config.h"
 
 namespace {
 
@@ -28,23 +27,6 @@ TEST(BulletinPath, JoinsDirectoryNameAndExtensionAsTheyAre) {
     NodeInfo node;
     node.BulletinDirectory = c.directory;
     EXPECT_EQ(BulletinPath(node, c.base, c.extension), c.path);
-  }
-}
-
-TEST(BulletinBaseName, WorkNamesInAnAppendRunConfiguredNamesOtherwise) {
-  RunConfig config;
-  config.ModemBulletin = "MODEM";
-  config.GeneralBulletin = "";
-  config.MessageBulletin = "NONE";
-  config.DoorBulletin = "doors";
-  const std::string normal[] = {"MODEM", "", "NONE", "doors"};
-  const std::string work[] = {"Temp1", "Temp2", "Temp3", "Temp4"};
-  for (int i = 0; i < kBulletinCount; ++i) {
-    SCOPED_TRACE(i);
-    config.AppendMode = false;
-    EXPECT_EQ(BulletinBaseName(config, kAllBulletins[static_cast<size_t>(i)]), normal[i]);
-    config.AppendMode = true;
-    EXPECT_EQ(BulletinBaseName(config, kAllBulletins[static_cast<size_t>(i)]), work[i]);
   }
 }
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "korval/bulletins/write_door_bulletin.h"
-#include "korval/bulletins/write_general_bulletin.h"
-#include "korval/bulletins/write_message_bulletin.h"
-#include "korval/bulletins/write_modem_bulletin.h"
+#include "korval/bulletins/door_bulletin.h"
+#include "korval/bulletins/general_bulletin.h"
+#include "korval/bulletins/message_bulletin.h"
+#include "korval/bulletins/modem_bulletin.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "korval/testing/bulletin_fixture.h"
 #include "korval/testing/bulletin_layout_check.h"

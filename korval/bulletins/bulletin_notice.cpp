@@ -2,8 +2,14 @@
 
 #include "platform/console.h"
 
-void ShowBulletinNotice(Console& console, int colour, int row, std::string_view text) {
-  console.SetColour(colour);
-  console.MoveTo(kNoticeColumn, row);
-  console.Write(text);
+namespace {
+
+constexpr int kNoticeColumn = 2;
+
+}  // namespace
+
+void ShowNotice(Console& console, const Notice& notice) {
+  console.SetColour(notice.Colour);
+  console.MoveTo(kNoticeColumn, notice.Row);
+  console.Write(notice.Text);
 }

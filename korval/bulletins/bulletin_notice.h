@@ -6,14 +6,17 @@
 
 class Console;
 
-// The two notices on the console while the bulletins are written, 38 characters each.
-constexpr std::string_view kAsciiBulletinNotice = "\xFE Creating ASCII Bulletin..... (DONE!)";
-constexpr std::string_view kAnsiBulletinNotice = "\xFE Creating ANSI Bulletin...... (DONE!)";
-constexpr int kAsciiNoticeColour = kLightGrey;
-constexpr int kAnsiNoticeColour = kYellow;
-constexpr int kAsciiNoticeRow = 9;
-constexpr int kAnsiNoticeRow = 10;
-constexpr int kNoticeColumn = 2;
+// A notice on the console while the run's output is written: its text (38 characters), shown from
+// column 2 of its row in its colour.
+struct Notice {
+  std::string_view Text;
+  int Colour = kLightGrey;
+  int Row = 0;
+};
 
-// Shows one of the two notices at its place on the console.
-void ShowBulletinNotice(Console& console, int colour, int row, std::string_view text);
+// The two notices while the bulletins are written, below the scan's two rows.
+constexpr Notice kAsciiBulletinNotice = {"\xFE Creating ASCII Bulletin..... (DONE!)", kLightGrey, 9};
+constexpr Notice kAnsiBulletinNotice = {"\xFE Creating ANSI Bulletin...... (DONE!)", kYellow, 10};
+
+// Shows the notice at its place on the console.
+void ShowNotice(Console& console, const Notice& notice);

@@ -6,6 +6,7 @@
 #include "common/replacement_file.h"
 #include "common/unfinished_marks.h"
 #include "korval/bulletins/bulletin_file.h"
+#include "korval/bulletins/bulletin_table.h"
 #include "korval/bulletins/remove_leftover_temporary_files.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
@@ -50,8 +51,8 @@ void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, 
   const std::string combined_path = BulletinPath(node, config.CombinedBulletin, extension);
   ReplacementFile combined;
   BeginReplacementOrStop(console, files, combined_path, combined);
-  for (Bulletin bulletin : kAllBulletins) {
-    const std::string work_path = BulletinPath(node, WorkName(bulletin), extension);
+  for (const Bulletin& bulletin : kBulletinTable) {
+    const std::string work_path = BulletinPath(node, bulletin.WorkName, extension);
     CopyWorkFile(console, files, work_path, combined);
     if (int error = files.Erase(work_path); error != kDosOk) {
       StopOnIoError(console, error, "erasing", work_path);
@@ -70,15 +71,15 @@ void MergeCombinedBulletin(Console& console, FileSystem& files, const RunConfig&
 PendingWorkFiles::~PendingWorkFiles() {
   if (!Config.AppendMode || Merged) return;
   bool left = false;
-  for (Bulletin bulletin : kAllBulletins) {
-    for (std::string_view extension : {kPlainExtension, kAnsiExtension}) {
-      const int error = Files.Erase(BulletinPath(Node, WorkName(bulletin), extension));
+  for (const Bulletin& bulletin : kBulletinTable) {
+    for (std::string_view extension : kWorkFileExtensions) {
+      const int error = Files.Erase(BulletinPath(Node, bulletin.WorkName, extension));
       left = left || (error != kDosOk && error != kDosFileNotFound && error != kDosPathNotFound);
     }
   }
   if (!left) return;
   // The run holds the directory: this lock shares that one, and names it.
   std::unique_ptr<DirectoryLock> lock;
-  const std::string directory = DosDirectoryOf(BulletinPath(Node, WorkName(Bulletin::kModem), kPlainExtension));
+  const std::string directory = DosDirectoryOf(BulletinPath(Node, kWorkFileNames[0], kPlainExtension));
   if (Files.LockDirectory(directory, 0, lock) == kDosOk) KeepMarked(Marks, lock->Identity());
 }

@@ -5,6 +5,7 @@
 #include "common/leftover_sweep.h"
 #include "common/unfinished_marks.h"
 #include "korval/bulletins/bulletin_file.h"
+#include "korval/bulletins/bulletin_table.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/run_config.h"
 #include "platform/ascii.h"
@@ -37,7 +38,7 @@ std::string WithSeparator(std::string_view directory) {
 
 std::vector<std::string> BulletinDirectories(const RunConfig& config, const NodeInfo& node) {
   std::vector<std::string> names;
-  for (Bulletin bulletin : kAllBulletins) names.emplace_back(BulletinBaseName(config, bulletin));
+  for (const Bulletin& bulletin : kBulletinTable) names.emplace_back(BulletinBaseName(config, bulletin));
   if (config.AppendMode) names.push_back(config.CombinedBulletin);
   std::vector<std::string> directories;
   for (const std::string& name : names) {

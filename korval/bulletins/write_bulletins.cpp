@@ -1,14 +1,12 @@
 #include "korval/bulletins/write_bulletins.h"
 
 #include "common/unfinished_marks.h"
+#include "korval/bulletins/bulletin_file.h"
+#include "korval/bulletins/bulletin_table.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/merge_combined_bulletin.h"
 #include "korval/bulletins/remove_leftover_temporary_files.h"
 #include "korval/bulletins/remove_placeholder_bulletins.h"
-#include "korval/bulletins/write_door_bulletin.h"
-#include "korval/bulletins/write_general_bulletin.h"
-#include "korval/bulletins/write_message_bulletin.h"
-#include "korval/bulletins/write_modem_bulletin.h"
 #include "korval/run_state.h"
 
 void WriteBulletins(Console& console, FileSystem& files, const RunState& state,
@@ -19,10 +17,15 @@ void WriteBulletins(Console& console, FileSystem& files, const RunState& state,
   RemoveLeftoverTemporaryFiles(console, files, locks, marks);
   // Erased on a way out before the merge, after every temporary file and before the marks go.
   PendingWorkFiles work_files(files, state.Config, state.Node, marks);
-  WriteModemBulletin(console, files, state);
-  WriteGeneralBulletin(console, files, state);
-  WriteMessageBulletin(console, files, state);
-  WriteDoorBulletin(console, files, state);
+  for (const Bulletin& bulletin : kBulletinTable) {
+    const std::string_view name = BulletinBaseName(state.Config, bulletin);
+    if (bulletin.BeforePlainFile != nullptr) ShowNotice(console, *bulletin.BeforePlainFile);
+    WriteBulletinFile(console, files, BulletinPath(state.Node, name, kPlainExtension),
+                      bulletin.Rows(state, PlainForm()));
+    if (bulletin.BeforeAnsiFile != nullptr) ShowNotice(console, *bulletin.BeforeAnsiFile);
+    WriteBulletinFile(console, files, BulletinPath(state.Node, name, kAnsiExtension),
+                      bulletin.Rows(state, AnsiForm(state.Colours)));
+  }
   if (state.Config.AppendMode) MergeCombinedBulletin(console, files, state.Config, state.Node);
   work_files.Merged = true;
   RemovePlaceholderBulletins(console, files, state.Config, state.Node);

@@ -2,11 +2,8 @@
 
 #include <string_view>
 
+#include "korval/bulletins/bulletin_table.h"
 #include "korval/bulletins/remove_placeholder_bulletins.h"
-#include "korval/bulletins/write_door_bulletin.h"
-#include "korval/bulletins/write_general_bulletin.h"
-#include "korval/bulletins/write_message_bulletin.h"
-#include "korval/bulletins/write_modem_bulletin.h"
 #include "korval/run_state.h"
 #include "korval/web/draw_ansi_rows.h"
 
@@ -43,32 +40,22 @@ std::vector<PageScreen> ScreensOfFiles(const std::vector<std::string>& plain_lin
   return screens;
 }
 
-std::vector<std::string> BulletinRows(const RunState& state, Bulletin bulletin, const RowForm& form) {
-  switch (bulletin) {
-    case Bulletin::kModem: return ModemBulletinRows(state, form);
-    case Bulletin::kGeneral: return GeneralBulletinRows(state, form);
-    case Bulletin::kMessage: return MessageBulletinRows(state, form);
-    case Bulletin::kDoor: break;
-  }
-  return DoorBulletinRows(state, form);
-}
-
 std::vector<PageScreen> RunScreens(const RunState& state) {
   std::vector<PageScreen> screens;
   if (state.Config.AppendMode) {
     // One combined file: the colour of one bulletin's end carries into the next.
     std::vector<std::string> plain;
     std::vector<std::string> ansi;
-    for (Bulletin bulletin : kAllBulletins) {
-      for (std::string& row : BulletinRows(state, bulletin, PlainForm())) plain.push_back(std::move(row));
-      for (std::string& row : BulletinRows(state, bulletin, AnsiForm(state.Colours))) ansi.push_back(std::move(row));
+    for (const Bulletin& bulletin : kBulletinTable) {
+      for (std::string& row : bulletin.Rows(state, PlainForm())) plain.push_back(std::move(row));
+      for (std::string& row : bulletin.Rows(state, AnsiForm(state.Colours))) ansi.push_back(std::move(row));
     }
     return ScreensOfFiles(plain, ansi);
   }
-  for (Bulletin bulletin : kAllBulletins) {
-    if (ConfiguredName(state.Config, bulletin) == kPlaceholderName) continue;
-    for (PageScreen& screen : ScreensOfFiles(BulletinRows(state, bulletin, PlainForm()),
-                                             BulletinRows(state, bulletin, AnsiForm(state.Colours)))) {
+  for (const Bulletin& bulletin : kBulletinTable) {
+    if (IsSwitchedOff(state.Config, bulletin)) continue;
+    for (PageScreen& screen :
+         ScreensOfFiles(bulletin.Rows(state, PlainForm()), bulletin.Rows(state, AnsiForm(state.Colours)))) {
       screens.push_back(std::move(screen));
     }
   }

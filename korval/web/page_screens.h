@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "korval/bulletins/bulletin_file.h"
 #include "korval/bulletins/bulletin_rows.h"
 #include "platform/screen.h"
 
@@ -20,9 +19,6 @@ struct PageScreen {
 // lines that hold only the host's control bytes (lead-in and trailer) are no rows.
 std::vector<PageScreen> ScreensOfFiles(const std::vector<std::string>& plain_lines,
                                        const std::vector<std::string>& ansi_lines);
-
-// Every row of a bulletin in the given form, as its writer builds them.
-std::vector<std::string> BulletinRows(const RunState& state, Bulletin bulletin, const RowForm& form);
 
 // The screens of this run's bulletins as callers see them: in an append run the combined
 // bulletin (the four joined), otherwise every bulletin not named NONE, in the order they are written.

@@ -69,7 +69,7 @@ std::string WebFilePath(std::string_view directory, std::string_view name) {
 HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, const RunState& state, int wait_seconds,
                              std::vector<LockedDirectory>& locks) {
   if (!state.Config.WebDirectory) return HistoryFailure{};
-  ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNotice);
+  ShowNotice(console, kWebNotice);
   const std::string directory = WebDirectoryPath(*state.Config.WebDirectory);
   // A directory locked with the bulletin directories was swept with them, before the bulletins; a
   // leftover that sweep kept stays for later runs.
@@ -98,7 +98,7 @@ HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, 
     AddRun(history, RunOfLog(state.Stats, now, state.Config.AppendMode), state.Stats.Log.Start);
     if (history.Runs.back().SinceLastRun) since_last_run = &*history.Runs.back().SinceLastRun;
   } else {
-    ShowBulletinNotice(console, kWebNoticeColour, kWebNoticeRow, kWebNoticeWithoutHistory);
+    ShowNotice(console, kWebNoticeWithoutHistory);
   }
   ReplaceFileOrStop(
       console, files, WebFilePath(directory, kWebPageName),

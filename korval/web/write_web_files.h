@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "korval/bulletins/bulletin_notice.h"
 #include "korval/web/read_history_file.h"
 #include "platform/pc_colours.h"
 
@@ -13,12 +14,11 @@ class FileSystem;
 struct LockedDirectory;
 struct RunState;
 
-// The notice below the two bulletin notices while the web files are written, 38 characters.
-constexpr std::string_view kWebNotice = "\xFE Creating Web Page........... (DONE!)";
+// The notice below the two bulletin notices while the web files are written.
+constexpr Notice kWebNotice = {"\xFE Creating Web Page........... (DONE!)", kLightCyan, 11};
 // In its place when history.json cannot be read; the report follows on the row below.
-constexpr std::string_view kWebNoticeWithoutHistory = "\xFE Creating Web Page...... (NO HISTORY)";
-constexpr int kWebNoticeColour = kLightCyan;
-constexpr int kWebNoticeRow = 11;
+constexpr Notice kWebNoticeWithoutHistory = {"\xFE Creating Web Page...... (NO HISTORY)", kWebNotice.Colour,
+                                             kWebNotice.Row};
 
 // The directory of "--web DIR" as the file system is given it: without the separators it ends
 // in (the root stays itself).

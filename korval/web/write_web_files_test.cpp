@@ -92,7 +92,7 @@ TEST(WriteWebFiles, NewDirectoryGetsThePageAndTheFiguresAfterTheBulletins) {
   EXPECT_EQ(run.Row(9), " \xfe Creating ASCII Bulletin..... (DONE!)");
   EXPECT_EQ(run.Row(10), " \xfe Creating ANSI Bulletin...... (DONE!)");
   EXPECT_EQ(run.Row(11), " \xfe Creating Web Page........... (DONE!)");
-  EXPECT_EQ(kWebNotice.size(), 38u);
+  EXPECT_EQ(kWebNotice.Text.size(), 38u);
   EXPECT_EQ(CellAt(run.Console.Model, 2, 11).Colour, kLightCyan);
   EXPECT_EQ(run.Console.Model.Row, 12);
 }
@@ -357,7 +357,7 @@ TEST(WriteWebFiles, AHistoryThatCannotBeReadIsKeptAndTold) {
     EXPECT_TRUE(run.Console.Reports[0].starts_with(c.report)) << run.Console.Reports[0];
     EXPECT_EQ(run.Row(11), " \xfe Creating Web Page...... (NO HISTORY)");
     EXPECT_EQ(run.Row(12), ShortenedToRow(run.Console.Reports[0]));
-    EXPECT_EQ(kWebNoticeWithoutHistory.size(), 38u);
+    EXPECT_EQ(kWebNoticeWithoutHistory.Text.size(), 38u);
     // The history and its table as they were, byte for byte; the rest written without them.
     for (const std::string& path : {"/www/history.json", "/www/history.csv", "/etc/shadow"}) {
       EXPECT_EQ(run.Files.Files.count(path), before.count(path)) << path;

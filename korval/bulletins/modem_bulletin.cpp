@@ -1,7 +1,5 @@
-#include "korval/bulletins/write_modem_bulletin.h"
+#include "korval/bulletins/modem_bulletin.h"
 
-#include "korval/bulletins/bulletin_file.h"
-#include "korval/bulletins/bulletin_notice.h"
 #include "korval/run_state.h"
 
 namespace {
@@ -69,13 +67,4 @@ std::vector<std::string> ModemBulletinRows(const RunState& state, const RowForm&
       BoxBottom(form, Opening::kBlankFirst, Closing::kBlankFirst),
   };
   return FramedBulletin(form, TitleRow(form, kModemTitle), state.SiteName, state.Date.DateText, std::move(body));
-}
-
-void WriteModemBulletin(Console& console, FileSystem& files, const RunState& state) {
-  ShowBulletinNotice(console, kAsciiNoticeColour, kAsciiNoticeRow, kAsciiBulletinNotice);
-  std::string_view name = BulletinBaseName(state.Config, Bulletin::kModem);
-  WriteBulletinFile(console, files, BulletinPath(state.Node, name, kPlainExtension),
-                    ModemBulletinRows(state, PlainForm()));
-  WriteBulletinFile(console, files, BulletinPath(state.Node, name, kAnsiExtension),
-                    ModemBulletinRows(state, AnsiForm(state.Colours)));
 }

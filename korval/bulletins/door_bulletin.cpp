@@ -1,6 +1,5 @@
-#include "korval/bulletins/write_door_bulletin.h"
+#include "korval/bulletins/door_bulletin.h"
 
-#include "korval/bulletins/bulletin_file.h"
 #include "korval/run_state.h"
 #include "korval/scan/keyword_table.h"
 
@@ -51,12 +50,4 @@ std::vector<std::string> DoorBulletinRows(const RunState& state, const RowForm& 
   }
   body.push_back(BoxBottom(form, Opening::kBlankFirst, Closing::kSwitchFirst));
   return FramedBulletin(form, TitleRow(form, kDoorTitle), state.SiteName, state.Date.DateText, std::move(body));
-}
-
-void WriteDoorBulletin(Console& console, FileSystem& files, const RunState& state) {
-  std::string_view name = BulletinBaseName(state.Config, Bulletin::kDoor);
-  WriteBulletinFile(console, files, BulletinPath(state.Node, name, kPlainExtension),
-                    DoorBulletinRows(state, PlainForm()));
-  WriteBulletinFile(console, files, BulletinPath(state.Node, name, kAnsiExtension),
-                    DoorBulletinRows(state, AnsiForm(state.Colours)));
 }

@@ -1,6 +1,5 @@
-#include "korval/bulletins/write_message_bulletin.h"
+#include "korval/bulletins/message_bulletin.h"
 
-#include "korval/bulletins/bulletin_file.h"
 #include "korval/run_state.h"
 
 namespace {
@@ -45,12 +44,4 @@ std::vector<std::string> MessageBulletinRows(const RunState& state, const RowFor
       BoxBottom(form, Opening::kBlankFirst, Closing::kSwitchFirst),
   };
   return FramedBulletin(form, TitleRow(form, kMessageTitle), state.SiteName, state.Date.DateText, std::move(body));
-}
-
-void WriteMessageBulletin(Console& console, FileSystem& files, const RunState& state) {
-  std::string_view name = BulletinBaseName(state.Config, Bulletin::kMessage);
-  WriteBulletinFile(console, files, BulletinPath(state.Node, name, kPlainExtension),
-                    MessageBulletinRows(state, PlainForm()));
-  WriteBulletinFile(console, files, BulletinPath(state.Node, name, kAnsiExtension),
-                    MessageBulletinRows(state, AnsiForm(state.Colours)));
 }

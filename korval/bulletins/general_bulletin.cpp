@@ -1,7 +1,5 @@
-#include "korval/bulletins/write_general_bulletin.h"
+#include "korval/bulletins/general_bulletin.h"
 
-#include "korval/bulletins/bulletin_file.h"
-#include "korval/bulletins/bulletin_notice.h"
 #include "korval/run_state.h"
 
 namespace {
@@ -64,13 +62,4 @@ std::vector<std::string> GeneralBulletinRows(const RunState& state, const RowFor
       BoxBottom(form, Opening::kBlankFirst, Closing::kSwitchFirst),
   };
   return FramedBulletin(form, TitleRow(form, kGeneralTitle), state.SiteName, state.Date.DateText, std::move(body));
-}
-
-void WriteGeneralBulletin(Console& console, FileSystem& files, const RunState& state) {
-  std::string_view name = BulletinBaseName(state.Config, Bulletin::kGeneral);
-  WriteBulletinFile(console, files, BulletinPath(state.Node, name, kPlainExtension),
-                    GeneralBulletinRows(state, PlainForm()));
-  ShowBulletinNotice(console, kAnsiNoticeColour, kAnsiNoticeRow, kAnsiBulletinNotice);
-  WriteBulletinFile(console, files, BulletinPath(state.Node, name, kAnsiExtension),
-                    GeneralBulletinRows(state, AnsiForm(state.Colours)));
 }
