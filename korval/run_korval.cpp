@@ -8,6 +8,7 @@
 #include "common/replacement_file.h"
 #include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/write_bulletins.h"
+#include "korval/bulletins/written_screens.h"
 #include "korval/cursor.h"
 #include "korval/end_run.h"
 #include "korval/load_colour_scheme.h"
@@ -38,8 +39,10 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, wait_seconds,
                  ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
-  WriteBulletins(seams.Console, seams.Files, state, locks);
-  const HistoryFailure history = WriteWebFiles(seams.Console, seams.Files, seams.Clock, state, wait_seconds, locks);
+  const WrittenScreens screens = BuildWrittenScreens(state);
+  WriteBulletins(seams.Console, seams.Files, state, screens, locks);
+  const HistoryFailure history =
+      WriteWebFiles(seams.Console, seams.Files, seams.Clock, state, screens, wait_seconds, locks);
   // Before the run can say 0: every file it put in place survives a power cut.
   SyncReplacements(seams.Console, seams.Files);
   // A history that could not be read is told once the files written are safe.

@@ -1,5 +1,7 @@
 #include "korval/bulletins/write_bulletins.h"
 
+#include <string_view>
+
 #include "common/unfinished_marks.h"
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/bulletins/bulletin_table.h"
@@ -7,9 +9,10 @@
 #include "korval/bulletins/merge_combined_bulletin.h"
 #include "korval/bulletins/remove_leftover_temporary_files.h"
 #include "korval/bulletins/remove_placeholder_bulletins.h"
+#include "korval/bulletins/written_screens.h"
 #include "korval/run_state.h"
 
-void WriteBulletins(Console& console, FileSystem& files, const RunState& state,
+void WriteBulletins(Console& console, FileSystem& files, const RunState& state, const WrittenScreens& screens,
                     const std::vector<LockedDirectory>& locks) {
   // Cleared on every way out, after the last temporary file of the writers below is gone and
   // while the caller still holds the directories' locks.
@@ -17,14 +20,13 @@ void WriteBulletins(Console& console, FileSystem& files, const RunState& state,
   RemoveLeftoverTemporaryFiles(console, files, locks, marks);
   // Erased on a way out before the merge, after every temporary file and before the marks go.
   PendingWorkFiles work_files(files, state.Config, state.Node, marks);
-  for (const Bulletin& bulletin : kBulletinTable) {
+  for (size_t i = 0; i < kBulletinTable.size(); ++i) {
+    const Bulletin& bulletin = kBulletinTable[i];
     const std::string_view name = BulletinBaseName(state.Config, bulletin);
     if (bulletin.BeforePlainFile != nullptr) ShowNotice(console, *bulletin.BeforePlainFile);
-    WriteBulletinFile(console, files, BulletinPath(state.Node, name, kPlainExtension),
-                      bulletin.Rows(state, PlainForm()));
+    WriteBulletinFile(console, files, BulletinPath(state.Node, name, kPlainExtension), screens.Bulletins[i].Plain);
     if (bulletin.BeforeAnsiFile != nullptr) ShowNotice(console, *bulletin.BeforeAnsiFile);
-    WriteBulletinFile(console, files, BulletinPath(state.Node, name, kAnsiExtension),
-                      bulletin.Rows(state, AnsiForm(state.Colours)));
+    WriteBulletinFile(console, files, BulletinPath(state.Node, name, kAnsiExtension), screens.Bulletins[i].Ansi);
   }
   if (state.Config.AppendMode) MergeCombinedBulletin(console, files, state.Config, state.Node);
   work_files.Merged = true;

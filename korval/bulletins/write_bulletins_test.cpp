@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "korval/bulletins/lock_bulletin_directories.h"
+#include "korval/bulletins/written_screens.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
@@ -31,7 +32,7 @@ void LockAndWriteBulletins(Console& console, FileSystem& files, const RunState& 
   MemoryClock clock;
   std::vector<LockedDirectory> locks;
   LockBulletinDirectories(console, files, clock, state.Config, state.Node, kDefaultLockWaitSeconds, locks);
-  WriteBulletins(console, files, state, locks);
+  WriteBulletins(console, files, state, BuildWrittenScreens(state), locks);
 }
 
 const char* const kNormalFiles[] = {"MODEM.BBS",   "MODEM.CLR",   "GENERAL.BBS", "GENERAL.CLR",

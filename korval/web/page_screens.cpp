@@ -2,9 +2,7 @@
 
 #include <string_view>
 
-#include "korval/bulletins/bulletin_table.h"
-#include "korval/bulletins/remove_placeholder_bulletins.h"
-#include "korval/run_state.h"
+#include "korval/bulletins/bulletin_rows.h"
 #include "korval/web/draw_ansi_rows.h"
 
 namespace {
@@ -40,24 +38,10 @@ std::vector<PageScreen> ScreensOfFiles(const std::vector<std::string>& plain_lin
   return screens;
 }
 
-std::vector<PageScreen> RunScreens(const RunState& state) {
+std::vector<PageScreen> ScreensOfFilePairs(const std::vector<ScreenFiles>& pairs) {
   std::vector<PageScreen> screens;
-  if (state.Config.AppendMode) {
-    // One combined file: the colour of one bulletin's end carries into the next.
-    std::vector<std::string> plain;
-    std::vector<std::string> ansi;
-    for (const Bulletin& bulletin : kBulletinTable) {
-      for (std::string& row : bulletin.Rows(state, PlainForm())) plain.push_back(std::move(row));
-      for (std::string& row : bulletin.Rows(state, AnsiForm(state.Colours))) ansi.push_back(std::move(row));
-    }
-    return ScreensOfFiles(plain, ansi);
-  }
-  for (const Bulletin& bulletin : kBulletinTable) {
-    if (IsSwitchedOff(state.Config, bulletin)) continue;
-    for (PageScreen& screen :
-         ScreensOfFiles(bulletin.Rows(state, PlainForm()), bulletin.Rows(state, AnsiForm(state.Colours)))) {
-      screens.push_back(std::move(screen));
-    }
+  for (const ScreenFiles& pair : pairs) {
+    for (PageScreen& screen : ScreensOfFiles(pair.Plain, pair.Ansi)) screens.push_back(std::move(screen));
   }
   return screens;
 }

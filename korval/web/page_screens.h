@@ -3,10 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "korval/bulletins/bulletin_rows.h"
+#include "korval/bulletins/written_screens.h"
 #include "platform/screen.h"
-
-struct RunState;
 
 // One screen of the web page: rows of cells, each a code page 437 byte and its colour.
 struct PageScreen {
@@ -20,6 +18,5 @@ struct PageScreen {
 std::vector<PageScreen> ScreensOfFiles(const std::vector<std::string>& plain_lines,
                                        const std::vector<std::string>& ansi_lines);
 
-// The screens of this run's bulletins as callers see them: in an append run the combined
-// bulletin (the four joined), otherwise every bulletin not named NONE, in the order they are written.
-std::vector<PageScreen> RunScreens(const RunState& state);
+// The screens of file pairs one after the other, each pair's as ScreensOfFiles draws them.
+std::vector<PageScreen> ScreensOfFilePairs(const std::vector<ScreenFiles>& pairs);

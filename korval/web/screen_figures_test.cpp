@@ -5,14 +5,16 @@
 #include <map>
 #include <string>
 
+#include "korval/bulletins/written_screens.h"
 #include "korval/testing/bulletin_fixture.h"
+#include "korval/web/page_screens.h"
 
 namespace {
 
 // Every figure of the run's screens by label, with the screen's title in front.
 std::map<std::string, std::string> FiguresOf(const RunState& state, std::vector<std::string>& titles) {
   std::map<std::string, std::string> figures;
-  for (const PageScreen& screen : RunScreens(state)) {
+  for (const PageScreen& screen : ScreensOfFilePairs(BuildWrittenScreens(state).Shown)) {
     const ScreenText text = TextOfScreen(screen);
     titles.push_back(text.Title);
     for (const ScreenFigure& figure : text.Figures) figures[text.Title + "/" + figure.Label] = figure.Value;

@@ -136,8 +136,8 @@ void ExpectSameScreens(const std::vector<ShownScreen>& page, const std::vector<S
 }
 
 std::string PageOf(const RunState& state) {
-  return WebPage(
-      WebPageParts{RunScreens(state), state.SiteName, LocalTime{{2027, 1, 3}, 4, 15, 0, 60}, &state.Colours, nullptr});
+  return WebPage(WebPageParts{ScreensOfFilePairs(BuildWrittenScreens(state).Shown), state.SiteName,
+                              LocalTime{{2027, 1, 3}, 4, 15, 0, 60}, &state.Colours, nullptr});
 }
 
 TEST(WebPage, ShowsTheWrittenBulletinsCellForCell) {
@@ -166,7 +166,7 @@ TEST(WebPage, ShowsTheWrittenBulletinsCellForCell) {
                 std::vector<LockedDirectory> locks;
                 LockBulletinDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
                                         kDefaultLockWaitSeconds, locks);
-                WriteBulletins(d.Console, d.Files, d.State, locks);
+                WriteBulletins(d.Console, d.Files, d.State, BuildWrittenScreens(d.State), locks);
               }),
               kNoStop);
     const std::vector<ShownScreen> page = ReadBackScreens(PageOf(d.State));

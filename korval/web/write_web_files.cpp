@@ -66,8 +66,8 @@ std::string WebFilePath(std::string_view directory, std::string_view name) {
   return WithSeparator(directory) + std::string(name);
 }
 
-HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, const RunState& state, int wait_seconds,
-                             std::vector<LockedDirectory>& locks) {
+HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, const RunState& state,
+                             const WrittenScreens& screens, int wait_seconds, std::vector<LockedDirectory>& locks) {
   if (!state.Config.WebDirectory) return HistoryFailure{};
   ShowNotice(console, kWebNotice);
   const std::string directory = WebDirectoryPath(*state.Config.WebDirectory);
@@ -100,9 +100,9 @@ HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, 
   } else {
     ShowNotice(console, kWebNoticeWithoutHistory);
   }
-  ReplaceFileOrStop(
-      console, files, WebFilePath(directory, kWebPageName),
-      {WebPage(WebPageParts{RunScreens(state), state.SiteName, now, &state.Colours, readable ? &history : nullptr})});
+  ReplaceFileOrStop(console, files, WebFilePath(directory, kWebPageName),
+                    {WebPage(WebPageParts{ScreensOfFilePairs(screens.Shown), state.SiteName, now, &state.Colours,
+                                          readable ? &history : nullptr})});
   ReplaceFileOrStop(console, files, WebFilePath(directory, kStatsFileName), {StatsJson(state, now, since_last_run)});
   if (!readable) return failure;
   if (lock == nullptr) {

@@ -13,6 +13,7 @@ class Console;
 class FileSystem;
 struct LockedDirectory;
 struct RunState;
+struct WrittenScreens;
 
 // The notice below the two bulletin notices while the web files are written.
 constexpr Notice kWebNotice = {"\xFE Creating Web Page........... (DONE!)", kLightCyan, 11};
@@ -26,13 +27,12 @@ std::string WebDirectoryPath(std::string_view directory);
 // A file in that directory, joined by the separator the directory text uses.
 std::string WebFilePath(std::string_view directory, std::string_view name);
 
-// Writes index.html (WebPage), stats.json (StatsJson), history.json (HistoryJson) and history.csv
-// (HistoryCsv) into the run's web directory, in that order, after the bulletins, each as a
-// bulletin is written: under a temporary name of its own, renamed over the old file once complete,
-// with the same link and permission rules. The history is the one read from history.json
-// (ReadHistoryFile) with this run added (AddRun) at the clock's time. A missing directory is made
-// (one level), then locked (waiting at most `wait_seconds` for a run that made it meanwhile) and
-// added to `locks`; one that exists was locked with the bulletin directories
+// Writes index.html (WebPage, the screens of `screens.Shown`), stats.json (StatsJson), history.json (HistoryJson) and
+// history.csv (HistoryCsv) into the run's web directory, in that order, after the bulletins, each as a bulletin is
+// written: under a temporary name of its own, renamed over the old file once complete, with the same link and
+// permission rules. The history is the one read from history.json (ReadHistoryFile) with this run added (AddRun) at the
+// clock's time. A missing directory is made (one level), then locked (waiting at most `wait_seconds` for a run that
+// made it meanwhile) and added to `locks`; one that exists was locked with the bulletin directories
 // (LockBulletinDirectories), or is locked now when no run holds it. Temporary files a killed run
 // left there are erased first, and the directory is marked unfinished while the files are written.
 // Shows kWebNotice first. A failure stops the run (StopOnIoError) with its DOS error number, a file
@@ -41,4 +41,5 @@ std::string WebFilePath(std::string_view directory, std::string_view name);
 // becomes kWebNoticeWithoutHistory, and its failure is returned (13 for a file that is not a
 // history) for the run to stop with once its files are synced; otherwise Error is kDosOk.
 [[nodiscard]] HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, const RunState& state,
-                                           int wait_seconds, std::vector<LockedDirectory>& locks);
+                                           const WrittenScreens& screens, int wait_seconds,
+                                           std::vector<LockedDirectory>& locks);
