@@ -5,12 +5,15 @@
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 
-UnfinishedMarks::~UnfinishedMarks() {
-  for (DirectoryLock* lock : Locks) {
+UnfinishedMarks::~UnfinishedMarks() { ClearMarks(*this); }
+
+void ClearMarks(UnfinishedMarks& marks) {
+  for (DirectoryLock* lock : marks.Locks) {
     if (lock->MarkUnfinished(false) != kDosOk) {
       // A mark that cannot be cleared stays: the next run only looks for leftovers that are not there.
     }
   }
+  marks.Locks.clear();
 }
 
 void MarkDirectoryUnfinished(UnfinishedMarks& marks, DirectoryLock& lock) {

@@ -18,6 +18,10 @@ struct UnfinishedMarks {
   std::vector<DirectoryLock*> Locks;
 };
 
+// Clears every mark kept in `marks` now, as its destruction would, once a stage's last temporary
+// file is gone; `marks` is empty then.
+void ClearMarks(UnfinishedMarks& marks);
+
 // Marks the locked directory unfinished and keeps it in `marks`. A mark that cannot be set (a file
 // system without marks, a full disk) leaves the run as it would be without marks: it goes on.
 void MarkDirectoryUnfinished(UnfinishedMarks& marks, DirectoryLock& lock);

@@ -1,12 +1,10 @@
 #include "korval/run_korval.h"
 
-#include <memory>
 #include <new>
-#include <vector>
 
 #include "common/date_stamp.h"
 #include "common/replacement_file.h"
-#include "korval/bulletins/lock_bulletin_directories.h"
+#include "korval/bulletins/output_directories.h"
 #include "korval/bulletins/write_bulletins.h"
 #include "korval/bulletins/written_screens.h"
 #include "korval/cursor.h"
@@ -33,16 +31,15 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   ShowStartBanner(seams.Console);
   // Held to the end of the run: a second run on these directories waits here, before it reads the
   // log, and then does its whole work. A log that sends nothing is waited for as long.
-  std::vector<LockedDirectory> locks;
   const int wait_seconds = LockWaitSeconds(seams.Environment);
-  LockBulletinDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node, wait_seconds, locks);
+  OutputDirectories output;
+  LockOutputDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node, wait_seconds, output);
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, wait_seconds,
                  ChosenMatchPath(seams.Environment));
   PickBusiestDoor(state.Stats);
   const WrittenScreens screens = BuildWrittenScreens(state);
-  WriteBulletins(seams.Console, seams.Files, state, screens, locks);
-  const HistoryFailure history =
-      WriteWebFiles(seams.Console, seams.Files, seams.Clock, state, screens, wait_seconds, locks);
+  WriteBulletins(seams.Console, seams.Files, state, screens, output);
+  const HistoryFailure history = WriteWebFiles(seams.Console, seams.Files, seams.Clock, state, screens, output);
   // Before the run can say 0: every file it put in place survives a power cut.
   SyncReplacements(seams.Console, seams.Files);
   // A history that could not be read is told once the files written are safe.

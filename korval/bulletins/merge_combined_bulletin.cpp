@@ -7,7 +7,7 @@
 #include "common/unfinished_marks.h"
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/bulletins/bulletin_table.h"
-#include "korval/bulletins/remove_leftover_temporary_files.h"
+#include "korval/bulletins/directory_text.h"
 #include "korval/node_info.h"
 #include "korval/run_config.h"
 #include "platform/ascii.h"

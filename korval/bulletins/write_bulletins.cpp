@@ -2,24 +2,19 @@
 
 #include <string_view>
 
-#include "common/unfinished_marks.h"
 #include "korval/bulletins/bulletin_file.h"
 #include "korval/bulletins/bulletin_table.h"
-#include "korval/bulletins/lock_bulletin_directories.h"
 #include "korval/bulletins/merge_combined_bulletin.h"
-#include "korval/bulletins/remove_leftover_temporary_files.h"
+#include "korval/bulletins/output_directories.h"
 #include "korval/bulletins/remove_placeholder_bulletins.h"
 #include "korval/bulletins/written_screens.h"
 #include "korval/run_state.h"
 
 void WriteBulletins(Console& console, FileSystem& files, const RunState& state, const WrittenScreens& screens,
-                    const std::vector<LockedDirectory>& locks) {
-  // Cleared on every way out, after the last temporary file of the writers below is gone and
-  // while the caller still holds the directories' locks.
-  UnfinishedMarks marks;
-  RemoveLeftoverTemporaryFiles(console, files, locks, marks);
+                    OutputDirectories& output) {
+  StartBulletinStage(console, files, output);
   // Erased on a way out before the merge, after every temporary file and before the marks go.
-  PendingWorkFiles work_files(files, state.Config, state.Node, marks);
+  PendingWorkFiles work_files(files, state.Config, state.Node, output.Marks);
   for (size_t i = 0; i < kBulletinTable.size(); ++i) {
     const Bulletin& bulletin = kBulletinTable[i];
     const std::string_view name = BulletinBaseName(state.Config, bulletin);
@@ -31,4 +26,5 @@ void WriteBulletins(Console& console, FileSystem& files, const RunState& state, 
   if (state.Config.AppendMode) MergeCombinedBulletin(console, files, state.Config, state.Node);
   work_files.Merged = true;
   RemovePlaceholderBulletins(console, files, state.Config, state.Node);
+  FinishStage(output);
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "korval/bulletins/lock_bulletin_directories.h"
+#include "korval/bulletins/output_directories.h"
 #include "korval/bulletins/written_screens.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/testing/bulletin_disk_fixture.h"
@@ -30,9 +30,9 @@ namespace {
 // The run's part from its locks on: the bulletin directories locked, then the bulletins written.
 void LockAndWriteBulletins(Console& console, FileSystem& files, const RunState& state) {
   MemoryClock clock;
-  std::vector<LockedDirectory> locks;
-  LockBulletinDirectories(console, files, clock, state.Config, state.Node, kDefaultLockWaitSeconds, locks);
-  WriteBulletins(console, files, state, BuildWrittenScreens(state), locks);
+  OutputDirectories output;
+  LockOutputDirectories(console, files, clock, state.Config, state.Node, kDefaultLockWaitSeconds, output);
+  WriteBulletins(console, files, state, BuildWrittenScreens(state), output);
 }
 
 const char* const kNormalFiles[] = {"MODEM.BBS",   "MODEM.CLR",   "GENERAL.BBS", "GENERAL.CLR",

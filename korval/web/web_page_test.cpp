@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "korval/bulletins/lock_bulletin_directories.h"
+#include "korval/bulletins/output_directories.h"
 #include "korval/bulletins/write_bulletins.h"
+#include "korval/bulletins/written_screens.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "korval/web/draw_ansi_rows.h"
 #include "korval/web/page_screens.h"
@@ -163,10 +164,10 @@ TEST(WebPage, ShowsTheWrittenBulletinsCellForCell) {
       d.NameBulletins(c.configured[0], c.configured[1], c.configured[2], c.configured[3]);
     }
     ASSERT_EQ(StopCode([&] {
-                std::vector<LockedDirectory> locks;
-                LockBulletinDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
-                                        kDefaultLockWaitSeconds, locks);
-                WriteBulletins(d.Console, d.Files, d.State, BuildWrittenScreens(d.State), locks);
+                OutputDirectories output;
+                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
+                                      kDefaultLockWaitSeconds, output);
+                WriteBulletins(d.Console, d.Files, d.State, BuildWrittenScreens(d.State), output);
               }),
               kNoStop);
     const std::vector<ShownScreen> page = ReadBackScreens(PageOf(d.State));

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/callers_log_generator.h"
-#include "korval/bulletins/lock_bulletin_directories.h"
+#include "korval/bulletins/output_directories.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/scan/scan_callers_log.h"
 #include "korval/testing/json_reader.h"
@@ -452,27 +452,6 @@ TEST(WriteWebFiles, ADirectoryAnotherRunMadeMeanwhileIsWaitedForBeforeTheHistory
       ASSERT_EQ(run.Console.Notes.size(), 1u);
       EXPECT_EQ(run.Console.Notes[0], "/www/history.json: left as it is, another run holds /www");
     }
-  }
-}
-
-TEST(WebFilePath, JoinsWithOneSeparator) {
-  struct Case {
-    const char* directory;
-    const char* path;
-  };
-  const Case cases[] = {
-      {"/www", "/www/index.html"},
-      {"/www/", "/www/index.html"},
-      {"/www//", "/www/index.html"},
-      {"/", "/index.html"},
-      {"C:\\WWW\\", "C:\\WWW\\index.html"},
-      {"C:\\", "C:\\index.html"},
-      {"C:", "C:index.html"},
-      {"www", "www/index.html"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.directory);
-    EXPECT_EQ(WebFilePath(WebDirectoryPath(c.directory), "index.html"), c.path);
   }
 }
 

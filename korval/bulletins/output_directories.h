@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/unfinished_marks.h"
+#include "platform/file_system.h"
+
+class Clock;
+class Console;
+class Environment;
+struct NodeInfo;
+struct RunConfig;
+
+// How long a run waits for a directory another program holds when KORVAL_LOCK_WAIT (whole
+// seconds, 0 for not at all) does not say otherwise: long enough for a sysop to finish in KORCOLOR.
+constexpr int kDefaultLockWaitSeconds = 600;
+// The most KORVAL_LOCK_WAIT may say: a week.
+constexpr int kMostLockWaitSeconds = 7 * 24 * 3600;
+
+// KORVAL_LOCK_WAIT read; kDefaultLockWaitSeconds where it is missing or no whole number of seconds
+// from 0 to kMostLockWaitSeconds.
+int LockWaitSeconds(Environment& environment);
+
+// A directory this run writes to, as the run spells it, and its lock.
+struct LockedDirectory {
+  std::string Directory;
+  std::unique_ptr<DirectoryLock> Lock;
+};
+
+// The directories a run writes its output to, held from before the scan to the end of the run.
+// The output is written in stages (the bulletins, then the web files), each begun by its Start call
+// and ended by FinishStage: a stage sweeps its directories of what runs cut short left and marks
+// them unfinished while it has temporary files there. On every way out (a stop, a signal, an
+// exception) the members go in reverse order: first the marks, after the stage's last temporary
+// file (whose owner lives inside the run), then the locks.
+struct OutputDirectories {
+  OutputDirectories() = default;
+  OutputDirectories(const OutputDirectories&) = delete;
+  OutputDirectories& operator=(const OutputDirectories&) = delete;
+
+  std::vector<LockedDirectory> Locks;  // each directory once, however many spellings reach it
+  UnfinishedMarks Marks;               // the directories the stage under way has marked
+  int WaitSeconds = 0;                 // the most a lock is waited for in all
+};
+
+// Locks every directory this run writes bulletins to, and the web page's directory
+// (RunConfig::WebDirectory) when it exists, each once however many spellings reach it, waiting
+// for another program that holds one while holding none itself, so that two runs never wait for
+// each other. The wait shows a row naming the directory (on standard error too, where the output
+// is no terminal) and lasts at most `wait_seconds` in all (timed by `clock`); then the run stops
+// with error 32, naming the directory, having touched nothing. A directory that is missing, cannot
+// be read or lies on an unknown drive is left (the first bulletin reports it). Any other failure,
+// the end of the wait by a signal included, stops the run through StopOnIoError.
+void LockOutputDirectories(Console& console, FileSystem& files, Clock& clock, const RunConfig& config,
+                           const NodeInfo& node, int wait_seconds, OutputDirectories& output);
+
+// The bulletins' stage begins: every directory locked is swept of the temporary files (and work
+// files) that a killed run left, so that no live run's file is taken, then marked unfinished. A
+// directory is looked through only when it carries the unfinished mark of a run cut short, or the
+// mark cannot be read. A directory that is missing, cannot be read or lies on an unknown drive
+// holds nothing to erase (the first bulletin reports it); a file gone in the meantime is no
+// failure; a file that cannot be erased is noted on standard error and left, its directory marked
+// past the run. Any other failing listing stops the run (StopOnIoError).
+void StartBulletinStage(Console& console, FileSystem& files, OutputDirectories& output);
+
+// Where the web files' stage writes: the directory of "--web DIR" as the file system is given it
+// (WebDirectoryPath), and whether this run holds it (not where another run took it meanwhile and
+// held it past the wait).
+struct WebStageDirectory {
+  std::string Path;
+  bool Held = false;
+};
+
+// The web files' stage begins. A missing directory is made (one level), then locked (waiting at
+// most WaitSeconds for a run that made it meanwhile); one that exists was locked with the
+// bulletin directories, or is locked now (with the same wait). It is swept as a bulletin
+// directory, unless the bulletins' stage swept it (a leftover that sweep kept stays for later
+// runs), and marked unfinished; one another run held past the wait is written without a mark. A
+// failure stops the run (StopOnIoError), a file in the directory's place with kDosAccessDenied.
+WebStageDirectory StartWebStage(Console& console, FileSystem& files, const RunConfig& config,
+                                OutputDirectories& output);
+
+// The stage under way has its files in place: its marks are cleared.
+void FinishStage(OutputDirectories& output);

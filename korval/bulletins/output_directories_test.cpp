@@ -1,0 +1,484 @@
+#include "korval/bulletins/output_directories.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/replacement_file.h"
+#include "korval/testing/bulletin_disk_fixture.h"
+#include "platform/dos_error.h"
+#include "platform/memory/memory_environment.h"
+#include "platform/temporary_name.h"
+
+namespace {
+
+std::vector<std::string> LockEvents(const MemoryFileSystem& files) {
+  std::vector<std::string> locked;
+  for (const FileEvent& event : files.Events) {
+    if (event.Operation == FileOperation::kLock) locked.push_back(event.Path);
+  }
+  return locked;
+}
+
+TEST(LockOutputDirectories, LocksEachDirectoryOfTheRunOnceUntilTheLocksGo) {
+  BulletinDisk d;
+  d.State = FixtureAppendRunState("..\\ALL");
+  d.Files.AddDirectory("/c/KORVAL");
+  OutputDirectories output;
+  EXPECT_EQ(StopCode([&] {
+              LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds,
+                                    output);
+            }),
+            kNoStop);
+  // The work files' directory, then the combined file's one above it.
+  EXPECT_EQ(LockEvents(d.Files), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS"}));
+  EXPECT_EQ(d.Files.Locked, (std::set<std::string>{"/c/BBS/BULL", "/c/BBS"}));
+  EXPECT_EQ(d.Console.Presents, 0);
+  output.Locks.clear();
+  EXPECT_TRUE(d.Files.Locked.empty());
+}
+
+TEST(LockOutputDirectories, ADirectoryOfNoUseIsLeftToTheFirstBulletin) {
+  struct Case {
+    const char* name;
+    const char* bulletin_directory;
+  };
+  const Case cases[] = {{"missing", "C:\\NOPE\\"}, {"on an unknown drive", "Q:\\BULL\\"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.State.Node.BulletinDirectory = c.bulletin_directory;
+    OutputDirectories output;
+    EXPECT_EQ(StopCode([&] {
+                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
+                                      kDefaultLockWaitSeconds, output);
+              }),
+              kNoStop);
+    EXPECT_TRUE(output.Locks.empty());
+    EXPECT_TRUE(d.Console.Reports.empty());
+  }
+}
+
+// A directory another run holds is waited for; here nothing but a signal could end the wait,
+// and the run stops with nothing written.
+TEST(LockOutputDirectories, ADirectoryHeldElsewhereIsWaitedFor) {
+  BulletinDisk d;
+  d.Files.Locked.insert("/c/BBS/BULL");
+  OutputDirectories output;
+  const std::optional<int> stop = StopCode([&] {
+    LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, output);
+  });
+  EXPECT_TRUE(stop.has_value());
+  // The screen goes out before the wait, and again as the stop acts on the signal.
+  EXPECT_EQ(d.Console.Presents, 2);
+  EXPECT_EQ(LockEvents(d.Files), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS/BULL"}));
+  EXPECT_TRUE(output.Locks.empty());
+  EXPECT_EQ(d.Files.Locked, std::set<std::string>{"/c/BBS/BULL"});
+  EXPECT_TRUE(d.Bulletins().empty());
+}
+
+// Runs whose two directories come in opposite orders would each hold one and wait for the other
+// for ever; a run waits holding nothing.
+TEST(LockOutputDirectories, ARunWaitsHoldingNoDirectory) {
+  BulletinDisk d;
+  d.State = FixtureAppendRunState("..\\ALL");
+  d.Files.AddDirectory("/c/KORVAL");
+  d.Files.Locked.insert("/c/BBS");
+  OutputDirectories output;
+  const std::optional<int> stop = StopCode([&] {
+    LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, output);
+  });
+  EXPECT_TRUE(stop.has_value());
+  EXPECT_EQ(LockEvents(d.Files), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS", "/c/BBS"}));
+  EXPECT_TRUE(output.Locks.empty());
+  EXPECT_EQ(d.Files.Locked, std::set<std::string>{"/c/BBS"});
+}
+
+TEST(LockOutputDirectories, AFailingLockStopsTheRun) {
+  BulletinDisk d;
+  d.Files.FailOperationNumber = 1;
+  d.Files.FailError = kDosHardwareFailure;
+  OutputDirectories output;
+  EXPECT_EQ(StopCode([&] {
+              LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds,
+                                    output);
+            }),
+            kDosHardwareFailure);
+  EXPECT_EQ(d.Console.Reports, std::vector<std::string>{"I/O error 162 (hardware failure) locking " +
+                                                        std::string(kFixtureBulletinDirectory)});
+}
+
+// ".\\GENERAL" and the plain name reach one directory: it is locked once and never waited for.
+TEST(LockOutputDirectories, OneDirectoryReachedByTwoSpellingsIsLockedOnce) {
+  struct Case {
+    const char* name;
+    bool append;
+    const char* general;
+    const char* combined;
+  };
+  const Case cases[] = {
+      {"a bulletin name with .\\", false, ".\\GENERAL", ""},
+      {"a bulletin name through ..", false, "..\\BULL\\GENERAL", ""},
+      {"the combined name with .\\", true, "GENERAL", ".\\ALL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    if (c.append) d.State = FixtureAppendRunState(c.combined);
+    d.State.Config.GeneralBulletin = c.general;
+    OutputDirectories output;
+    EXPECT_EQ(StopCode([&] {
+                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
+                                      kDefaultLockWaitSeconds, output);
+              }),
+              kNoStop);
+    ASSERT_EQ(output.Locks.size(), 1u);
+    EXPECT_EQ(output.Locks[0].Directory, kFixtureBulletinDirectory);
+    EXPECT_TRUE(d.Files.LockWaits.empty());
+    EXPECT_TRUE(d.Console.Reports.empty());
+    output.Locks.clear();
+    EXPECT_TRUE(d.Files.Locked.empty());
+  }
+}
+
+// Held past KORVAL_LOCK_WAIT, the run ends with error 32 naming the directory, having said on its
+// row what it waits for; the other program's ending in time lets it go on.
+TEST(LockOutputDirectories, TheWaitIsBoundedAndSaid) {
+  struct Case {
+    const char* name;
+    bool released_while_waiting;
+    std::optional<int> stop;
+    std::vector<std::string> reports;
+  };
+  const std::string waiting =
+      "Waiting up to 600 seconds for " + std::string(kFixtureBulletinDirectory) + ", which another program has locked";
+  const Case cases[] = {
+      {"the other program ends in time", true, kNoStop, {waiting}},
+      {"the wait runs out",
+       false,
+       kDosSharingViolation,
+       {waiting, "I/O error 32 (sharing violation) locking " + std::string(kFixtureBulletinDirectory) +
+                     ": another program held its lock for 600 seconds (KORVAL_LOCK_WAIT)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.Files.Locked.insert(kFixtureBulletinFolder);
+    d.Files.LockWaitRunsOut = true;
+    if (c.released_while_waiting) d.Files.WhileLockWaits = [&d] { d.Files.Locked.erase(kFixtureBulletinFolder); };
+    OutputDirectories output;
+    EXPECT_EQ(StopCode([&] {
+                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, 600, output);
+              }),
+              c.stop);
+    EXPECT_EQ(d.Files.LockWaits, std::vector<int>{600});
+    EXPECT_EQ(d.Console.Reports, c.reports);
+    EXPECT_EQ(output.Locks.size(), c.stop ? 0u : 1u);
+    EXPECT_TRUE(d.Bulletins().empty());
+  }
+}
+
+// Time spent in one wait counts against the next: the bound is for the whole wait.
+TEST(LockOutputDirectories, TheBoundIsForTheWholeWait) {
+  BulletinDisk d;
+  d.State = FixtureAppendRunState("..\\ALL");
+  d.Files.AddDirectory("/c/KORVAL");
+  d.Files.Locked = {kFixtureBulletinFolder, "/c/BBS"};
+  // The first wait ends as its holder goes, 250 seconds on; then the second directory is held.
+  d.Files.WhileLockWaits = [&d] {
+    d.Files.Locked.erase(kFixtureBulletinFolder);
+    d.Clock.Milliseconds += 250'000;
+    d.Files.WhileLockWaits = nullptr;
+  };
+  d.Files.LockWaitRunsOut = true;
+  OutputDirectories output;
+  EXPECT_EQ(
+      StopCode([&] { LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, 600, output); }),
+      kDosSharingViolation);
+  EXPECT_EQ(d.Files.LockWaits, (std::vector<int>{600, 350}));
+}
+
+TEST(LockWaitSeconds, ReadsWholeSecondsOrTakesTheDefault) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> value;
+    int seconds;
+  };
+  const Case cases[] = {
+      {"not set", std::nullopt, 600}, {"empty", "", 600},
+      {"two seconds", "2", 2},        {"no wait", "0", 0},
+      {"a week", "604800", 604800},   {"past a week", "604801", 600},
+      {"negative", "-1", 600},        {"not a number", "ten", 600},
+      {"a fraction", "2.5", 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryEnvironment environment;
+    if (c.value) environment.Variables.emplace_back("KORVAL_LOCK_WAIT", *c.value);
+    EXPECT_EQ(LockWaitSeconds(environment), c.seconds);
+  }
+}
+
+// The sweep under the run's locks, with the marks it sets cleared at the end, as when the run's
+// bulletins are done.
+std::optional<int> Remove(BulletinDisk& d) {
+  return StopCode([&] {
+    OutputDirectories output;
+    LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, output);
+    StartBulletinStage(d.Console, d.Files, output);
+  });
+}
+
+// Every directory marked, as a run killed there leaves them.
+void MarkAsKilled(BulletinDisk& d) { d.Files.Unfinished = d.Files.Directories; }
+
+long Count(const BulletinDisk& d, FileOperation operation) {
+  long count = 0;
+  for (const FileEvent& event : d.Files.Events) count += event.Operation == operation;
+  return count;
+}
+
+// The temporary files of runs cut short, and the work files of an append run cut short before its
+// merge (the directory stays marked while they exist).
+TEST(StartBulletinStage, ErasesOnlyFilesOfTheTemporaryPatternAndWorkFiles) {
+  BulletinDisk d;
+  const std::vector<std::string> leftovers = {"~KV00000.TMP", "~KVZZZZZ.TMP", "~kv1a2b3.tmp", "~KVLEFT0.TMP",
+                                              "Temp1.BBS",    "TEMP2.CLR",    "temp3.bbs",    "Temp4.CLR"};
+  const std::vector<std::string> kept = {"MODEM.BBS",        "GENERAL.CLR",          "Temp5.BBS",    "~KV0000.TMP",
+                                         "~KV000000.TMP",    "~KV0000_.TMP",         "~KV00000.BBS", "KV00000.TMP",
+                                         "~KV00000.TMP.BAK", "MODEM.BBS.korval-tmp", "Temp1.TXT",    "Temp1"};
+  for (const std::string& name : leftovers) d.Put(name, "half a bulletin");
+  for (const std::string& name : kept) d.Put(name, "kept");
+  MarkAsKilled(d);
+  ASSERT_EQ(Remove(d), kNoStop);
+  for (const std::string& name : leftovers) EXPECT_FALSE(d.Has(name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(d.Has(name)) << name;
+  EXPECT_EQ(d.Console.Reports.size(), 0u);
+  EXPECT_TRUE(d.Console.Notes.empty());
+}
+
+TEST(StartBulletinStage, LooksInEveryDirectoryABulletinLandsIn) {
+  struct Case {
+    const char* name;
+    const char* bulletin_directory;
+    const char* modem_name;
+    const char* combined_name;         // "" for a normal run
+    std::vector<std::string> cleaned;  // POSIX paths of leftovers that must go
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"directory text without its separator: the names start in the directory above", "C:\\BBS\\BULL",
+       "MODEM", "", {"/c/BBS/~KV00001.TMP"}},
+      {"a configured name holding a directory", kFixtureBulletinDirectory, "SUB\\MODEM", "",
+       {"/c/BBS/BULL/SUB/~KV00002.TMP", "/c/BBS/BULL/~KV00003.TMP"}},
+      {"the empty directory text is the current directory", "", "MODEM", "", {"/c/KORVAL/~KV00004.TMP"}},
+      {"a drive alone", "C:", "MODEM", "", {"/c/KORVAL/~KV00005.TMP"}},
+      {"an append run's combined name in a directory of its own", kFixtureBulletinDirectory, "", "..\\ALL",
+       {"/c/BBS/~KV00006.TMP", "/c/BBS/BULL/~KV00007.TMP"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.State.Node.BulletinDirectory = c.bulletin_directory;
+    d.State.Config.ModemBulletin = c.modem_name;
+    if (*c.combined_name)
+      d.State = [&] {
+        RunState append = FixtureAppendRunState(c.combined_name);
+        append.Node.BulletinDirectory = c.bulletin_directory;
+        return append;
+      }();
+    d.Files.AddDirectory("/c/BBS/BULL/SUB");
+    for (const std::string& path : c.cleaned) d.Files.AddFile(path, "half");
+    d.Files.AddFile("/c/OTHER/~KV00000.TMP", "not a directory of this run");
+    MarkAsKilled(d);
+    ASSERT_EQ(Remove(d), kNoStop);
+    for (const std::string& path : c.cleaned) EXPECT_EQ(d.Files.Files.count(path), 0u) << path;
+    EXPECT_EQ(d.Files.Files.count("/c/OTHER/~KV00000.TMP"), 1u);
+  }
+}
+
+TEST(StartBulletinStage, Failures) {
+  struct Case {
+    const char* name;
+    const char* bulletin_directory;
+    bool fail_listing;
+    bool read_only_leftover;
+    std::optional<int> exit_code;
+    const char* report;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"a missing directory is left to the first bulletin", "C:\\NOPE\\", false, false, kNoStop, "", ""},
+      {"an unknown drive is left to the first bulletin", "Q:\\BULL\\", false, false, kNoStop, "", ""},
+      {"a failing listing stops the run", kFixtureBulletinDirectory, true, false, kDosHardwareFailure,
+       "I/O error 162 (hardware failure) listing C:\\BBS\\BULL\\", ""},
+      // Another user's file, say: every later run would stop on it.
+      {"a leftover that cannot be erased is noted and left", kFixtureBulletinDirectory, false, true, kNoStop, "",
+       "I/O error 5 (access denied) erasing the leftover C:\\BBS\\BULL\\~KV00000.TMP; left as it is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.State.Node.BulletinDirectory = c.bulletin_directory;
+    d.Put("~KV00000.TMP", "half");
+    d.Put("~KV00001.TMP", "half");
+    MarkAsKilled(d);
+    if (c.read_only_leftover) d.Files.ReadOnly.insert(BulletinDisk::PathOf("~KV00000.TMP"));
+    if (c.fail_listing) {
+      d.Files.FailOperationNumber = 3;  // after the lock and reading the mark
+      d.Files.FailError = kDosHardwareFailure;
+    }
+    EXPECT_EQ(Remove(d), c.exit_code);
+    if (*c.report) {
+      ASSERT_EQ(d.Console.Reports.size(), 1u);
+      EXPECT_EQ(d.Console.Reports[0], c.report);
+    } else {
+      EXPECT_TRUE(d.Console.Reports.empty());
+    }
+    if (*c.note) {
+      EXPECT_EQ(d.Console.Notes, std::vector<std::string>{c.note});
+      // The sweep goes on past it.
+      EXPECT_FALSE(d.Has("~KV00001.TMP"));
+    } else {
+      EXPECT_TRUE(d.Console.Notes.empty());
+    }
+  }
+}
+
+TEST(StartBulletinStage, ListsOnlyADirectoryWhoseMarkIsThereOrCannotBeRead) {
+  struct Case {
+    const char* name;
+    bool marked;
+    bool marks_unsupported;
+    long fail_reading_mark;  // the operation number of reading the mark (after the lock), to fail it; 0 for none
+    bool swept;
+    long marks_set_and_cleared;
+  };
+  const Case cases[] = {
+      {"no mark: a finished run left nothing, the directory is not read", false, false, 0, false, 2},
+      {"the mark of a run cut short: swept", true, false, 0, true, 2},
+      {"marks unsupported: swept as on every run, nothing marked", false, true, 0, true, 1},
+      {"the mark cannot be read: swept", false, false, 2, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.Put("~KV00000.TMP", "half");
+    if (c.marked) MarkAsKilled(d);
+    d.Files.MarksUnsupported = c.marks_unsupported;
+    if (c.fail_reading_mark != 0) {
+      d.Files.FailOperationNumber = c.fail_reading_mark;
+      d.Files.FailError = kDosHardwareFailure;
+    }
+    ASSERT_EQ(Remove(d), kNoStop);
+    EXPECT_EQ(d.Has("~KV00000.TMP"), !c.swept);
+    EXPECT_EQ(Count(d, FileOperation::kList), c.swept ? 1 : 0);
+    EXPECT_EQ(Count(d, FileOperation::kReadMark), 1);
+    // The run marks the directory before its first temporary file; done, it clears the mark.
+    EXPECT_EQ(Count(d, FileOperation::kMark), c.marks_set_and_cleared);
+    EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), 0u);
+    EXPECT_TRUE(d.Console.Notes.empty());
+  }
+}
+
+TEST(StartBulletinStage, ARunKilledLeavesItsMarkAndTheNextRunSweepsAndClearsIt) {
+  BulletinDisk d;
+  std::map<std::string, std::string> files_when_killed;
+  std::set<std::string> marks_when_killed;
+  {
+    OutputDirectories output;
+    LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, output);
+    StartBulletinStage(d.Console, d.Files, output);
+    ReplacementFile bulletin;
+    ASSERT_EQ(BeginReplacement(d.Files, std::string(kFixtureBulletinDirectory) + "MODEM.BBS", bulletin), kDosOk);
+    files_when_killed = d.Files.Files;
+    marks_when_killed = d.Files.Unfinished;
+  }
+  // Ended in order, the run takes its temporary file and its mark away ...
+  EXPECT_FALSE(d.HasTemporaryFile());
+  EXPECT_TRUE(d.Files.Unfinished.empty());
+  // ... killed with the file made, it leaves both.
+  EXPECT_EQ(marks_when_killed, std::set<std::string>{kFixtureBulletinFolder});
+  d.Files.Files = files_when_killed;
+  d.Files.Unfinished = marks_when_killed;
+  std::string leftover;
+  for (const auto& [path, content] : d.Files.Files) {
+    if (IsTemporaryPath(path)) leftover = path;
+  }
+  ASSERT_FALSE(leftover.empty());
+  ASSERT_FALSE(d.Files.Unfinished.empty());
+  ASSERT_EQ(Remove(d), kNoStop);
+  EXPECT_EQ(d.Files.Files.count(leftover), 0u);
+  EXPECT_TRUE(d.Files.Unfinished.empty());
+  // And the run after that has nothing to look through.
+  d.Files.Events.clear();
+  ASSERT_EQ(Remove(d), kNoStop);
+  EXPECT_EQ(Count(d, FileOperation::kList), 0);
+}
+
+// A web directory the bulletins' stage swept is marked again for the web files, and cleared with
+// them; where that sweep kept a leftover, its mark stays past the run.
+TEST(StartWebStage, ADirectorySweptWithTheBulletinsIsMarkedAgain) {
+  struct Case {
+    const char* name;
+    bool leftover_kept;
+  };
+  for (const Case& c : {Case{"nothing left", false}, Case{"a leftover that cannot be erased", true}}) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.State.Config.WebDirectory = "C:\\BBS\\BULL";
+    d.Put("~KV00000.TMP", "half");
+    d.Files.Unfinished.insert(kFixtureBulletinFolder);
+    if (c.leftover_kept) d.Files.ReadOnly.insert(BulletinDisk::PathOf("~KV00000.TMP"));
+    std::set<std::string> marked_for_web;
+    ASSERT_EQ(StopCode([&] {
+                OutputDirectories output;
+                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
+                                      kDefaultLockWaitSeconds, output);
+                StartBulletinStage(d.Console, d.Files, output);
+                FinishStage(output);
+                EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), c.leftover_kept ? 1u : 0u);
+                const WebStageDirectory stage = StartWebStage(d.Console, d.Files, d.State.Config, output);
+                EXPECT_EQ(stage.Path, "C:\\BBS\\BULL");
+                EXPECT_TRUE(stage.Held);
+                marked_for_web = d.Files.Unfinished;
+                FinishStage(output);
+              }),
+              kNoStop);
+    EXPECT_EQ(marked_for_web, std::set<std::string>{kFixtureBulletinFolder});
+    EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), c.leftover_kept ? 1u : 0u);
+    EXPECT_EQ(d.Has("~KV00000.TMP"), c.leftover_kept);
+    EXPECT_TRUE(d.Files.Locked.empty());
+  }
+}
+
+// A missing web directory is made and locked in the web files' stage, after the bulletins, swept
+// and marked; the locks go when the run's directories do.
+TEST(StartWebStage, AMissingDirectoryIsMadeLockedAndMarked) {
+  BulletinDisk d;
+  d.State.Config.WebDirectory = "C:\\WWW\\";
+  ASSERT_EQ(StopCode([&] {
+              OutputDirectories output;
+              LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds,
+                                    output);
+              EXPECT_EQ(output.Locks.size(), 1u);
+              EXPECT_EQ(d.Files.Directories.count("/c/WWW"), 0u);
+              const WebStageDirectory stage = StartWebStage(d.Console, d.Files, d.State.Config, output);
+              EXPECT_EQ(stage.Path, "C:\\WWW");
+              EXPECT_TRUE(stage.Held);
+              EXPECT_EQ(d.Files.Directories.count("/c/WWW"), 1u);
+              EXPECT_EQ(d.Files.Locked, (std::set<std::string>{kFixtureBulletinFolder, "/c/WWW"}));
+              EXPECT_EQ(d.Files.Unfinished, std::set<std::string>{"/c/WWW"});
+            }),
+            kNoStop);
+  EXPECT_TRUE(d.Files.Unfinished.empty());
+  EXPECT_TRUE(d.Files.Locked.empty());
+}
+
+}  // namespace
