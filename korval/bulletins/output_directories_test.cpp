@@ -17,6 +17,16 @@
 
 namespace {
 
+// The run's directories locked, as the run locks them before its scan.
+void LockAll(BulletinDisk& d, OutputDirectories& output, int wait_seconds = kDefaultLockWaitSeconds) {
+  LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, wait_seconds, output);
+}
+
+// The same; the stop's exit code.
+std::optional<int> Lock(BulletinDisk& d, OutputDirectories& output, int wait_seconds = kDefaultLockWaitSeconds) {
+  return StopCode([&] { LockAll(d, output, wait_seconds); });
+}
+
 std::vector<std::string> LockEvents(const MemoryFileSystem& files) {
   std::vector<std::string> locked;
   for (const FileEvent& event : files.Events) {
@@ -30,11 +40,7 @@ TEST(LockOutputDirectories, LocksEachDirectoryOfTheRunOnceUntilTheLocksGo) {
   d.State = FixtureAppendRunState("..\\ALL");
   d.Files.AddDirectory("/c/KORVAL");
   OutputDirectories output;
-  EXPECT_EQ(StopCode([&] {
-              LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds,
-                                    output);
-            }),
-            kNoStop);
+  EXPECT_EQ(Lock(d, output), kNoStop);
   // The work files' directory, then the combined file's one above it.
   EXPECT_EQ(LockEvents(d.Files), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS"}));
   EXPECT_EQ(d.Files.Locked, (std::set<std::string>{"/c/BBS/BULL", "/c/BBS"}));
@@ -54,11 +60,7 @@ TEST(LockOutputDirectories, ADirectoryOfNoUseIsLeftToTheFirstBulletin) {
     BulletinDisk d;
     d.State.Node.BulletinDirectory = c.bulletin_directory;
     OutputDirectories output;
-    EXPECT_EQ(StopCode([&] {
-                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
-                                      kDefaultLockWaitSeconds, output);
-              }),
-              kNoStop);
+    EXPECT_EQ(Lock(d, output), kNoStop);
     EXPECT_TRUE(output.Locks.empty());
     EXPECT_TRUE(d.Console.Reports.empty());
   }
@@ -70,9 +72,7 @@ TEST(LockOutputDirectories, ADirectoryHeldElsewhereIsWaitedFor) {
   BulletinDisk d;
   d.Files.Locked.insert("/c/BBS/BULL");
   OutputDirectories output;
-  const std::optional<int> stop = StopCode([&] {
-    LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, output);
-  });
+  const std::optional<int> stop = Lock(d, output);
   EXPECT_TRUE(stop.has_value());
   // The screen goes out before the wait, and again as the stop acts on the signal.
   EXPECT_EQ(d.Console.Presents, 2);
@@ -90,9 +90,7 @@ TEST(LockOutputDirectories, ARunWaitsHoldingNoDirectory) {
   d.Files.AddDirectory("/c/KORVAL");
   d.Files.Locked.insert("/c/BBS");
   OutputDirectories output;
-  const std::optional<int> stop = StopCode([&] {
-    LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, output);
-  });
+  const std::optional<int> stop = Lock(d, output);
   EXPECT_TRUE(stop.has_value());
   EXPECT_EQ(LockEvents(d.Files), (std::vector<std::string>{"/c/BBS/BULL", "/c/BBS", "/c/BBS"}));
   EXPECT_TRUE(output.Locks.empty());
@@ -104,11 +102,7 @@ TEST(LockOutputDirectories, AFailingLockStopsTheRun) {
   d.Files.FailOperationNumber = 1;
   d.Files.FailError = kDosHardwareFailure;
   OutputDirectories output;
-  EXPECT_EQ(StopCode([&] {
-              LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds,
-                                    output);
-            }),
-            kDosHardwareFailure);
+  EXPECT_EQ(Lock(d, output), kDosHardwareFailure);
   EXPECT_EQ(d.Console.Reports, std::vector<std::string>{"I/O error 162 (hardware failure) locking " +
                                                         std::string(kFixtureBulletinDirectory)});
 }
@@ -132,11 +126,7 @@ TEST(LockOutputDirectories, OneDirectoryReachedByTwoSpellingsIsLockedOnce) {
     if (c.append) d.State = FixtureAppendRunState(c.combined);
     d.State.Config.GeneralBulletin = c.general;
     OutputDirectories output;
-    EXPECT_EQ(StopCode([&] {
-                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
-                                      kDefaultLockWaitSeconds, output);
-              }),
-              kNoStop);
+    EXPECT_EQ(Lock(d, output), kNoStop);
     ASSERT_EQ(output.Locks.size(), 1u);
     EXPECT_EQ(output.Locks[0].Directory, kFixtureBulletinDirectory);
     EXPECT_TRUE(d.Files.LockWaits.empty());
@@ -172,10 +162,7 @@ TEST(LockOutputDirectories, TheWaitIsBoundedAndSaid) {
     d.Files.LockWaitRunsOut = true;
     if (c.released_while_waiting) d.Files.WhileLockWaits = [&d] { d.Files.Locked.erase(kFixtureBulletinFolder); };
     OutputDirectories output;
-    EXPECT_EQ(StopCode([&] {
-                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, 600, output);
-              }),
-              c.stop);
+    EXPECT_EQ(Lock(d, output, 600), c.stop);
     EXPECT_EQ(d.Files.LockWaits, std::vector<int>{600});
     EXPECT_EQ(d.Console.Reports, c.reports);
     EXPECT_EQ(output.Locks.size(), c.stop ? 0u : 1u);
@@ -197,9 +184,7 @@ TEST(LockOutputDirectories, TheBoundIsForTheWholeWait) {
   };
   d.Files.LockWaitRunsOut = true;
   OutputDirectories output;
-  EXPECT_EQ(
-      StopCode([&] { LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, 600, output); }),
-      kDosSharingViolation);
+  EXPECT_EQ(Lock(d, output, 600), kDosSharingViolation);
   EXPECT_EQ(d.Files.LockWaits, (std::vector<int>{600, 350}));
 }
 
@@ -229,7 +214,7 @@ TEST(LockWaitSeconds, ReadsWholeSecondsOrTakesTheDefault) {
 std::optional<int> Remove(BulletinDisk& d) {
   return StopCode([&] {
     OutputDirectories output;
-    LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, output);
+    LockAll(d, output);
     StartBulletinStage(d.Console, d.Files, output);
   });
 }
@@ -393,7 +378,7 @@ TEST(StartBulletinStage, ARunKilledLeavesItsMarkAndTheNextRunSweepsAndClearsIt) 
   std::set<std::string> marks_when_killed;
   {
     OutputDirectories output;
-    LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds, output);
+    LockAll(d, output);
     StartBulletinStage(d.Console, d.Files, output);
     ReplacementFile bulletin;
     ASSERT_EQ(BeginReplacement(d.Files, std::string(kFixtureBulletinDirectory) + "MODEM.BBS", bulletin), kDosOk);
@@ -439,8 +424,7 @@ TEST(StartWebStage, ADirectorySweptWithTheBulletinsIsMarkedAgain) {
     std::set<std::string> marked_for_web;
     ASSERT_EQ(StopCode([&] {
                 OutputDirectories output;
-                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
-                                      kDefaultLockWaitSeconds, output);
+                LockAll(d, output);
                 StartBulletinStage(d.Console, d.Files, output);
                 FinishStage(output);
                 EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), c.leftover_kept ? 1u : 0u);
@@ -465,8 +449,7 @@ TEST(StartWebStage, AMissingDirectoryIsMadeLockedAndMarked) {
   d.State.Config.WebDirectory = "C:\\WWW\\";
   ASSERT_EQ(StopCode([&] {
               OutputDirectories output;
-              LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node, kDefaultLockWaitSeconds,
-                                    output);
+              LockAll(d, output);
               EXPECT_EQ(output.Locks.size(), 1u);
               EXPECT_EQ(d.Files.Directories.count("/c/WWW"), 0u);
               const WebStageDirectory stage = StartWebStage(d.Console, d.Files, d.State.Config, output);
