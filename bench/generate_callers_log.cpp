@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/callers_log_generator.h"
+#include "korval/testing/callers_log_generator.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/callers_log_generator.h"
 #include "korval/scan/keyword_matcher.h"
 #include "korval/scan/log_reader.h"
+#include "korval/testing/callers_log_generator.h"
 
 namespace {
 

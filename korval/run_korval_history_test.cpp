@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "bench/callers_log_generator.h"
 #include "korval/scan/keyword_table.h"
+#include "korval/testing/callers_log_generator.h"
 #include "korval/testing/korval_fixture.h"
 #include "korval/web/calendar_days.h"
 #include "korval/web/history.h"

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "bench/callers_log_generator.h"
 #include "korval/run_state.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/scan/scan_callers_log.h"
 #include "korval/testing/bulletin_fixture.h"
+#include "korval/testing/callers_log_generator.h"
 #include "korval/testing/json_reader.h"
 #include "korval/web/history.h"
 #include "platform/memory/memory_console.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/callers_log_generator.h"
 #include "korval/bulletins/output_directories.h"
 #include "korval/scan/keyword_table.h"
 #include "korval/scan/scan_callers_log.h"
+#include "korval/testing/callers_log_generator.h"
 #include "korval/testing/json_reader.h"
 #include "korval/testing/korval_fixture.h"
 #include "korval/web/history.h"

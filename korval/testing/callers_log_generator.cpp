@@ -1,4 +1,4 @@
-#include "bench/callers_log_generator.h"
+#include "korval/testing/callers_log_generator.h"
 
 #include <array>
 #include <cstdio>
