@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every check the project has, as CI runs them, after installing in one go what any of them needs
-# when it is missing (tools/setup.sh --check): the C++ formatting of every tracked file, the fuzzers
+# when it is missing (tools/setup.sh --check): the C++ formatting of every tracked file and the
+# direction of its includes (tools/check_includes.sh), the fuzzers
 # for a bounded time, the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the whole test suite of the normal build, then the Windows build's under wine
 # (tools/check_windows.sh), then the arm64 build's under qemu-user (tools/check_arm64.sh), then
@@ -11,6 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 tools/setup.sh --check
 tools/check_format.sh --all
+tools/check_includes.sh
 fuzz/run_fuzzers.sh "${1:-60}"
 cmake --workflow --preset sanitize
 cmake --workflow --preset default
