@@ -42,8 +42,9 @@ int EraseLeftovers(Console& console, FileSystem& files, std::string_view directo
     const std::string path = std::string(directory) + name;
     // Another user's file, a killed root run's in the BBS user's directory say, must not stop
     // every later run: it stays, and the sysop is told.
-    if (int error = files.Erase(path); error != kDosOk && error != kDosFileNotFound) {
-      console.Note(IoErrorReport(error, "erasing the leftover", path) + "; left as it is");
+    std::string remark;
+    if (int error = files.Erase(path, remark); error != kDosOk && error != kDosFileNotFound) {
+      console.Note(IoErrorReport(error, "erasing the leftover", PathWithRemark(path, remark)) + "; left as it is");
       all_erased = false;
     }
   }

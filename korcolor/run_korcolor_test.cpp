@@ -239,7 +239,7 @@ TEST(RunKorcolorProgram, TemporaryFileOfAKilledSessionIsErasedFirst) {
       {"a session that stops before its own temporary file", true, false, true, 5,
        "I/O error 5 (access denied) creating STATCOL.CFG", ""},
       {"a leftover that cannot be erased keeps the mark, so the next session tries again", false, true, true, 0, "",
-       "I/O error 5 (access denied) erasing the leftover ~KVLEFT0.TMP; left as it is"},
+       "I/O error 5 (access denied) erasing the leftover ~KVLEFT0.TMP: it is read-only, so it is kept; left as it is"},
       {"no mark: the directory is not looked through", false, false, false, 0, "", ""},
   };
   for (const Case& c : cases) {

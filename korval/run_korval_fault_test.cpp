@@ -454,7 +454,7 @@ class ThrowingCommitDisk : public FileSystem {
     if (error == kDosOk) file = std::make_unique<ThrowingCommit>(std::move(inner));
     return error;
   }
-  int Erase(std::string_view path) override { return Files.Erase(path); }
+  int Erase(std::string_view path, std::string& remark) override { return Files.Erase(path, remark); }
   int MakeDirectory(std::string_view path) override { return Files.MakeDirectory(path); }
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override {
     return Files.ListDirectory(directory, names);

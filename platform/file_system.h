@@ -160,7 +160,16 @@ class FileSystem {
   // has other names that keep the old content; "" when there is nothing to say.
   [[nodiscard]] virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file,
                                              std::string& remark) = 0;
-  [[nodiscard]] virtual int Erase(std::string_view path) = 0;
+  // Erases the file at `path`; a link there is erased itself, never what it names. A directory or
+  // a read-only file at the name is refused (kDosAccessDenied), as is a link on the way that
+  // another user could have placed (the rule of BeginReplacement). `remark` is filled with why the
+  // name was refused, "" when there is nothing to say.
+  [[nodiscard]] virtual int Erase(std::string_view path, std::string& remark) = 0;
+  // The same, for a caller with no one to tell why.
+  [[nodiscard]] int Erase(std::string_view path) {
+    std::string remark;
+    return Erase(path, remark);
+  }
   // Makes one directory, as DOS's MkDir: kDosAccessDenied when anything of that name exists (a
   // directory too), kDosPathNotFound when the directory above it is missing. A name that is a link
   // is never followed.

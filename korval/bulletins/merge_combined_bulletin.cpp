@@ -54,8 +54,9 @@ void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, 
   for (const Bulletin& bulletin : kBulletinTable) {
     const std::string work_path = BulletinPath(node, bulletin.WorkName, extension);
     CopyWorkFile(console, files, work_path, combined);
-    if (int error = files.Erase(work_path); error != kDosOk) {
-      StopOnIoError(console, error, "erasing", work_path);
+    std::string remark;
+    if (int error = files.Erase(work_path, remark); error != kDosOk) {
+      StopOnIoError(console, error, "erasing", PathWithRemark(work_path, remark));
     }
   }
   CommitReplacementOrStop(console, combined);

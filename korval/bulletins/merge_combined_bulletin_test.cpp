@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
@@ -168,6 +169,19 @@ TEST(MergeCombinedBulletin, FailuresWhileCopyingLeaveNoTemporaryFile) {
     ASSERT_EQ(d.Console.Reports.size(), 1u);
     EXPECT_EQ(d.Console.Reports[0], c.report);
   }
+}
+
+// A work file the merge may not erase (made read-only meanwhile, a directory put in its place)
+// stops the run, and the report says what stands there.
+TEST(MergeCombinedBulletin, AWorkFileThatCannotBeErasedIsReportedWithTheReason) {
+  BulletinDisk d;
+  d.State = FixtureAppendRunState("BULLET1");
+  PutWorkFiles(d, {{"1\r\n", "2\r\n", "3\r\n", "4\r\n"}}, {{"a\r\n", "b\r\n", "c\r\n", "d\r\n"}});
+  d.Files.ReadOnly.insert(BulletinDisk::PathOf("Temp2.BBS"));
+  EXPECT_EQ(Merge(d), kDosAccessDenied);
+  EXPECT_EQ(d.Console.Reports, std::vector<std::string>{"I/O error 5 (access denied) erasing "
+                                                        "C:\\BBS\\BULL\\Temp2.BBS: it is read-only, so it is kept"});
+  EXPECT_FALSE(d.HasTemporaryFile());
 }
 
 }  // namespace

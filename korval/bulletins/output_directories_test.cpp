@@ -305,7 +305,8 @@ TEST(StartBulletinStage, Failures) {
        "I/O error 162 (hardware failure) listing C:\\BBS\\BULL\\", ""},
       // Another user's file, say: every later run would stop on it.
       {"a leftover that cannot be erased is noted and left", kFixtureBulletinDirectory, false, true, kNoStop, "",
-       "I/O error 5 (access denied) erasing the leftover C:\\BBS\\BULL\\~KV00000.TMP; left as it is"},
+       "I/O error 5 (access denied) erasing the leftover C:\\BBS\\BULL\\~KV00000.TMP: it is read-only, so it is "
+       "kept; left as it is"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,8 +21,9 @@ void RemovePlaceholderBulletins(Console& console, FileSystem& files, const RunCo
   if (!placeholder_written) return;
   for (std::string_view extension : {kPlainExtension, kAnsiExtension}) {
     const std::string path = BulletinPath(node, kPlaceholderName, extension);
-    if (int error = files.Erase(path); error != kDosOk) {
-      StopOnIoError(console, error, "erasing", path);
+    std::string remark;
+    if (int error = files.Erase(path, remark); error != kDosOk) {
+      StopOnIoError(console, error, "erasing", PathWithRemark(path, remark));
     }
   }
 }

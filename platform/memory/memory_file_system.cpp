@@ -438,10 +438,14 @@ int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Re
   return kDosOk;
 }
 
-int MemoryFileSystem::Erase(std::string_view path) {
+int MemoryFileSystem::Erase(std::string_view path, std::string& remark) {
+  remark.clear();
   std::string resolved;
   if (int error = ResolveAndCount(*this, FileOperation::kErase, path, resolved); error != kDosOk) return error;
-  if (Directories.count(resolved) != 0) return kDosAccessDenied;
+  if (Directories.count(resolved) != 0) {
+    remark = kDirectoryRemark;
+    return kDosAccessDenied;
+  }
   // A link is erased itself, never what it names.
   if (Links.count(resolved) != 0 && !RefusesChange(*this, resolved)) {
     Links.erase(resolved);
@@ -450,7 +454,11 @@ int MemoryFileSystem::Erase(std::string_view path) {
   }
   auto it = Files.find(resolved);
   if (it == Files.end()) return kDosFileNotFound;
-  if (RefusesChange(*this, resolved)) return kDosAccessDenied;
+  // What stands at the name says why it is refused; a read-only directory above it, nothing.
+  if (RefusesChange(*this, resolved)) {
+    if (ReadOnly.count(resolved) != 0) remark = kReadOnlyRemark;
+    return kDosAccessDenied;
+  }
   Files.erase(it);
   Serials.erase(resolved);
   Written.erase(resolved);

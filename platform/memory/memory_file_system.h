@@ -62,7 +62,8 @@ class MemoryFileSystem : public FileSystem {
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
   int OpenStreamForReading(std::string_view path, int most_silent_seconds, std::unique_ptr<InputFile>& file,
                            std::string& remark) override;
-  int Erase(std::string_view path) override;
+  using FileSystem::Erase;
+  int Erase(std::string_view path, std::string& remark) override;
   int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // A directory in Locked and not in HeldHere is held elsewhere: without a wait kDosSharingViolation;

@@ -557,17 +557,19 @@ TEST(MemoryFileSystem, ReadsSayWhyTheyAreRefused) {
   }
 }
 
-TEST(MemoryFileSystem, AReplacementSaysWhyItRefusesAName) {
+// The erasure too, of all but a device, whose name may go.
+TEST(MemoryFileSystem, AReplacementAndAnErasureSayWhyTheyRefuseAName) {
   struct Case {
     const char* name;
     const char* path;
     const char* remark;
+    bool erased;
   };
   const Case cases[] = {
-      {"a directory", "C:\\BULL\\DIR.BBS", "it is a directory, not a file"},
-      {"a device", "C:\\BULL\\PIPE.BBS", "it is a device, not a file"},
-      {"a read-only file", "C:\\BULL\\KEPT.BBS", "it is read-only, so it is kept"},
-      {"a file in a read-only directory: nothing to say of it", "C:\\SHUT\\MODEM.BBS", ""},
+      {"a directory", "C:\\BULL\\DIR.BBS", "it is a directory, not a file", false},
+      {"a device", "C:\\BULL\\PIPE.BBS", "it is a device, not a file", true},
+      {"a read-only file", "C:\\BULL\\KEPT.BBS", "it is read-only, so it is kept", false},
+      {"a file in a read-only directory: nothing to say of it", "C:\\SHUT\\MODEM.BBS", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -583,6 +585,13 @@ TEST(MemoryFileSystem, AReplacementSaysWhyItRefusesAName) {
     EXPECT_EQ(disk.BeginReplacement(c.path, file, remark), kDosAccessDenied);
     EXPECT_EQ(remark, c.remark);
     EXPECT_EQ(file, nullptr);
+    if (c.erased) {
+      EXPECT_EQ(disk.Erase(c.path, remark), kDosOk);
+      EXPECT_EQ(remark, "");
+    } else {
+      EXPECT_EQ(disk.Erase(c.path, remark), kDosAccessDenied);
+      EXPECT_EQ(remark, c.remark);
+    }
   }
 }
 

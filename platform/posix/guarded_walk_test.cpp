@@ -396,6 +396,11 @@ TEST_F(ConfiguredPathTest, ALinkBelowAnotherUsersDirectoryIsFollowedOnlyUnderThe
     } else {
       EXPECT_EQ(read_error, kDosAccessDenied);
     }
+    file.reset();
+    // An erasure walks the same way, and says why it is refused.
+    std::string erase_remark;
+    EXPECT_EQ(disk.Erase("C:\\SF\\BULLETIN\\SECRET", erase_remark), c.error);
+    EXPECT_EQ(erase_remark, c.remark);
     EXPECT_EQ(ReadRealFile(Top.Path / "victim" / "SECRET"), "root only");
     EXPECT_EQ(RealNames(Top.Path / "victim"), std::vector<std::string>{"SECRET"});
   }

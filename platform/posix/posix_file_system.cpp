@@ -340,10 +340,9 @@ int OpenDirectory(const std::string& path, UniqueFd& directory) {
 }
 
 // The directory a path names, its path walked under the link rule (WalkToDirectory), so that
-// a link another user swapped in on the way leads nowhere; O_RDONLY when `readable` (for flock
-// and the mark), else O_PATH (enough for the *at calls).
-int OpenGuardedDirectory(const std::string& path, bool readable, UniqueFd& directory) {
-  std::string remark;
+// a link another user swapped in on the way leads nowhere (`remark` tells why); O_RDONLY when
+// `readable` (for flock and the mark), else O_PATH (enough for the *at calls).
+int OpenGuardedDirectory(const std::string& path, bool readable, UniqueFd& directory, std::string& remark) {
   UniqueFd walked;
   if (int error = WalkToDirectory(path, walked, remark); error != kDosOk) return error;
   if (!readable) {
@@ -686,16 +685,22 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   return kDosOk;
 }
 
-int PosixFileSystem::Erase(std::string_view path) {
+int PosixFileSystem::Erase(std::string_view path, std::string& remark) {
+  remark.clear();
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
   UniqueFd directory;
-  if (int error = OpenGuardedDirectory(DirectoryOf(resolved), false, directory); error != kDosOk) return error;
+  if (int error = OpenGuardedDirectory(DirectoryOf(resolved), false, directory, remark); error != kDosOk) {
+    return error;
+  }
   const std::string name = NameOf(resolved);
   // A link is erased itself, never what it names.
   struct stat status {};
   if (fstatat(directory.Fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
-  if (S_ISDIR(status.st_mode) || IsWriteProtected(directory.Fd, name, status)) return kDosAccessDenied;
+  if (S_ISDIR(status.st_mode) || IsWriteProtected(directory.Fd, name, status)) {
+    remark = S_ISDIR(status.st_mode) ? kDirectoryRemark : kReadOnlyRemark;
+    return kDosAccessDenied;
+  }
   if (unlinkat(directory.Fd, name.c_str(), 0) != 0) return DosErrorFromErrno(errno);
   NoteEntryRemoved(Listings, resolved);
   Written.erase(resolved);
@@ -706,7 +711,10 @@ int PosixFileSystem::MakeDirectory(std::string_view path) {
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
   UniqueFd directory;
-  if (int error = OpenGuardedDirectory(DirectoryOf(resolved), false, directory); error != kDosOk) return error;
+  std::string remark;
+  if (int error = OpenGuardedDirectory(DirectoryOf(resolved), false, directory, remark); error != kDosOk) {
+    return error;
+  }
   // mkdirat never follows a link in the last name: a link there is EEXIST like any other entry.
   if (mkdirat(directory.Fd, NameOf(resolved).c_str(), 0777) != 0) {
     return errno == EEXIST ? kDosAccessDenied : PathErrorFromErrno(errno);
@@ -719,7 +727,8 @@ int PosixFileSystem::LockDirectory(std::string_view directory, int wait_seconds,
   std::string resolved;
   if (int error = Resolve(directory, resolved); error != kDosOk) return error;
   UniqueFd opened;
-  if (int error = OpenGuardedDirectory(resolved, true, opened); error != kDosOk) return error;
+  std::string remark;
+  if (int error = OpenGuardedDirectory(resolved, true, opened, remark); error != kDosOk) return error;
   struct stat status {};
   if (fstat(opened.Fd, &status) != 0) return DosErrorFromErrno(errno);
   const DirectoryIdentity identity{status.st_dev, status.st_ino};

@@ -55,7 +55,8 @@ class PosixFileSystem : public FileSystem {
   // While a stream waits, a signal that does not end the run (a new window size, the suspend key)
   // is passed to `follow`, so the console can act on it at once; it must not throw.
   void FollowSignalsWith(std::function<void()> follow) { Follow = std::move(follow); }
-  int Erase(std::string_view path) override;
+  using FileSystem::Erase;
+  int Erase(std::string_view path, std::string& remark) override;
   int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h);

@@ -273,7 +273,10 @@ TEST_F(PosixFileSystemTest, ReadOnlyFileIsNeitherReplacedNorErased) {
   std::string remark;
   EXPECT_EQ(disk.BeginReplacement("C:\\BULL\\modem.bbs", file, remark), kDosAccessDenied);
   EXPECT_EQ(file, nullptr);
-  EXPECT_EQ(disk.Erase("C:\\BULL\\MODEM.BBS"), kDosAccessDenied);
+  EXPECT_EQ(disk.Erase("C:\\BULL\\MODEM.BBS", remark), kDosAccessDenied);
+  EXPECT_EQ(remark, "it is read-only, so it is kept");
+  EXPECT_EQ(disk.Erase("C:\\BULL", remark), kDosAccessDenied);
+  EXPECT_EQ(remark, "it is a directory, not a file");
   EXPECT_EQ(ReadRealFile(bulletin), "kept");
   EXPECT_EQ(RealNames(DriveC / "Bull"), (std::vector<std::string>{"MODEM.BBS"}));
 

@@ -491,10 +491,14 @@ int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<R
   return kDosFileExists;
 }
 
-int WindowsFileSystem::Erase(std::string_view path) {
+int WindowsFileSystem::Erase(std::string_view path, std::string& remark) {
+  remark.clear();
   std::wstring resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
-  if (IsDirectory(resolved) || IsReadOnlyFile(resolved)) return kDosAccessDenied;
+  if (IsDirectory(resolved) || IsReadOnlyFile(resolved)) {
+    remark = IsDirectory(resolved) ? kDirectoryRemark : kReadOnlyRemark;
+    return kDosAccessDenied;
+  }
   if (!DeleteFileW(resolved.c_str())) return LastDosError();
   Written.erase(resolved);
   return kDosOk;

@@ -46,7 +46,8 @@ class WindowsFileSystem : public FileSystem {
   int OpenStreamForReading(std::string_view path, int most_silent_seconds, std::unique_ptr<InputFile>& file,
                            std::string& remark) override;
   int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
-  int Erase(std::string_view path) override;
+  using FileSystem::Erase;
+  int Erase(std::string_view path, std::string& remark) override;
   int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // A machine-wide named mutex per directory (platform/windows/directory_lock.h); the wait ends on

@@ -207,7 +207,8 @@ TEST_F(WindowsFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
   std::string remark;
   EXPECT_EQ(Disk->BeginReplacement("modem.bbs", file, remark), kDosAccessDenied);
   EXPECT_EQ(remark, "it is read-only, so it is kept");
-  EXPECT_EQ(Disk->Erase("K:\\Modem.Bbs"), kDosAccessDenied);
+  EXPECT_EQ(Disk->Erase("K:\\Modem.Bbs", remark), kDosAccessDenied);
+  EXPECT_EQ(remark, "it is read-only, so it is kept");
   // Made read-only while the replacement is written: refused where it would take its place.
   ASSERT_TRUE(SetFileAttributesW(At(L"MODEM.BBS").c_str(), FILE_ATTRIBUTE_NORMAL));
   ASSERT_EQ(Disk->BeginReplacement("modem.bbs", file, remark), 0);
@@ -267,7 +268,8 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
        kDosInvalidDrive},
       {"lock a missing directory", [&] { return Disk->LockDirectory("K:\\NODIR", 5, hold); }, kDosPathNotFound},
       {"erase a missing file", [&] { return Disk->Erase("NONE.TXT"); }, kDosFileNotFound},
-      {"erase a directory", [&] { return Disk->Erase("DIR"); }, kDosAccessDenied},
+      {"erase a directory", [&] { return Disk->Erase("DIR", remark); }, kDosAccessDenied,
+       "it is a directory, not a file"},
       {"list a missing directory", [&] { return Disk->ListDirectory("NODIR", names); }, kDosPathNotFound},
   };
   for (const Case& c : cases) {

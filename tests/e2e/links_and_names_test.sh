@@ -131,7 +131,7 @@ if $as_root; then
   run_korval "$E2E_DIR/stale.out" "$E2E_DIR/stale.err" -- "${AS_NOBODY[@]}" "$KORVAL"
   check "a foreign stale temporary file: exit code" 0 "$EXIT_CODE"
   check "a foreign stale temporary file: note" \
-    'I/O error 5 (access denied) erasing the leftover C:\SF\BULLETIN\~KVDEAD1.TMP; left as it is' \
+    'I/O error 5 (access denied) erasing the leftover C:\SF\BULLETIN\~KVDEAD1.TMP: it is read-only, so it is kept; left as it is' \
     "$(cat "$E2E_DIR/stale.err")"
   check "a foreign stale temporary file: kept" half "$(cat "$BULLETINS/~KVDEAD1.TMP")"
   # The mark stays, so that every later run tries again and tells.

@@ -102,13 +102,11 @@ touched=$(find "$E2E_DIR" -mindepth 1 -cnewer "$E2E_DIR/race.marker" ! -path "$U
 echo "redirected bulletin directory: $(printf '%s' "$touched" | grep -c .) files touched outside the bulletin directory"
 check "redirected bulletin directory: nothing outside the bulletin directory changed" "" "$touched"
 # Every failure is the refused link, or the moment the directory was missing (3): a file read
-# back is opened in the directory the walk found, whatever the path leads to a moment later.
-# An erasure (a work file merged into the combined bulletin, say) walks the path again and is
-# refused at the swapped link too, but the erasure names no reason (seen 2 times in 30 runs of
-# 200 on a loaded machine): refused all the same, and nothing outside changed, as checked above.
+# back is opened in the directory the walk found, whatever the path leads to a moment later. An
+# erasure (a work file merged into the combined bulletin, say) walks the path again and is refused
+# at the swapped link too, with the same reason.
 others=$(grep 'I/O error' "$E2E_DIR/race.err" | grep -v -e 'the link bull could be changed by another user, so it is not followed$' \
-  -e '^I/O error 3 (path not found) ' -e '^I/O error 5 (access denied) erasing C:\\SF\\BULLETIN\\[^\\]*$' |
-  sort | uniq -c | head -3)
+  -e '^I/O error 3 (path not found) ' | sort | uniq -c | head -3)
 check "redirected bulletin directory: failures other than the refused link or the missing directory" "" "$others"
 [ -d "$USER_HOME/bull" ] || mv -T "$USER_HOME/real" "$USER_HOME/bull"
 check "redirected bulletin directory: the user's bulletins stay the user's" "" \
