@@ -35,13 +35,8 @@ std::string ColourFileText(const ColourChoice& choice) {
 }
 
 void SaveColourFile(Console& console, const ColourChoice& choice, ReplacementFile& colour_file) {
-  if (int error = WriteReplacement(colour_file, ColourFileText(choice)); error != kDosOk) {
-    StopOnIoError(console, error, "writing", kColourFileName);
-  }
-  CommitStep step{};
-  if (int error = CommitReplacement(colour_file, step); error != kDosOk) {
-    StopOnIoError(console, error, CommitStepText(step), kColourFileName);
-  }
+  WriteReplacementOrStop(console, colour_file, ColourFileText(choice));
+  CommitReplacementOrStop(console, colour_file);
 }
 
 }  // namespace

@@ -32,10 +32,7 @@ void StartColourFile(Console& console, FileSystem& files, DirectoryLock& lock, C
   if (files.ListDirectory(kColourFileName, names) == kDosOk) {
     StopOnIoError(console, kDosAccessDenied, "creating", kColourFileName);
   }
-  if (int error = BeginReplacement(files, kColourFileName, colour_file); error != kDosOk) {
-    StopOnIoError(console, error, "creating", ReportedTarget(colour_file));
-  }
-  if (!colour_file.Remark.empty()) console.Note(ReportedTarget(colour_file));
+  BeginReplacementOrStop(console, files, kColourFileName, colour_file);
   choice.SampleFigure = 0;
   choice.RoleColours.fill(15);
 }
