@@ -10,8 +10,8 @@
 void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message, int dos_error, std::string_view path,
                std::string_view remark) {
   seams.Console.SetColour(kLightMagenta);
-  seams.Console.Write(message);
-  seams.Console.LineBreak();
+  // On its row, as any failure report: where no one watches the screen, on standard error too.
+  seams.Console.ReportFailure(message);
   seams.Speaker.Tone(kWarningHertz, kWarningMilliseconds);
   seams.Console.SetColour(kLightGrey);
   // The message says "Was Not Found" whatever the cause; a file that is there is told the truth.
@@ -24,11 +24,9 @@ void FatalStop(KorvalSeams& seams, RunState& state, std::string_view message, in
 
 void ParameterError(KorvalSeams& seams, std::string_view message) {
   seams.Console.SetColour(kLightMagenta);
-  seams.Console.Write("  \xfe Paramater Error, Halting The Program!");
-  seams.Console.LineBreak();
+  seams.Console.ReportFailure("  \xfe Paramater Error, Halting The Program!");
   seams.Console.SetColour(kWhite);
-  seams.Console.Write(message);
-  seams.Console.LineBreak();
+  seams.Console.ReportFailure(message);
   seams.Speaker.Tone(kWarningHertz, kWarningMilliseconds);
   throw RunStop{kExitParameterError};
 }

@@ -100,6 +100,9 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
         EXPECT_EQ(screen.Row, 3);
         EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
         EXPECT_TRUE(fixture.Console.CursorLog.empty());
+        // Both lines are the failure's report, which goes to standard error where no one watches
+        // the screen.
+        EXPECT_EQ(fixture.Console.Reports, (std::vector<std::string>{kParameterErrorText, c.message}));
         break;
       case Outcome::kConfigMissing:
         EXPECT_EQ(stopped, kDosFileNotFound);
@@ -108,6 +111,7 @@ TEST(ReadRunConfig, CommandLineOutcomes) {
         EXPECT_EQ(screen.Colour, kLightGrey);
         EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
         EXPECT_TRUE(fixture.Console.CursorLog.empty());
+        EXPECT_EQ(fixture.Console.Reports, std::vector<std::string>{kConfigMissingText});
         break;
     }
   }
@@ -184,8 +188,9 @@ TEST(ReadRunConfig, ConfigThatCannotBeOpenedExitsWithTheOpensErrorNumber) {
     EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
     EXPECT_EQ(fixture.Speaker.Tones, (std::vector<ToneCall>{{900, 350}}));
     EXPECT_EQ(fixture.Row(2), ShortenedToRow(c.report));
-    EXPECT_EQ(fixture.Console.Reports,
-              std::string(c.report).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.report});
+    std::vector<std::string> reports{kConfigMissingText};
+    if (*c.report) reports.emplace_back(c.report);
+    EXPECT_EQ(fixture.Console.Reports, reports);
   }
 }
 

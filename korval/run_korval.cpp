@@ -31,7 +31,7 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   ShowStartBanner(seams.Console);
   // Held to the end of the run: a second run on these directories waits here, before it reads the
   // log, and then does its whole work. A log that sends nothing is waited for as long.
-  const int wait_seconds = LockWaitSeconds(seams.Environment);
+  const int wait_seconds = LockWaitSeconds(seams.Console, seams.Environment);
   OutputDirectories output;
   LockOutputDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node, wait_seconds, output);
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, wait_seconds,

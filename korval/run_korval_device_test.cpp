@@ -46,8 +46,9 @@ TEST(RunKorvalProgram, SettingsFileThatIsADeviceCountsAsMissing) {
     fixture.Files.WhileWaiting = [&fixture] { fixture.Console.PendingSignalExit = 143; };
     EXPECT_EQ(fixture.Run(), kDosAccessDenied);
     EXPECT_EQ(fixture.Row(1), c.message);
-    ASSERT_EQ(fixture.Console.Reports.size(), 1u);
-    EXPECT_TRUE(fixture.Console.Reports[0].ends_with(": it is a device, not a file")) << fixture.Console.Reports[0];
+    ASSERT_EQ(fixture.Console.Reports.size(), 2u);
+    EXPECT_EQ(fixture.Console.Reports[0], c.message);
+    EXPECT_TRUE(fixture.Console.Reports[1].ends_with(": it is a device, not a file")) << fixture.Console.Reports[1];
     EXPECT_EQ(fixture.Files.OpenFiles, 0);
   }
 }

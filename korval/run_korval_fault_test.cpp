@@ -280,15 +280,18 @@ void ExpectFatalStop(const KorvalFixture& fixture, int exit_code, int error, con
   EXPECT_EQ(fixture.Row(1), message);
   EXPECT_EQ(CellAt(fixture.Console.Model, 2, 1).Colour, kLightMagenta);
   EXPECT_EQ(fixture.Speaker.Tones.size(), 1u);
+  // The message is a failure report of its own.
+  ASSERT_FALSE(fixture.Console.Reports.empty());
+  EXPECT_EQ(fixture.Console.Reports[0], message);
   if (error == kDosFileNotFound || error == kDosPathNotFound) {
-    EXPECT_TRUE(fixture.Console.Reports.empty());
+    EXPECT_EQ(fixture.Console.Reports.size(), 1u);
     return;
   }
-  ASSERT_EQ(fixture.Console.Reports.size(), 1u);
-  EXPECT_TRUE(fixture.Console.Reports[0].starts_with("I/O error " + std::to_string(error) + " ("))
-      << fixture.Console.Reports[0];
-  EXPECT_TRUE(fixture.Console.Reports[0].find(" opening ") != std::string::npos) << fixture.Console.Reports[0];
-  EXPECT_EQ(fixture.Row(2), ShortenedToRow(fixture.Console.Reports[0]));
+  ASSERT_EQ(fixture.Console.Reports.size(), 2u);
+  const std::string& report = fixture.Console.Reports[1];
+  EXPECT_TRUE(report.starts_with("I/O error " + std::to_string(error) + " (")) << report;
+  EXPECT_TRUE(report.find(" opening ") != std::string::npos) << report;
+  EXPECT_EQ(fixture.Row(2), ShortenedToRow(report));
 }
 
 // The bulletins, the page and the figures complete (the page and the figures without the history),

@@ -144,6 +144,8 @@ TEST(RunKorval, StopsBeforeTheBanner) {
     EXPECT_EQ(fixture.Console.Finishes, 1);
     if (c.tone) {
       EXPECT_EQ(fixture.Console.Model.Colour, 7);
+      // The message is the failure's report, also on standard error off a terminal.
+      EXPECT_EQ(fixture.Console.Reports, std::vector<std::string>{c.first_row});
     }
   }
 }
@@ -177,7 +179,10 @@ TEST(RunKorval, ReadRefusedByTheLinkRuleSaysWhy) {
     EXPECT_EQ(fixture.Run(), kDosAccessDenied);
     const std::string report = std::string("I/O error 5 (access denied) opening ") + c.reported + ": the link " +
                                c.file + " could be changed by another user, so it is not followed";
-    EXPECT_EQ(fixture.Console.Reports, std::vector<std::string>{report});
+    std::vector<std::string> reports;
+    if (*c.message) reports.emplace_back(c.message);
+    reports.push_back(report);
+    EXPECT_EQ(fixture.Console.Reports, reports);
     if (*c.message) {
       EXPECT_EQ(fixture.Row(1), c.message);
       EXPECT_EQ(fixture.Row(2), ShortenedToRow(report));

@@ -68,13 +68,17 @@ DirectoryLock* TakeWebDirectory(Console& console, FileSystem& files, const std::
 
 }  // namespace
 
-int LockWaitSeconds(Environment& environment) {
+int LockWaitSeconds(Console& console, Environment& environment) {
   const std::optional<std::string> text = environment.Variable("KORVAL_LOCK_WAIT");
   if (!text || text->empty()) return kDefaultLockWaitSeconds;
   int seconds = 0;
   const char* end = text->data() + text->size();
   const auto [stop, error] = std::from_chars(text->data(), end, seconds);
   if (error != std::errc() || stop != end || seconds < 0 || seconds > kMostLockWaitSeconds) {
+    // A scheduler's job that waits other than its author meant should not do so silently.
+    console.Note("KORVAL_LOCK_WAIT=\"" + *text + "\" is no whole number of seconds from 0 to " +
+                 std::to_string(kMostLockWaitSeconds) + " (a week): the wait is " +
+                 std::to_string(kDefaultLockWaitSeconds) + " seconds");
     return kDefaultLockWaitSeconds;
   }
   return seconds;

@@ -19,9 +19,10 @@ constexpr int kDefaultLockWaitSeconds = 600;
 // The most KORVAL_LOCK_WAIT may say: a week.
 constexpr int kMostLockWaitSeconds = 7 * 24 * 3600;
 
-// KORVAL_LOCK_WAIT read; kDefaultLockWaitSeconds where it is missing or no whole number of seconds
-// from 0 to kMostLockWaitSeconds.
-int LockWaitSeconds(Environment& environment);
+// KORVAL_LOCK_WAIT read; kDefaultLockWaitSeconds where it is missing or empty, and where it is no
+// whole number of seconds from 0 to kMostLockWaitSeconds (blanks, a sign, a fraction, past a week),
+// which is noted on the console (standard error) with the wait used.
+int LockWaitSeconds(Console& console, Environment& environment);
 
 // A directory this run writes to, as the run spells it, and its lock.
 struct LockedDirectory {

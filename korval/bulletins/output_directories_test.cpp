@@ -12,6 +12,7 @@
 #include "common/replacement_file.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
+#include "platform/memory/memory_console.h"
 #include "platform/memory/memory_environment.h"
 #include "platform/temporary_name.h"
 
@@ -188,24 +189,36 @@ TEST(LockOutputDirectories, TheBoundIsForTheWholeWait) {
   EXPECT_EQ(d.Files.LockWaits, (std::vector<int>{600, 350}));
 }
 
+// A value that is not taken is said on standard error, with the wait used instead.
 TEST(LockWaitSeconds, ReadsWholeSecondsOrTakesTheDefault) {
   struct Case {
     const char* name;
     std::optional<std::string> value;
     int seconds;
+    bool said;
   };
   const Case cases[] = {
-      {"not set", std::nullopt, 600}, {"empty", "", 600},
-      {"two seconds", "2", 2},        {"no wait", "0", 0},
-      {"a week", "604800", 604800},   {"past a week", "604801", 600},
-      {"negative", "-1", 600},        {"not a number", "ten", 600},
-      {"a fraction", "2.5", 600},
+      {"not set", std::nullopt, 600, false}, {"empty", "", 600, false},
+      {"two seconds", "2", 2, false},        {"no wait", "0", 0, false},
+      {"a week", "604800", 604800, false},   {"past a week", "604801", 600, true},
+      {"negative", "-1", 600, true},         {"not a number", "ten", 600, true},
+      {"a fraction", "2.5", 600, true},      {"a blank before", " 30", 600, true},
+      {"a blank after", "30 ", 600, true},   {"far past a week", "99999999999", 600, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryEnvironment environment;
+    MemoryConsole console;
     if (c.value) environment.Variables.emplace_back("KORVAL_LOCK_WAIT", *c.value);
-    EXPECT_EQ(LockWaitSeconds(environment), c.seconds);
+    EXPECT_EQ(LockWaitSeconds(console, environment), c.seconds);
+    if (c.said) {
+      EXPECT_EQ(console.Notes, std::vector<std::string>{"KORVAL_LOCK_WAIT=\"" + *c.value +
+                                                        "\" is no whole number of seconds from 0 to 604800 (a "
+                                                        "week): the wait is 600 seconds"});
+    } else {
+      EXPECT_TRUE(console.Notes.empty());
+    }
+    EXPECT_TRUE(console.Reports.empty());
   }
 }
 

@@ -81,6 +81,13 @@ check "missing callers log: the report, once" "$report" "$(grep -F 'I/O error' "
 check "missing callers log: the report ends the screen's lines" "$report" "$(tail -n 1 "$E2E_DIR/failure.out")"
 check_no_escape "missing callers log: the transcript" "$E2E_DIR/failure.out"
 
+# A fatal stop under cron: its message once in the transcript, the DOS error as exit code.
+copy_sample_bbs fatal
+rm "$BBS/KORVAL/STATCOL.CFG"
+run_as_cron fatal
+check "missing STATCOL.CFG: exit code" "exit code 2" "$RUN_EXIT"
+check "missing STATCOL.CFG: the message, once" " * Sorry... STATCOL.CFG File Was Not Found" "$(cat "$E2E_DIR/fatal.out")"
+
 # The same line with the web page, as the README adds it: the page and figures in the web
 # server's directory, here a fresh one under $E2E_DIR that the run makes.
 command=${command/ >last-run.txt/ --web $E2E_DIR/html/bbs >last-run.txt}

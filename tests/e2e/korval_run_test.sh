@@ -52,13 +52,15 @@ check "cursor visible after a fatal stop" "1 2 1" "$(cursor_state)"
 
 # A settings file that cannot be opened: the same message whatever the cause, and the DOS error of
 # the failed open as exit code, so that cron or a timer sees the failure.
+# The output in a file: the message, and the cause other than a missing file, go to standard
+# error too, as every failure report.
 copy_sample_bbs settings
-for case in "KORVAL/KORVAL.CFG missing:2:KORVAL.CFG Was Not Found" \
-  "KORVAL/KORVAL.CFG a directory:5:KORVAL.CFG Was Not Found" \
-  "KORVAL/KORVAL.CFG a loop of links:3:KORVAL.CFG Was Not Found" \
-  "KORVAL/STATCOL.CFG a directory:5:STATCOL.CFG File Was Not Found" \
-  "SF/SFNODE.DAT missing:2:SFNODE.DAT Was Not Found"; do
-  IFS=: read -r what code message <<<"$case"
+for case in "KORVAL/KORVAL.CFG missing:2:KORVAL.CFG Was Not Found:" \
+  "KORVAL/KORVAL.CFG a directory:5:KORVAL.CFG Was Not Found:I/O error 5 (access denied) opening KORVAL.CFG: it is a directory, not a file" \
+  "KORVAL/KORVAL.CFG a loop of links:3:KORVAL.CFG Was Not Found:" \
+  "KORVAL/STATCOL.CFG a directory:5:STATCOL.CFG File Was Not Found:I/O error 5 (access denied) opening STATCOL.CFG: it is a directory, not a file" \
+  "SF/SFNODE.DAT missing:2:SFNODE.DAT Was Not Found:"; do
+  IFS=: read -r what code message cause <<<"$case"
   file=${what%% *}
   mv "$BBS/$file" "$E2E_DIR/kept"
   case $what in
@@ -68,6 +70,7 @@ for case in "KORVAL/KORVAL.CFG missing:2:KORVAL.CFG Was Not Found" \
   run_to_file -C "$BBS/KORVAL" $(bbs_env) "$E2E_DIR/settings.txt" "$E2E_DIR/settings.err" -- "$KORVAL_BIN"
   check "$what: exit code" "$code" "$EXIT_CODE"
   check "$what: message" " ■ Sorry... $message" "$(sed -n 1p "$E2E_DIR/settings.txt")"
+  check "$what: standard error" "$(printf ' ■ Sorry... %s\n%s' "$message" "$cause")" "$(cat "$E2E_DIR/settings.err")"
   rm -rf "${BBS:?}/$file"
   mv "$E2E_DIR/kept" "$BBS/$file"
 done
@@ -100,5 +103,19 @@ wait_for_exit
 check "exit code of a parameter error" 1 "$EXIT_CODE"
 check "parameter error row 1" "  ■ Paramater Error, Halting The Program!" "$(screen_row 1)"
 check "parameter error row 2" "  ■ You Forgot To Include Your Bulletin Name!" "$(screen_row 2)"
+# Into a file, both lines go to standard error as well.
+run_to_file -C "$BBS/KORVAL" "$E2E_DIR/parameter.txt" "$E2E_DIR/parameter.err" -- "$KORVAL_BIN" /A
+check "parameter error into a file: exit code" 1 "$EXIT_CODE"
+check "parameter error into a file: standard error" \
+  "$(printf '  ■ Paramater Error, Halting The Program!\n  ■ You Forgot To Include Your Bulletin Name!')" \
+  "$(cat "$E2E_DIR/parameter.err")"
+
+# A KORVAL_LOCK_WAIT that is not taken is said on standard error; the run goes on with 600.
+copy_sample_bbs lock_wait
+run_to_file -C "$BBS/KORVAL" $(bbs_env) -e 'KORVAL_LOCK_WAIT= 30' "$E2E_DIR/lock_wait.txt" "$E2E_DIR/lock_wait.err" -- "$KORVAL_BIN"
+check "KORVAL_LOCK_WAIT with a blank: exit code" 0 "$EXIT_CODE"
+check "KORVAL_LOCK_WAIT with a blank: standard error" \
+  'KORVAL_LOCK_WAIT=" 30" is no whole number of seconds from 0 to 604800 (a week): the wait is 600 seconds' \
+  "$(cat "$E2E_DIR/lock_wait.err")"
 
 e2e_finish

@@ -143,7 +143,9 @@ check_refused_read() {
   local what=$1 stem=$2 reported=$3 remark=$4 message=$5
   run_korval "$stem.out" "$stem.err" -- timeout -s KILL 30 "$KORVAL_BIN"
   check "$what: exit code" 5 "$EXIT_CODE"
-  check "$what: report" "I/O error 5 (access denied) opening $reported: $remark" "$(cat "$stem.err")"
+  # A settings file's message comes first, on standard error too.
+  check "$what: report" "${message:+ ■ $message$'\n'}I/O error 5 (access denied) opening $reported: $remark" \
+    "$(cat "$stem.err")"
   [ -z "$message" ] || check_contains "$what: message" "$message" "$(cat "$stem.out")"
   check "$what: no bulletin" "" "$(ls -A "$BULLETINS")"
 }
