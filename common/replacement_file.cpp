@@ -40,10 +40,10 @@ void SyncReplacements(Console& console, FileSystem& files) {
   }
 }
 
-void BeginReplacementOrStop(Console& console, FileSystem& files, std::string_view target,
-                            ReplacementFile& replacement) {
+void BeginReplacementOrStop(Console& console, FileSystem& files, std::string_view target, ReplacementFile& replacement,
+                            std::string_view why) {
   if (int error = BeginReplacement(files, target, replacement); error != kDosOk) {
-    StopOnIoError(console, error, "creating", ReportedTarget(replacement));
+    StopOnIoError(console, error, "creating", PathWithRemark(ReportedTarget(replacement), why));
   }
   if (!replacement.Remark.empty()) console.Note(ReportedTarget(replacement));
 }
@@ -63,9 +63,9 @@ void CommitReplacementOrStop(Console& console, ReplacementFile& replacement) {
 }
 
 void ReplaceFileOrStop(Console& console, FileSystem& files, std::string_view target,
-                       const std::vector<std::string>& pieces) {
+                       const std::vector<std::string>& pieces, std::string_view why) {
   ReplacementFile replacement;
-  BeginReplacementOrStop(console, files, target, replacement);
+  BeginReplacementOrStop(console, files, target, replacement, why);
   for (const std::string& piece : pieces) WriteReplacementOrStop(console, replacement, piece);
   CommitReplacementOrStop(console, replacement);
 }

@@ -29,16 +29,19 @@ void AbandonReplacement(ReplacementFile& replacement);
 std::string ReportedTarget(const ReplacementFile& replacement);
 
 // The steps of a replacement for a file whose failure ends the run: each stops it through StopOnIoError
-// with the DOS error number and the step ("creating" with ReportedTarget, "writing", "closing" or
-// "replacing" with the target); the file system's remark on a file begun is noted on the console.
-void BeginReplacementOrStop(Console& console, FileSystem& files, std::string_view target, ReplacementFile& replacement);
+// with the DOS error number and the step ("creating" with ReportedTarget, then `why` when given: what
+// the run knows of the name, "line 3 of KORVAL.CFG is empty"; "writing", "closing" or "replacing"
+// with the target); the file system's remark on a file begun is noted on the console.
+void BeginReplacementOrStop(Console& console, FileSystem& files, std::string_view target, ReplacementFile& replacement,
+                            std::string_view why = {});
 void WriteReplacementOrStop(Console& console, ReplacementFile& replacement, std::string_view bytes);
 void CommitReplacementOrStop(Console& console, ReplacementFile& replacement);
 
-// Replaces the file at `target` with `pieces`, one write each, through the three steps above. On a
-// stop the temporary file is erased and a file at `target` keeps its content.
+// Replaces the file at `target` with `pieces`, one write each, through the three steps above (`why`
+// as for BeginReplacementOrStop). On a stop the temporary file is erased and a file at `target`
+// keeps its content.
 void ReplaceFileOrStop(Console& console, FileSystem& files, std::string_view target,
-                       const std::vector<std::string>& pieces);
+                       const std::vector<std::string>& pieces, std::string_view why = {});
 
 // Makes every replacement committed so far survive a power cut (FileSystem::SyncReplacedDirectories):
 // call it after a run's last replacement, before the run reports success. A failure stops the run

@@ -22,12 +22,7 @@ namespace {
 
 constexpr size_t kConfigLineLength = 255;
 
-// The lines of KORVAL.CFG in the order the file holds them: the local-logon switch, then the
-// names of the modem, general, message and door bulletins. Lines after them are never read.
-constexpr std::array<std::string RunConfig::*, 5> kConfigLines = {
-    &RunConfig::LocalLogons, &RunConfig::ModemBulletin, &RunConfig::GeneralBulletin, &RunConfig::MessageBulletin,
-    &RunConfig::DoorBulletin};
-// Every bulletin's name is one of them.
+// Every bulletin's name is one of the lines of KORVAL.CFG.
 static_assert(std::ranges::all_of(kBulletinTable, [](const Bulletin& bulletin) {
   return std::ranges::find(kConfigLines, bulletin.ConfiguredName) != kConfigLines.end();
 }));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korval/testing/korval_fixture.h"
+#include "platform/dos_error.h"
 #include "platform/screen.h"
 
 namespace {
@@ -86,6 +87,18 @@ TEST(RunKorval, BulletinFailureReportStandsOnItsOwnLine) {
   EXPECT_EQ(fixture.Row(9), " \xfe Creating ASCII Bulletin..... (DONE!)");
   EXPECT_EQ(fixture.Row(10), "I/O error 3 (path not found) creating /bulletins/MODEM.BBS");
   EXPECT_EQ(fixture.Console.CursorLog.back(), CursorShape::kLines6To7);
+}
+
+// An empty KORVAL.CFG names no bulletin DOS can make: the run stops at the first with error 3 and
+// makes no hidden ".BBS" or ".CLR".
+TEST(RunKorval, AnEmptyRunConfigurationMakesNoHiddenFiles) {
+  KorvalFixture fixture;
+  fixture.Files.Files["/bbs/KORVAL.CFG"] = "";
+  EXPECT_EQ(fixture.Run(), kDosPathNotFound);
+  EXPECT_EQ(fixture.Console.Reports,
+            std::vector<std::string>{"I/O error 3 (path not found) creating /bulletins/.BBS: line 2 of KORVAL.CFG is "
+                                     "empty"});
+  for (const auto& [path, content] : fixture.Files.Files) EXPECT_FALSE(path.starts_with("/bulletins/")) << path;
 }
 
 TEST(RunKorval, CursorShapeFollowsTheStartupVideoMode) {

@@ -168,3 +168,13 @@ std::string SpelledDirectory(std::string_view dos_path) {
   if (HasDriveLetter(dos_path)) return std::string(dos_path.substr(0, 2));
   return ".";
 }
+
+bool IsNameDosCannotMake(std::string_view dos_path) {
+  size_t start = dos_path.find_last_of("\\/");
+  if (start == std::string_view::npos)
+    start = HasDriveLetter(dos_path) ? 2 : 0;
+  else
+    ++start;
+  const std::string_view name = dos_path.substr(start);
+  return name.starts_with('.') && name != "." && name != "..";
+}

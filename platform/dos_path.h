@@ -60,3 +60,8 @@ std::string SpelledPath(std::string_view dos_path, const std::string& resolved);
 // The directory of a DOS path as a report names it: the path up to and with its last separator,
 // its "X:" drive, or "." (the current directory) for a bare name.
 std::string SpelledDirectory(std::string_view dos_path);
+
+// True when DOS makes no file of the last name of `dos_path`: one with nothing before its
+// extension (".BBS", which an empty bulletin name gives). DOS's name parse refuses a name that
+// begins with a dot, "." and ".." aside, with error 3 (path not found) before it looks at the disk.
+bool IsNameDosCannotMake(std::string_view dos_path);

@@ -155,7 +155,8 @@ class FileSystem {
   // Starts writing the file at `path` (an existing one matched ignoring case, else a new one named
   // as spelled). A name that is a link is followed to the file it names, but only when no other
   // user could have placed or changed the link or a directory on its way: otherwise
-  // kDosAccessDenied, the link kept. A loop of links is kDosPathNotFound. `remark` is filled with a
+  // kDosAccessDenied, the link kept. A loop of links is kDosPathNotFound, and so is a name DOS
+  // cannot make (IsNameDosCannotMake: ".BBS"). `remark` is filled with a
   // line for the person running the program: why a link was refused, or, on success, that the file
   // has other names that keep the old content; "" when there is nothing to say.
   [[nodiscard]] virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file,

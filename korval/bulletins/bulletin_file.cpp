@@ -12,9 +12,9 @@ std::string BulletinPath(const NodeInfo& node, std::string_view base_name, std::
 }
 
 void WriteBulletinFile(Console& console, FileSystem& files, const std::string& path,
-                       const std::vector<std::string>& rows) {
+                       const std::vector<std::string>& rows, std::string_view why) {
   std::vector<std::string> lines;
   lines.reserve(rows.size());
   for (const std::string& row : rows) lines.push_back(row + std::string(kDosLineEnd));
-  ReplaceFileOrStop(console, files, path, lines);
+  ReplaceFileOrStop(console, files, path, lines, why);
 }

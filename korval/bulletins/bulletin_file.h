@@ -17,6 +17,7 @@ std::string BulletinPath(const NodeInfo& node, std::string_view base_name, std::
 
 // Writes the rows, each ended by CR LF, to a temporary file beside `path` and renames it over
 // `path` once complete. On a failure the temporary file is removed, a file already at `path`
-// keeps its content, and the run stops through StopOnIoError with the DOS error number.
+// keeps its content, and the run stops through StopOnIoError with the DOS error number; a failed
+// create says `why` after the path, when given.
 void WriteBulletinFile(Console& console, FileSystem& files, const std::string& path,
-                       const std::vector<std::string>& rows);
+                       const std::vector<std::string>& rows, std::string_view why = {});

@@ -196,6 +196,46 @@ TEST(WriteBulletins, PlaceholderNamesLeaveNoFilesBehind) {
   }
 }
 
+// DOS makes no file whose name is only its extension: a bulletin whose line of KORVAL.CFG is
+// empty stops the run where its plain file is created, with DOS's error 3 and the line named;
+// the bulletins before it are written, those after it kept as they were.
+TEST(WriteBulletins, AnEmptyNameStopsAtItsBulletinAndSaysWhichLine) {
+  struct Case {
+    const char* name;
+    std::string modem, general, message, door;
+    std::string written;  // the bulletins written before the stop
+    int line;
+  };
+  const Case cases[] = {
+      {"the modem bulletin's", "", "GENERAL", "MESSAGE", "DOORS", "", 2},
+      {"the general bulletin's", "MODEM", "", "MESSAGE", "DOORS", "MODEM", 3},
+      {"the door bulletin's", "MODEM", "GENERAL", "MESSAGE", "", "MODEM GENERAL MESSAGE", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.NameBulletins(c.modem, c.general, c.message, c.door);
+    for (const char* old : kNormalFiles) d.Put(old, std::string("old ") + old);
+    EXPECT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kDosPathNotFound);
+    EXPECT_EQ(d.Console.Reports, std::vector<std::string>{"I/O error 3 (path not found) creating " +
+                                                          std::string(kFixtureBulletinDirectory) + ".BBS: line " +
+                                                          std::to_string(c.line) + " of KORVAL.CFG is empty"});
+    EXPECT_FALSE(d.Has(".BBS"));
+    EXPECT_FALSE(d.Has(".CLR"));
+    EXPECT_FALSE(d.HasTemporaryFile());
+    for (const char* file : kNormalFiles) {
+      const std::string name = file;
+      const bool written =
+          (" " + c.written + " ").find(" " + name.substr(0, name.find('.')) + " ") != std::string::npos;
+      if (written) {
+        ExpectSameBytes(d.Content(name), ReadGoldenFile("normal/" + name), name);
+      } else {
+        EXPECT_EQ(d.Content(name), "old " + name);
+      }
+    }
+  }
+}
+
 TEST(WriteBulletins, LongFiguresWidenTheirRowsInBothFiles) {
   BulletinDisk d;
   d.State.Stats.Counts[12] = 12345;   // "CALLER", the first figure of the modem bulletin

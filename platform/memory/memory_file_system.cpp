@@ -420,6 +420,7 @@ int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Re
     return error;
   }
   if (resolved.Error != kDosOk) return resolved.Error;
+  if (IsNameDosCannotMake(path)) return kDosPathNotFound;
   if (link_error != kDosOk) return link_error;
   if (Directories.count(ParentOf(target)) == 0) return kDosPathNotFound;
   // What stands at the name says why it is refused; a read-only directory above it, nothing.

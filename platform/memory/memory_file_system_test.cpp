@@ -98,6 +98,9 @@ TEST(MemoryFileSystem, Errors) {
        [&](MemoryFileSystem& d) { return d.BeginReplacement("C:\\BULL", output, remark); }, kDosAccessDenied},
       {"replace on an unmapped drive",
        [&](MemoryFileSystem& d) { return d.BeginReplacement("Q:\\X.BBS", output, remark); }, kDosInvalidDrive},
+      // DOS makes no file whose name is only an extension, as an empty bulletin name gives.
+      {"replace a name of only its extension",
+       [&](MemoryFileSystem& d) { return d.BeginReplacement("C:\\BULL\\.BBS", output, remark); }, kDosPathNotFound},
       {"change to a missing directory", [](MemoryFileSystem& d) { return d.ChangeDirectory("C:\\NONE"); },
        kDosPathNotFound},
       {"change to a file", [](MemoryFileSystem& d) { return d.ChangeDirectory("C:\\BBS\\SFNODE.DAT"); },

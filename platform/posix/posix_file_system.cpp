@@ -648,6 +648,7 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
   remark.clear();
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (IsNameDosCannotMake(path)) return kDosPathNotFound;
   // The last name as found on the disk: the file replaced keeps its spelling.
   WalkedEntry target;
   if (int error = WalkToEntry(DirectoryOf(resolved), NameOf(resolved), target, remark); error != kDosOk) {

@@ -218,6 +218,9 @@ TEST_F(PosixFileSystemTest, Errors) {
        kDosInvalidDrive},
       {"replace a device", [&](FileSystem& d) { return d.BeginReplacement("/dev/null", output, remark); },
        kDosAccessDenied},
+      // DOS makes no file whose name is only an extension, as an empty bulletin name gives.
+      {"replace a name of only its extension",
+       [&](FileSystem& d) { return d.BeginReplacement("C:\\BULL\\.BBS", output, remark); }, kDosPathNotFound},
       {"lock a missing directory", [&](FileSystem& d) { return d.LockDirectory("C:\\NONE", 5, lock); },
        kDosPathNotFound},
       {"lock a file", [&](FileSystem& d) { return d.LockDirectory("C:\\BBS\\SFNODE.DAT", 5, lock); }, kDosPathNotFound},

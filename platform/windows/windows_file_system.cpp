@@ -446,6 +446,7 @@ int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<R
   remark.clear();
   std::wstring resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
+  if (IsNameDosCannotMake(path)) return kDosPathNotFound;
   if (IsDirectory(resolved)) {
     remark = kDirectoryRemark;
     return kDosAccessDenied;

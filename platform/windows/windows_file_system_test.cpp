@@ -266,6 +266,9 @@ TEST_F(WindowsFileSystemTest, ErrorsAreDosNumbersPerCall) {
        "it is a directory, not a file"},
       {"replace on a drive that is none", [&] { return Disk->BeginReplacement(no_drive + "\\X.BBS", output, remark); },
        kDosInvalidDrive},
+      // DOS makes no file whose name is only an extension, as an empty bulletin name gives.
+      {"replace a name of only its extension", [&] { return Disk->BeginReplacement(".BBS", output, remark); },
+       kDosPathNotFound},
       {"lock a missing directory", [&] { return Disk->LockDirectory("K:\\NODIR", 5, hold); }, kDosPathNotFound},
       {"erase a missing file", [&] { return Disk->Erase("NONE.TXT"); }, kDosFileNotFound},
       {"erase a directory", [&] { return Disk->Erase("DIR", remark); }, kDosAccessDenied,

@@ -75,6 +75,15 @@ for case in "KORVAL/KORVAL.CFG missing:2:KORVAL.CFG Was Not Found:" \
   mv "$E2E_DIR/kept" "$BBS/$file"
 done
 
+# An empty KORVAL.CFG names no file DOS can make: exit code 3, the line named, no hidden file.
+copy_sample_bbs empty_names
+: >"$BBS/KORVAL/KORVAL.CFG"
+run_to_file -C "$BBS/KORVAL" $(bbs_env) "$E2E_DIR/empty.txt" "$E2E_DIR/empty.err" -- "$KORVAL_BIN"
+check "an empty KORVAL.CFG: exit code" 3 "$EXIT_CODE"
+check "an empty KORVAL.CFG: report" \
+  'I/O error 3 (path not found) creating C:\SF\BULLETIN\.BBS: line 2 of KORVAL.CFG is empty' "$(cat "$E2E_DIR/empty.err")"
+check "an empty KORVAL.CFG: no file" "" "$(ls -A "$BBS/SF/BULLETIN")"
+
 # SFPATH naming no directory: exit code 3, the report, no banner.
 copy_sample_bbs bad_sfpath
 start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\NOWHERE' -- "$KORVAL_BIN"
