@@ -4,11 +4,11 @@
 #include "platform/dos_error.h"
 #include "platform/run_stop.h"
 
-int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement) {
+int BeginReplacement(FileSystem& files, std::string_view target, ReplacementFile& replacement, NewFileAccess access) {
   replacement.Target = std::string(target);
   replacement.Remark.clear();
   replacement.File.reset();
-  return files.BeginReplacement(target, replacement.File, replacement.Remark);
+  return files.BeginReplacement(target, access, replacement.File, replacement.Remark);
 }
 
 int WriteReplacement(ReplacementFile& replacement, std::string_view bytes) {
@@ -41,8 +41,8 @@ void SyncReplacements(Console& console, FileSystem& files) {
 }
 
 void BeginReplacementOrStop(Console& console, FileSystem& files, std::string_view target, ReplacementFile& replacement,
-                            std::string_view why) {
-  if (int error = BeginReplacement(files, target, replacement); error != kDosOk) {
+                            std::string_view why, NewFileAccess access) {
+  if (int error = BeginReplacement(files, target, replacement, access); error != kDosOk) {
     StopOnIoError(console, error, "creating", PathWithRemark(ReportedTarget(replacement), why));
   }
   if (!replacement.Remark.empty()) console.Note(ReportedTarget(replacement));
@@ -63,9 +63,9 @@ void CommitReplacementOrStop(Console& console, ReplacementFile& replacement) {
 }
 
 void ReplaceFileOrStop(Console& console, FileSystem& files, std::string_view target,
-                       const std::vector<std::string>& pieces, std::string_view why) {
+                       const std::vector<std::string>& pieces, std::string_view why, NewFileAccess access) {
   ReplacementFile replacement;
-  BeginReplacementOrStop(console, files, target, replacement, why);
+  BeginReplacementOrStop(console, files, target, replacement, why, access);
   for (const std::string& piece : pieces) WriteReplacementOrStop(console, replacement, piece);
   CommitReplacementOrStop(console, replacement);
 }

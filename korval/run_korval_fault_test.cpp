@@ -451,9 +451,10 @@ class ThrowingCommitDisk : public FileSystem {
                            std::string& remark) override {
     return Files.OpenStreamForReading(path, most_silent_seconds, file, remark);
   }
-  int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override {
+  int BeginReplacement(std::string_view path, NewFileAccess access, std::unique_ptr<Replacement>& file,
+                       std::string& remark) override {
     std::unique_ptr<Replacement> inner;
-    int error = Files.BeginReplacement(path, inner, remark);
+    int error = Files.BeginReplacement(path, access, inner, remark);
     if (error == kDosOk) file = std::make_unique<ThrowingCommit>(std::move(inner));
     return error;
   }

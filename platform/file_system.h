@@ -96,6 +96,13 @@ struct DirectoryIdentity {
   friend bool operator==(const DirectoryIdentity&, const DirectoryIdentity&) = default;
 };
 
+// Who may write a file a replacement makes where none stood (a file replaced keeps its own access).
+enum class NewFileAccess {
+  kUmask,               // what the umask leaves, and always its owner's write permission
+  kNotWritableByOthers  // the same without write permission for others, whatever the umask: a file
+                        // under a web server's document root, which other local users must not change
+};
+
 // A directory held by this run against every other run of either program that locks it, until the
 // object is destroyed; no file is added. What may be done only under the lock is done through it.
 class DirectoryLock {
@@ -153,14 +160,19 @@ class FileSystem {
     return OpenStreamForReading(path, kNoSilenceBound, file, remark);
   }
   // Starts writing the file at `path` (an existing one matched ignoring case, else a new one named
-  // as spelled). A name that is a link is followed to the file it names, but only when no other
-  // user could have placed or changed the link or a directory on its way: otherwise
-  // kDosAccessDenied, the link kept. A loop of links is kDosPathNotFound, and so is a name DOS
-  // cannot make (IsNameDosCannotMake: ".BBS"). `remark` is filled with a
-  // line for the person running the program: why a link was refused, or, on success, that the file
-  // has other names that keep the old content; "" when there is nothing to say.
-  [[nodiscard]] virtual int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file,
-                                             std::string& remark) = 0;
+  // as spelled, with `access`; the file replaced passes its own access on). A name that is a link
+  // is followed to the file it names, but only when no other user could have placed or changed the
+  // link or a directory on its way: otherwise kDosAccessDenied, the link kept. A loop of links is
+  // kDosPathNotFound, and so is a name DOS cannot make (IsNameDosCannotMake: ".BBS"). `remark` is
+  // filled with a line for the person running the program: why a link was refused, or, on
+  // success, that the file has other names that keep the old content; "" when there is nothing to
+  // say.
+  [[nodiscard]] virtual int BeginReplacement(std::string_view path, NewFileAccess access,
+                                             std::unique_ptr<Replacement>& file, std::string& remark) = 0;
+  // The same for a file that, made new, gets what the umask leaves (a bulletin, STATCOL.CFG).
+  [[nodiscard]] int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
+    return BeginReplacement(path, NewFileAccess::kUmask, file, remark);
+  }
   // Erases the file at `path`; a link there is erased itself, never what it names. A directory or
   // a read-only file at the name is refused (kDosAccessDenied), as is a link on the way that
   // another user could have placed (the rule of BeginReplacement). `remark` is filled with why the
@@ -173,7 +185,7 @@ class FileSystem {
   }
   // Makes one directory, as DOS's MkDir: kDosAccessDenied when anything of that name exists (a
   // directory too), kDosPathNotFound when the directory above it is missing. A name that is a link
-  // is never followed.
+  // is never followed. The directory is made as NewFileAccess::kNotWritableByOthers makes a file.
   [[nodiscard]] virtual int MakeDirectory(std::string_view path) = 0;
   // The names of the entries of a directory ("" for the current one), in no particular order.
   [[nodiscard]] virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;

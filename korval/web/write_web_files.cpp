@@ -18,6 +18,12 @@
 
 namespace {
 
+// A web file lies under a web server's document root: made new, others may not write it, whatever
+// the umask.
+void ReplaceWebFile(Console& console, FileSystem& files, const std::string& path, std::string content) {
+  ReplaceFileOrStop(console, files, path, {std::move(content)}, {}, NewFileAccess::kNotWritableByOthers);
+}
+
 // The page, the figures and the history with their table into the stage's directory, in that
 // order; what WriteWebFiles returns.
 HistoryFailure WriteIntoWebDirectory(Console& console, FileSystem& files, Clock& clock, const RunState& state,
@@ -35,10 +41,10 @@ HistoryFailure WriteIntoWebDirectory(Console& console, FileSystem& files, Clock&
   } else {
     ShowNotice(console, kWebNoticeWithoutHistory);
   }
-  ReplaceFileOrStop(console, files, WebFilePath(path, kWebPageName),
-                    {WebPage(WebPageParts{ScreensOfFilePairs(screens.Shown), state.SiteName, now, &state.Colours,
-                                          readable ? &history : nullptr})});
-  ReplaceFileOrStop(console, files, WebFilePath(path, kStatsFileName), {StatsJson(state, now, since_last_run)});
+  ReplaceWebFile(console, files, WebFilePath(path, kWebPageName),
+                 WebPage(WebPageParts{ScreensOfFilePairs(screens.Shown), state.SiteName, now, &state.Colours,
+                                      readable ? &history : nullptr}));
+  ReplaceWebFile(console, files, WebFilePath(path, kStatsFileName), StatsJson(state, now, since_last_run));
   if (!readable) return failure;
   if (!directory.Held) {
     // Another run may be adding to the history now: this run's figures stay in the log for the
@@ -46,8 +52,8 @@ HistoryFailure WriteIntoWebDirectory(Console& console, FileSystem& files, Clock&
     console.Note(WebFilePath(path, kHistoryFileName) + ": left as it is, another run holds " + path);
     return HistoryFailure{};
   }
-  ReplaceFileOrStop(console, files, WebFilePath(path, kHistoryFileName), {HistoryJson(history)});
-  ReplaceFileOrStop(console, files, WebFilePath(path, kHistoryCsvName), {HistoryCsv(history)});
+  ReplaceWebFile(console, files, WebFilePath(path, kHistoryFileName), HistoryJson(history));
+  ReplaceWebFile(console, files, WebFilePath(path, kHistoryCsvName), HistoryCsv(history));
   return HistoryFailure{};
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,23 @@ TEST(WriteWebFiles, NewDirectoryGetsThePageAndTheFiguresAfterTheBulletins) {
   EXPECT_EQ(kWebNotice.Text.size(), 38u);
   EXPECT_EQ(CellAt(run.Console.Model, 2, 11).Colour, kLightCyan);
   EXPECT_EQ(run.Console.Model.Row, 12);
+}
+
+// Under a web server's document root other local users must not change the page: the directory
+// and the web files made new are closed to them whatever the umask; the bulletins keep what the
+// umask leaves, and a web file replaced keeps its own access.
+TEST(WriteWebFiles, NewWebFilesAndTheirDirectoryAreClosedToOthers) {
+  WebRun run;
+  run.Files.AddDirectory("/srv");
+  run.Files.AddFile("/srv/www/stats.json", "the sysop's");
+  run.Environment.Arguments = {"--web", "/www"};
+  ASSERT_EQ(run.Run(), 0);
+  run.Files.Files.erase("/bulletins/MODEM.BBS");
+  run.Environment.Arguments = {"--web", "/srv/www"};
+  ASSERT_EQ(run.Run(), 0);
+  EXPECT_EQ(run.Files.ClosedToOthers,
+            (std::set<std::string>{"/srv/www/history.csv", "/srv/www/history.json", "/srv/www/index.html", "/www",
+                                   "/www/history.csv", "/www/history.json", "/www/index.html", "/www/stats.json"}));
 }
 
 TEST(WriteWebFiles, FiguresAreTheScanOfTheSameLog) {

@@ -262,9 +262,10 @@ int OpenInput(MemoryFileSystem& disk, std::string_view path, bool devices_too, s
 class MemoryReplacement : public Replacement {
  public:
   // `spelled_directory`: the directory of the replaced file as the run spelled its path.
-  MemoryReplacement(MemoryFileSystem& disk, std::string temporary, std::string target, std::string spelled_directory)
+  MemoryReplacement(MemoryFileSystem& disk, std::string temporary, std::string target, std::string spelled_directory,
+                    NewFileAccess access)
       : Disk(disk), Temporary(std::move(temporary)), Target(std::move(target)),
-        ShownDirectory(std::move(spelled_directory)) {
+        ShownDirectory(std::move(spelled_directory)), Access(access) {
     ++Disk.OpenFiles;
   }
   ~MemoryReplacement() override { Abandon(); }
@@ -308,6 +309,10 @@ class MemoryReplacement : public Replacement {
     std::string content = std::move(it->second);
     Disk.Files.erase(it);
     Disk.Links.erase(Target);
+    // A file replaced passes its access on; a new one gets what it was begun with.
+    if (Disk.Files.count(Target) == 0 && Access == NewFileAccess::kNotWritableByOthers) {
+      Disk.ClosedToOthers.insert(Target);
+    }
     Disk.Files[Target] = std::move(content);
     Disk.Written[Target] = Disk.Serials[Target] = ++Disk.NextSerial;
     Disk.Unsynced.try_emplace(ParentOf(Target), ShownDirectory);
@@ -320,6 +325,7 @@ class MemoryReplacement : public Replacement {
   std::string Temporary;
   std::string Target;
   std::string ShownDirectory;
+  NewFileAccess Access;
   bool Open = true;
   bool Settled = false;
 };
@@ -401,7 +407,8 @@ int MemoryFileSystem::OpenStreamForReading(std::string_view path, int most_silen
   return OpenInput(*this, path, /*devices_too=*/true, file, remark);
 }
 
-int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
+int MemoryFileSystem::BeginReplacement(std::string_view path, NewFileAccess access, std::unique_ptr<Replacement>& file,
+                                       std::string& remark) {
   remark.clear();
   ResolvedPath resolved = Resolve(*this, path);
   std::string target;
@@ -435,7 +442,7 @@ int MemoryFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Re
     remark = HardLinkRemark(linked->second);
   }
   Files[temporary].clear();
-  file = std::make_unique<MemoryReplacement>(*this, temporary, target, SpelledDirectory(path));
+  file = std::make_unique<MemoryReplacement>(*this, temporary, target, SpelledDirectory(path), access);
   return kDosOk;
 }
 
@@ -463,6 +470,7 @@ int MemoryFileSystem::Erase(std::string_view path, std::string& remark) {
   Files.erase(it);
   Serials.erase(resolved);
   Written.erase(resolved);
+  ClosedToOthers.erase(resolved);
   return kDosOk;
 }
 
@@ -473,6 +481,7 @@ int MemoryFileSystem::MakeDirectory(std::string_view path) {
   if (Directories.count(ParentOf(made)) == 0) return kDosPathNotFound;
   if (RefusesChange(*this, made)) return kDosAccessDenied;
   Directories.insert(made);
+  ClosedToOthers.insert(made);
   return kDosOk;
 }
 

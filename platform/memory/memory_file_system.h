@@ -59,7 +59,9 @@ class MemoryFileSystem : public FileSystem {
   using FileSystem::OpenForReading;
   using FileSystem::OpenStreamForReading;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
-  int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
+  using FileSystem::BeginReplacement;
+  int BeginReplacement(std::string_view path, NewFileAccess access, std::unique_ptr<Replacement>& file,
+                       std::string& remark) override;
   int OpenStreamForReading(std::string_view path, int most_silent_seconds, std::unique_ptr<InputFile>& file,
                            std::string& remark) override;
   using FileSystem::Erase;
@@ -96,6 +98,9 @@ class MemoryFileSystem : public FileSystem {
   uint64_t NextRandom = 0;                          // picks the next temporary name
   std::map<std::string, uint64_t> Serials;          // which file each one is (an inode)
   std::map<std::string, uint64_t> Written;          // the files this run put in place: their serials
+  // The files and directories made new that others may not write (NewFileAccess::kNotWritableByOthers,
+  // every MakeDirectory); a file replaced keeps its place here.
+  std::set<std::string> ClosedToOthers;
   // The directories a replacement was put in place in and that were not synced since, which a
   // power cut could still undo: each with its name as the replaced file's path spelled it.
   std::map<std::string, std::string> Unsynced;

@@ -393,9 +393,9 @@ class PosixReplacement : public Replacement {
  public:
   // `placed` is called once the file is in place, with its identity and the walk's descriptor of
   // the directory it was renamed into.
-  PosixReplacement(WalkedEntry target, std::string temporary, UniqueFd file,
+  PosixReplacement(WalkedEntry target, NewFileAccess access, std::string temporary, UniqueFd file,
                    std::function<void(const FileIdentity&, UniqueFd)> placed)
-      : Target(std::move(target)), Temporary(std::move(temporary)), File(std::move(file)),
+      : Target(std::move(target)), Access(access), Temporary(std::move(temporary)), File(std::move(file)),
         Buffer([this](std::string_view bytes) { return WriteAll(File.Fd, bytes); }), Placed(std::move(placed)) {}
   ~PosixReplacement() override { Abandon(); }
 
@@ -439,9 +439,10 @@ class PosixReplacement : public Replacement {
   // On the open file, never by name: the file that replaces another keeps who may read it (its
   // permissions and group, and its owner when root runs the program, as the BBS may run as another
   // user). A new file gets what the umask leaves, but always its owner's write permission, so
-  // read-only means only what a person set; made by root in another user's directory, it is that
-  // user's (owner and group of the directory), so the user's own runs may replace it later. What
-  // cannot be carried over stays as created.
+  // read-only means only what a person set, and never write permission for others when Access
+  // says so; made by root in another user's directory, it is that user's (owner and group of the
+  // directory), so the user's own runs may replace it later. What cannot be carried over stays as
+  // created.
   void TakeOverAccess() {
     struct stat now {};
     const struct stat* model = nullptr;
@@ -456,7 +457,8 @@ class PosixReplacement : public Replacement {
           fchown(File.Fd, directory.st_uid, directory.st_gid) != 0) {
         // A file system without owners keeps its own.
       }
-      if (fchmod(File.Fd, ((0666 & ~CurrentUmask()) | S_IWUSR) & 0777) != 0) {
+      const mode_t others = Access == NewFileAccess::kNotWritableByOthers ? S_IWOTH : 0;
+      if (fchmod(File.Fd, ((0666 & ~CurrentUmask()) | S_IWUSR) & ~others & 0777) != 0) {
         // A file system without permissions keeps its own.
       }
       return;
@@ -481,6 +483,7 @@ class PosixReplacement : public Replacement {
   }
 
   WalkedEntry Target;
+  NewFileAccess Access;
   std::string Temporary;
   UniqueFd File;
   WriteBuffer Buffer;
@@ -644,7 +647,8 @@ int PosixFileSystem::OpenStreamForReading(std::string_view path, int most_silent
   return OpenInput(resolved, /*streams_too=*/true, most_silent_seconds, WrittenAt(resolved), Follow, file, remark);
 }
 
-int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) {
+int PosixFileSystem::BeginReplacement(std::string_view path, NewFileAccess access, std::unique_ptr<Replacement>& file,
+                                      std::string& remark) {
   remark.clear();
   std::string resolved;
   if (int error = Resolve(path, resolved); error != kDosOk) return error;
@@ -674,7 +678,7 @@ int PosixFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Rep
     return error;
   }
   file = std::make_unique<PosixReplacement>(
-      std::move(target), std::move(temporary), std::move(temporary_file),
+      std::move(target), access, std::move(temporary), std::move(temporary_file),
       [this, resolved, identity = std::pair<uint64_t, uint64_t>(directory.st_dev, directory.st_ino),
        shown = SpelledDirectory(path)](const FileIdentity& placed, UniqueFd renamed_into) {
         Written[resolved] = placed;
@@ -717,7 +721,9 @@ int PosixFileSystem::MakeDirectory(std::string_view path) {
     return error;
   }
   // mkdirat never follows a link in the last name: a link there is EEXIST like any other entry.
-  if (mkdirat(directory.Fd, NameOf(resolved).c_str(), 0777) != 0) {
+  // What the umask leaves (or a default access list of the directory above), but never write
+  // permission for others: the web page's directory, under a web server's document root.
+  if (mkdirat(directory.Fd, NameOf(resolved).c_str(), 0775) != 0) {
     return errno == EEXIST ? kDosAccessDenied : PathErrorFromErrno(errno);
   }
   NoteEntryMade(Listings, resolved);

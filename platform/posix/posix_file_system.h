@@ -48,7 +48,9 @@ class PosixFileSystem : public FileSystem {
   using FileSystem::OpenForReading;
   using FileSystem::OpenStreamForReading;
   int OpenForReading(std::string_view path, std::unique_ptr<InputFile>& file, std::string& remark) override;
-  int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
+  using FileSystem::BeginReplacement;
+  int BeginReplacement(std::string_view path, NewFileAccess access, std::unique_ptr<Replacement>& file,
+                       std::string& remark) override;
   int OpenStreamForReading(std::string_view path, int most_silent_seconds, std::unique_ptr<InputFile>& file,
                            std::string& remark) override;
 

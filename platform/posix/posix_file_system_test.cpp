@@ -357,29 +357,55 @@ TEST_F(PosixFileSystemTest, ReplacementTakesOverTheReplacedFilesAccess) {
 }
 
 // A new file gets what the umask leaves, but never less than its owner's write permission, so a
-// second run does not find it read-only.
+// second run does not find it read-only; one for a web server's directory, and a directory made,
+// never write permission for others. A file replaced keeps what it had.
 TEST_F(PosixFileSystemTest, NewFileKeepsItsOwnersWriteBitWhateverTheUmask) {
   struct Case {
     mode_t umask;
     mode_t mode;
+    mode_t web_mode;        // made with NewFileAccess::kNotWritableByOthers
+    mode_t directory_mode;  // made by MakeDirectory
   };
-  const Case cases[] = {{022, 0644}, {0222, 0644}, {0277, 0600}, {0777, 0200}, {0, 0666}};
+  const Case cases[] = {{022, 0644, 0644, 0755},
+                        {0222, 0644, 0644, 0555},
+                        {0277, 0600, 0600, 0500},
+                        {0777, 0200, 0200, 0000},
+                        {0, 0666, 0664, 0775}};
   PosixFileSystem disk(Drives());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.umask);
     const mode_t before = umask(c.umask);
     for (int run = 0; run < 2; ++run) {
       EXPECT_EQ(Replace(disk, "C:\\BULL\\NEW.BBS", "run " + std::to_string(run)), kDosOk) << run;
+      EXPECT_EQ(Replace(disk, "C:\\BULL\\index.html", "run " + std::to_string(run), nullptr,
+                        NewFileAccess::kNotWritableByOthers),
+                kDosOk)
+          << run;
     }
+    const int made = disk.MakeDirectory("C:\\WWW");
     umask(before);
+    ASSERT_EQ(made, kDosOk);
     struct stat status {};
     ASSERT_EQ(stat((DriveC / "Bull" / "NEW.BBS").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, c.mode);
+    ASSERT_EQ(stat((DriveC / "Bull" / "index.html").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, c.web_mode);
+    ASSERT_EQ(stat((DriveC / "WWW").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, c.directory_mode);
     // Under umask 0777 the owner may write the file but not read it (only root reads it as it is).
     fs::permissions(DriveC / "Bull" / "NEW.BBS", fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "NEW.BBS"), "run 1");
     fs::remove(DriveC / "Bull" / "NEW.BBS");
+    fs::remove(DriveC / "Bull" / "index.html");
+    fs::remove(DriveC / "WWW");
   }
+  // Others' write permission the sysop gave a web file stays when it is replaced.
+  WriteRealFile(DriveC / "Bull" / "index.html", "old");
+  fs::permissions(DriveC / "Bull" / "index.html", static_cast<fs::perms>(0666));
+  ASSERT_EQ(Replace(disk, "C:\\BULL\\index.html", "new", nullptr, NewFileAccess::kNotWritableByOthers), kDosOk);
+  struct stat status {};
+  ASSERT_EQ(stat((DriveC / "Bull" / "index.html").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666u);
 }
 
 TEST_F(PosixFileSystemTest, ReplacingAHardLinkedFileLeavesItsOtherNameAndRemarksOnIt) {

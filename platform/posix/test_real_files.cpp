@@ -29,10 +29,11 @@ std::vector<std::string> RealNames(const std::filesystem::path& directory) {
   return names;
 }
 
-int Replace(FileSystem& files, std::string_view path, std::string_view content, std::string* remark) {
+int Replace(FileSystem& files, std::string_view path, std::string_view content, std::string* remark,
+            NewFileAccess access) {
   std::unique_ptr<Replacement> file;
   std::string ignored;
-  if (int error = files.BeginReplacement(path, file, remark != nullptr ? *remark : ignored); error != kDosOk) {
+  if (int error = files.BeginReplacement(path, access, file, remark != nullptr ? *remark : ignored); error != kDosOk) {
     return error;
   }
   if (int error = file->Write(content); error != kDosOk) return error;

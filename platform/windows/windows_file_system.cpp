@@ -441,7 +441,7 @@ int WindowsFileSystem::OpenStreamForReading(std::string_view path, int most_sile
   return kDosOk;
 }
 
-int WindowsFileSystem::BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file,
+int WindowsFileSystem::BeginReplacement(std::string_view path, NewFileAccess, std::unique_ptr<Replacement>& file,
                                         std::string& remark) {
   remark.clear();
   std::wstring resolved;

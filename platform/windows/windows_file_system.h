@@ -23,7 +23,9 @@ struct FileIdentity {
 // host, which may append to it meanwhile. A replacement is written, buffered in 64 KiB, to a new
 // temporary file (CREATE_NEW, a random name of the temporary pattern) in the directory of the file
 // it replaces, a link at the name followed to that file, and given that file's access control
-// list; Commit flushes it to the disk and moves it over that file in one step (MoveFileExW), under
+// list (a new file takes the inheritable entries of its directory's list, whatever NewFileAccess
+// says: Windows has no umask, and a web server's directory says who may write there); Commit flushes
+// it to the disk and moves it over that file in one step (MoveFileExW), under
 // the name as the disk spells it. Errors are
 // Windows errors mapped per call to DOS numbers: a letter naming no drive is kDosInvalidDrive, a file another
 // process holds open against this use kDosSharingViolation. A file with the read-only attribute is
@@ -45,7 +47,9 @@ class WindowsFileSystem : public FileSystem {
   // asks the run to end (kDosInterrupted).
   int OpenStreamForReading(std::string_view path, int most_silent_seconds, std::unique_ptr<InputFile>& file,
                            std::string& remark) override;
-  int BeginReplacement(std::string_view path, std::unique_ptr<Replacement>& file, std::string& remark) override;
+  using FileSystem::BeginReplacement;
+  int BeginReplacement(std::string_view path, NewFileAccess access, std::unique_ptr<Replacement>& file,
+                       std::string& remark) override;
   using FileSystem::Erase;
   int Erase(std::string_view path, std::string& remark) override;
   int MakeDirectory(std::string_view path) override;

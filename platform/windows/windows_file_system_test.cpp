@@ -200,6 +200,19 @@ TEST_F(WindowsFileSystemTest, HardLinkedFileIsReplacedWithARemark) {
   EXPECT_EQ(Get(L"SHOWN.BBS"), "old");
 }
 
+// Windows has no umask: a file made for a web server's directory takes that directory's
+// inheritable access list as any new file does, and is written as any other.
+TEST_F(WindowsFileSystemTest, AFileMadeNotWritableByOthersIsMadeAsAnyOther) {
+  std::unique_ptr<Replacement> file;
+  std::string remark;
+  ASSERT_EQ(Disk->BeginReplacement("index.html", NewFileAccess::kNotWritableByOthers, file, remark), 0);
+  ASSERT_EQ(file->Write("<html>"), 0);
+  CommitStep failed{};
+  ASSERT_EQ(file->Commit(failed), 0);
+  EXPECT_EQ(Get(L"index.html"), "<html>");
+  EXPECT_EQ(remark, "");
+}
+
 TEST_F(WindowsFileSystemTest, ReadOnlyFileIsNeitherEmptiedReplacedNorErased) {
   Put(L"MODEM.BBS", "kept");
   ASSERT_TRUE(SetFileAttributesW(At(L"MODEM.BBS").c_str(), FILE_ATTRIBUTE_READONLY));

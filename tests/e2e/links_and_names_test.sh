@@ -164,6 +164,18 @@ for run in 1 2; do
   check "umask 0222, run $run: permissions" 644 "$(stat -c %a "$BULLETINS/MODEM.BBS")"
 done
 
+# umask 000: the bulletins get what it leaves, but the web page's new directory and files, under a
+# web server's document root, never write permission for others.
+copy_sample_bbs umask_open
+code=0
+(umask 000 && cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH='C:\SF' "$KORVAL" --web "$E2E_DIR/umask_open/www" \
+  </dev/null >/dev/null 2>"$E2E_DIR/umask_open.err") || code=$?
+check "umask 000: exit code" 0 "$code"
+check "umask 000: a bulletin" 666 "$(stat -c %a "$BULLETINS/MODEM.BBS")"
+check "umask 000: the web directory made" 775 "$(stat -c %a "$E2E_DIR/umask_open/www")"
+check "umask 000: the web files" "664 history.csv 664 history.json 664 index.html 664 stats.json" \
+  "$(cd "$E2E_DIR/umask_open/www" && stat -c '%a %n' * | tr '\n' ' ' | sed 's/ $//')"
+
 # A start directory whose name holds a backslash: the way back does not depend on it.
 copy_sample_bbs backslash
 mv "$BBS/KORVAL" "$BBS/KOR\\VAL"
