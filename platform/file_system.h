@@ -185,7 +185,8 @@ class FileSystem {
   }
   // Makes one directory, as DOS's MkDir: kDosAccessDenied when anything of that name exists (a
   // directory too), kDosPathNotFound when the directory above it is missing. A name that is a link
-  // is never followed. The directory is made as NewFileAccess::kNotWritableByOthers makes a file.
+  // is never followed. The directory is made as NewFileAccess::kNotWritableByOthers makes a file,
+  // and, made by root in another user's directory, it is that user's, as a new file there is.
   [[nodiscard]] virtual int MakeDirectory(std::string_view path) = 0;
   // The names of the entries of a directory ("" for the current one), in no particular order.
   [[nodiscard]] virtual int ListDirectory(std::string_view directory, std::vector<std::string>& names) = 0;

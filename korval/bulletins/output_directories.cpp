@@ -39,11 +39,34 @@ std::vector<std::string> BulletinDirectories(const RunConfig& config, const Node
   return directories;
 }
 
-// Makes the web directory when it is missing, and locks it. Returns this run's lock on it, or
-// nullptr where another run that took it between the lock step and now held it past WaitSeconds
-// (the files are still replaced whole, without the unfinished mark, and the history is left to
-// the runs that hold the lock).
-DirectoryLock* TakeWebDirectory(Console& console, FileSystem& files, const std::string& directory,
+// Waits for `directory`, which another program holds, for what is left of the run's wait, and
+// takes its lock into `lock`; the time waited counts against the rest. `say`: the wait is told on a
+// row of its own (on standard error too, where the output is no terminal). Held past the wait, the
+// run stops with error 32 naming the directory. Returns any other error of the lock.
+int WaitForLock(Console& console, FileSystem& files, Clock& clock, const std::string& directory, bool say,
+                OutputDirectories& output, std::unique_ptr<DirectoryLock>& lock) {
+  const int64_t waited = std::min<int64_t>(output.WaitedMilliseconds / 1000, output.WaitSeconds);
+  const int remaining = output.WaitSeconds - static_cast<int>(waited);
+  if (say && remaining > 0) {
+    console.ReportFailure("Waiting up to " + std::to_string(remaining) + " seconds for " + Shown(directory) +
+                          ", which another program has locked");
+  }
+  console.PresentBeforeWait();
+  const int64_t start = clock.MonotonicMilliseconds();
+  const int error = remaining > 0 ? files.LockDirectory(directory, remaining, lock) : kDosSharingViolation;
+  output.WaitedMilliseconds += clock.MonotonicMilliseconds() - start;
+  if (error == kDosSharingViolation) {
+    StopOnIoError(console, error, "locking",
+                  Shown(directory) + ": another program held its lock for " + std::to_string(output.WaitSeconds) +
+                      " seconds (KORVAL_LOCK_WAIT)");
+  }
+  return error;
+}
+
+// Makes the web directory when it is missing, and locks it, waiting for another run that holds it
+// (one that made it meanwhile, or took it once this run made it) as for a bulletin directory, so
+// that the runs add to the history one after the other. Returns this run's lock on it.
+DirectoryLock& TakeWebDirectory(Console& console, FileSystem& files, Clock& clock, const std::string& directory,
                                 OutputDirectories& output) {
   std::vector<std::string> names;
   int error = files.ListDirectory(directory, names);
@@ -57,13 +80,13 @@ DirectoryLock* TakeWebDirectory(Console& console, FileSystem& files, const std::
     StopOnIoError(console, error, "listing", directory);
   }
   std::unique_ptr<DirectoryLock> lock;
-  // Another run that made it meanwhile holds it for its whole run: waited for as for a bulletin
-  // directory, at most WaitSeconds, so that the runs add to the history one after the other.
-  error = files.LockDirectory(directory, output.WaitSeconds, lock);
-  if (error == kDosSharingViolation || error == kDosAccessDenied) return nullptr;
+  error = files.LockDirectory(directory, 0, lock);
+  if (error == kDosSharingViolation) error = WaitForLock(console, files, clock, directory, true, output, lock);
+  // No web file is written unlocked: one that cannot be locked (a directory this user may not read)
+  // stops the run too.
   if (error != kDosOk) StopOnIoError(console, error, "locking", directory);
   output.Locks.push_back(LockedDirectory{directory, std::move(lock)});
-  return output.Locks.back().Lock.get();
+  return *output.Locks.back().Lock;
 }
 
 }  // namespace
@@ -87,6 +110,7 @@ int LockWaitSeconds(Console& console, Environment& environment) {
 void LockOutputDirectories(Console& console, FileSystem& files, Clock& clock, const RunConfig& config,
                            const NodeInfo& node, int wait_seconds, OutputDirectories& output) {
   output.WaitSeconds = wait_seconds;
+  output.WaitedMilliseconds = 0;
   std::vector<LockedDirectory>& locks = output.Locks;
   std::vector<std::string> directories = BulletinDirectories(config, node);
   // The web page's directory is held with them, so that runs never wait for each other over it.
@@ -97,7 +121,6 @@ void LockOutputDirectories(Console& console, FileSystem& files, Clock& clock, co
     }
     if (!known) directories.push_back(WithSeparator(*config.WebDirectory));
   }
-  const int64_t start = clock.MonotonicMilliseconds();
   std::set<std::string> announced;
   for (;;) {
     std::string busy;
@@ -119,22 +142,11 @@ void LockOutputDirectories(Console& console, FileSystem& files, Clock& clock, co
     // Another program holds it: wait for it, holding nothing meanwhile, so that runs whose
     // directories come in other orders never wait for each other; then try them all again.
     locks.clear();
-    const int64_t waited = (clock.MonotonicMilliseconds() - start) / 1000;
-    const int remaining = wait_seconds - static_cast<int>(std::min<int64_t>(waited, wait_seconds));
-    if (announced.insert(busy).second && remaining > 0) {
-      // On the screen as a row of its own; where no one watches the screen, on standard error too.
-      console.ReportFailure("Waiting up to " + std::to_string(remaining) + " seconds for " + Shown(busy) +
-                            ", which another program has locked");
-    }
-    console.PresentBeforeWait();
     std::unique_ptr<DirectoryLock> waited_for;
-    const int error = remaining > 0 ? files.LockDirectory(busy, remaining, waited_for) : kDosSharingViolation;
-    if (error == kDosSharingViolation) {
-      StopOnIoError(console, error, "locking",
-                    Shown(busy) + ": another program held its lock for " + std::to_string(wait_seconds) +
-                        " seconds (KORVAL_LOCK_WAIT)");
+    const bool say = announced.insert(busy).second;
+    if (int error = WaitForLock(console, files, clock, busy, say, output, waited_for); error != kDosOk) {
+      StopOnIoError(console, error, "locking", Shown(busy));
     }
-    if (error != kDosOk) StopOnIoError(console, error, "locking", Shown(busy));
   }
 }
 
@@ -148,25 +160,23 @@ void StartBulletinStage(Console& console, FileSystem& files, OutputDirectories& 
   }
 }
 
-WebStageDirectory StartWebStage(Console& console, FileSystem& files, const RunConfig& config,
-                                OutputDirectories& output) {
-  WebStageDirectory stage{WebDirectoryPath(*config.WebDirectory), true};
+std::string StartWebStage(Console& console, FileSystem& files, Clock& clock, const RunConfig& config,
+                          OutputDirectories& output) {
+  const std::string path = WebDirectoryPath(*config.WebDirectory);
   // A directory locked with the bulletin directories was swept with them, before the bulletins.
   for (LockedDirectory& locked : output.Locks) {
-    if (!SameDirectoryText(locked.Directory, stage.Path)) continue;
+    if (!SameDirectoryText(locked.Directory, path)) continue;
     // Still marked where that sweep kept a leftover: the mark stays past this run for it.
     bool marked = false;
     if (locked.Lock->MayHoldLeftovers(marked) != kDosOk || !marked) MarkDirectoryUnfinished(output.Marks, *locked.Lock);
-    return stage;
+    return path;
   }
-  DirectoryLock* lock = TakeWebDirectory(console, files, stage.Path, output);
-  stage.Held = lock != nullptr;
-  if (!stage.Held) return stage;
-  if (int error = SweepLeftovers(console, files, WebFilePath(stage.Path, ""), *lock, output.Marks);
+  DirectoryLock& lock = TakeWebDirectory(console, files, clock, path, output);
+  if (int error = SweepLeftovers(console, files, WebFilePath(path, ""), lock, output.Marks);
       error != kDosOk && error != kDosAccessDenied) {
-    StopOnIoError(console, error, "listing", stage.Path);
+    StopOnIoError(console, error, "listing", path);
   }
-  return stage;
+  return path;
 }
 
 void FinishStage(OutputDirectories& output) { ClearMarks(output.Marks); }

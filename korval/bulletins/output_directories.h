@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,8 @@ struct OutputDirectories {
 
   std::vector<LockedDirectory> Locks;  // each directory once, however many spellings reach it
   UnfinishedMarks Marks;               // the directories the stage under way has marked
-  int WaitSeconds = 0;                 // the most a lock is waited for in all
+  int WaitSeconds = 0;                 // the most the run waits for locks, in all
+  int64_t WaitedMilliseconds = 0;      // how long it has waited so far
 };
 
 // Locks every directory this run writes bulletins to, and the web page's directory
@@ -66,22 +68,17 @@ void LockOutputDirectories(Console& console, FileSystem& files, Clock& clock, co
 // past the run. Any other failing listing stops the run (StopOnIoError).
 void StartBulletinStage(Console& console, FileSystem& files, OutputDirectories& output);
 
-// Where the web files' stage writes: the directory of "--web DIR" as the file system is given it
-// (WebDirectoryPath), and whether this run holds it (not where another run took it meanwhile and
-// held it past the wait).
-struct WebStageDirectory {
-  std::string Path;
-  bool Held = false;
-};
-
-// The web files' stage begins. A missing directory is made (one level), then locked (waiting at
-// most WaitSeconds for a run that made it meanwhile); one that exists was locked with the
-// bulletin directories, or is locked now (with the same wait). It is swept as a bulletin
-// directory, unless the bulletins' stage swept it (a leftover that sweep kept stays for later
-// runs), and marked unfinished; one another run held past the wait is written without a mark. A
-// failure stops the run (StopOnIoError), a file in the directory's place with kDosAccessDenied.
-WebStageDirectory StartWebStage(Console& console, FileSystem& files, const RunConfig& config,
-                                OutputDirectories& output);
+// The web files' stage begins; returns the directory of "--web DIR" as the file system is given it
+// (WebDirectoryPath). A missing directory is made (one level), then locked; one that exists was
+// locked with the bulletin directories, or is locked now. Another run that holds it (one that made
+// it meanwhile, or took it once this run made it) is waited for with what is left of the run's
+// wait (WaitSeconds less WaitedMilliseconds), said as LockOutputDirectories says it; held past it,
+// the run stops with error 32, no web file begun. It is swept as a bulletin directory, unless the
+// bulletins' stage swept it (a leftover that sweep kept stays for later runs), and marked
+// unfinished. A failure stops the run (StopOnIoError), a file in the directory's place and a
+// directory this user may not read (which cannot be locked) with kDosAccessDenied.
+std::string StartWebStage(Console& console, FileSystem& files, Clock& clock, const RunConfig& config,
+                          OutputDirectories& output);
 
 // The stage under way has its files in place: its marks are cleared.
 void FinishStage(OutputDirectories& output);

@@ -442,9 +442,7 @@ TEST(StartWebStage, ADirectorySweptWithTheBulletinsIsMarkedAgain) {
                 StartBulletinStage(d.Console, d.Files, output);
                 FinishStage(output);
                 EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), c.leftover_kept ? 1u : 0u);
-                const WebStageDirectory stage = StartWebStage(d.Console, d.Files, d.State.Config, output);
-                EXPECT_EQ(stage.Path, "C:\\BBS\\BULL");
-                EXPECT_TRUE(stage.Held);
+                EXPECT_EQ(StartWebStage(d.Console, d.Files, d.Clock, d.State.Config, output), "C:\\BBS\\BULL");
                 marked_for_web = d.Files.Unfinished;
                 FinishStage(output);
               }),
@@ -453,6 +451,54 @@ TEST(StartWebStage, ADirectorySweptWithTheBulletinsIsMarkedAgain) {
     EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), c.leftover_kept ? 1u : 0u);
     EXPECT_EQ(d.Has("~KV00000.TMP"), c.leftover_kept);
     EXPECT_TRUE(d.Files.Locked.empty());
+  }
+}
+
+// A web directory made by this run and taken meanwhile by another is waited for with what is left
+// of KORVAL_LOCK_WAIT after the run's first wait, the wait said; held past it, the run ends with 32
+// as a lock wait does, no web file begun.
+TEST(StartWebStage, ADirectoryTakenMeanwhileIsWaitedForInTheSameTotal) {
+  struct Case {
+    const char* name;
+    bool released;
+    std::optional<int> stop;
+  };
+  for (const Case& c :
+       {Case{"the other run ends in time", true, kNoStop}, Case{"the wait runs out", false, kDosSharingViolation}}) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.State.Config.WebDirectory = "C:\\WWW\\";
+    // The run's first wait, for the bulletin directory, takes 250 of the 600 seconds.
+    d.Files.Locked.insert(kFixtureBulletinFolder);
+    d.Files.WhileLockWaits = [&d] {
+      d.Files.Locked.erase(kFixtureBulletinFolder);
+      d.Clock.Milliseconds += 250'000;
+    };
+    d.Files.LockWaitRunsOut = true;
+    std::string path;
+    const std::optional<int> stop = StopCode([&] {
+      OutputDirectories output;
+      LockAll(d, output, 600);
+      d.Files.Locked.insert("/c/WWW");  // another run takes it as soon as it is made
+      d.Files.WhileLockWaits = [&d, &c] {
+        if (c.released) d.Files.Locked.erase("/c/WWW");
+      };
+      path = StartWebStage(d.Console, d.Files, d.Clock, d.State.Config, output);
+      EXPECT_EQ(d.Files.HeldHere.count("/c/WWW"), 1u);
+    });
+    EXPECT_EQ(stop, c.stop);
+    EXPECT_EQ(d.Files.LockWaits, (std::vector<int>{600, 350}));
+    std::vector<std::string> reports = {"Waiting up to 600 seconds for " + std::string(kFixtureBulletinDirectory) +
+                                            ", which another program has locked",
+                                        "Waiting up to 350 seconds for C:\\WWW, which another program has locked"};
+    if (!c.released) {
+      reports.emplace_back(
+          "I/O error 32 (sharing violation) locking C:\\WWW: another program held its lock for 600 seconds "
+          "(KORVAL_LOCK_WAIT)");
+    }
+    EXPECT_EQ(d.Console.Reports, reports);
+    EXPECT_EQ(path, c.released ? "C:\\WWW" : "");
+    EXPECT_TRUE(d.Files.Unfinished.empty());
   }
 }
 
@@ -466,9 +512,9 @@ TEST(StartWebStage, AMissingDirectoryIsMadeLockedAndMarked) {
               LockAll(d, output);
               EXPECT_EQ(output.Locks.size(), 1u);
               EXPECT_EQ(d.Files.Directories.count("/c/WWW"), 0u);
-              const WebStageDirectory stage = StartWebStage(d.Console, d.Files, d.State.Config, output);
-              EXPECT_EQ(stage.Path, "C:\\WWW");
-              EXPECT_TRUE(stage.Held);
+              EXPECT_EQ(StartWebStage(d.Console, d.Files, d.Clock, d.State.Config, output), "C:\\WWW");
+              EXPECT_TRUE(d.Console.Reports.empty());
+              EXPECT_TRUE(d.Files.LockWaits.empty());
               EXPECT_EQ(d.Files.Directories.count("/c/WWW"), 1u);
               EXPECT_EQ(d.Files.Locked, (std::set<std::string>{kFixtureBulletinFolder, "/c/WWW"}));
               EXPECT_EQ(d.Files.Unfinished, std::set<std::string>{"/c/WWW"});

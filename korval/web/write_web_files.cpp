@@ -27,8 +27,7 @@ void ReplaceWebFile(Console& console, FileSystem& files, const std::string& path
 // The page, the figures and the history with their table into the stage's directory, in that
 // order; what WriteWebFiles returns.
 HistoryFailure WriteIntoWebDirectory(Console& console, FileSystem& files, Clock& clock, const RunState& state,
-                                     const WrittenScreens& screens, const WebStageDirectory& directory) {
-  const std::string& path = directory.Path;
+                                     const WrittenScreens& screens, const std::string& path) {
   const LocalTime now = clock.Now();
   // The history is read under the directory's lock, so no other run adds to it meanwhile.
   History history;
@@ -46,12 +45,6 @@ HistoryFailure WriteIntoWebDirectory(Console& console, FileSystem& files, Clock&
                                       readable ? &history : nullptr}));
   ReplaceWebFile(console, files, WebFilePath(path, kStatsFileName), StatsJson(state, now, since_last_run));
   if (!readable) return failure;
-  if (!directory.Held) {
-    // Another run may be adding to the history now: this run's figures stay in the log for the
-    // next run to count.
-    console.Note(WebFilePath(path, kHistoryFileName) + ": left as it is, another run holds " + path);
-    return HistoryFailure{};
-  }
   ReplaceWebFile(console, files, WebFilePath(path, kHistoryFileName), HistoryJson(history));
   ReplaceWebFile(console, files, WebFilePath(path, kHistoryCsvName), HistoryCsv(history));
   return HistoryFailure{};
@@ -63,7 +56,7 @@ HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, 
                              const WrittenScreens& screens, OutputDirectories& output) {
   if (!state.Config.WebDirectory) return HistoryFailure{};
   ShowNotice(console, kWebNotice);
-  const WebStageDirectory directory = StartWebStage(console, files, state.Config, output);
+  const std::string directory = StartWebStage(console, files, clock, state.Config, output);
   const HistoryFailure failure = WriteIntoWebDirectory(console, files, clock, state, screens, directory);
   FinishStage(output);
   return failure;

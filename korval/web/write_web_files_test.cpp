@@ -461,15 +461,24 @@ TEST(WriteWebFiles, ADirectoryAnotherRunMadeMeanwhileIsWaitedForBeforeTheHistory
       if (released) run.Files.Locked.erase("/www");
     };
     run.Files.LockWaitRunsOut = true;
-    ASSERT_EQ(run.Run(), 0);
+    // The wait is said, and held past it no web file is written: the run ends as a lock wait does,
+    // the bulletins written.
+    EXPECT_EQ(run.Run(), released ? 0 : kDosSharingViolation);
     EXPECT_EQ(run.Files.LockWaits, std::vector<int>{kDefaultLockWaitSeconds});
-    EXPECT_EQ(run.Files.Files.count("/www/index.html"), 1u);
-    EXPECT_EQ(run.Files.Files.count("/www/history.json"), released ? 1u : 0u);
-    EXPECT_EQ(run.Files.Files.count("/www/history.csv"), released ? 1u : 0u);
-    if (!released) {
-      ASSERT_EQ(run.Console.Notes.size(), 1u);
-      EXPECT_EQ(run.Console.Notes[0], "/www/history.json: left as it is, another run holds /www");
+    EXPECT_TRUE(run.BulletinsWritten());
+    for (const char* name : {"/www/index.html", "/www/stats.json", "/www/history.json", "/www/history.csv"}) {
+      EXPECT_EQ(run.Files.Files.count(name), released ? 1u : 0u) << name;
     }
+    std::vector<std::string> reports = {"Waiting up to 600 seconds for /www, which another program has locked"};
+    if (!released) {
+      reports.emplace_back(
+          "I/O error 32 (sharing violation) locking /www: another program held its lock for 600 seconds "
+          "(KORVAL_LOCK_WAIT)");
+    }
+    EXPECT_EQ(run.Console.Reports, reports);
+    EXPECT_TRUE(run.Console.Notes.empty());
+    EXPECT_FALSE(run.TemporaryFileLeft());
+    EXPECT_TRUE(run.Files.Unfinished.empty());
   }
 }
 

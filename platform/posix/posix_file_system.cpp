@@ -6,7 +6,8 @@
 //   reading         PosixInputFile (plain files and streams), the path's parts, KindRemark and
 //                   RefuseKind, then OpenInput: the entry the guarded walk looked at opened as
 //                   itself, never by its path
-//   directories     OpenDirectory (the current one), OpenGuardedDirectory (one the walk reached)
+//   directories     OpenDirectory (the current one), OpenGuardedDirectory (one the walk reached),
+//                   GiveToDirectoryOwner (one root made in another user's directory)
 //   replacing       CreateTemporary, PosixReplacement (write, flush, take over access, rename),
 //                   SyncDirectory (a directory renamed into, once its renames are done)
 //   locks           PosixHeldDirectory, PosixDirectoryLock (flock and the unfinished mark)
@@ -356,6 +357,27 @@ int OpenGuardedDirectory(const std::string& path, bool readable, UniqueFd& direc
   if (fd < 0) return PathErrorFromErrno(errno);
   directory.Reset(fd);
   return kDosOk;
+}
+
+// A directory root has just made as `name` in `holder`, another user's directory, is that user's
+// (owner and group of `holder`), as a new file there is, so that the user's own runs may write in
+// it. Done through the new directory's descriptor, opened without following a link; what stands at
+// the name by then and is not root's own directory (another one swapped in) is left as it is, and
+// so is one on a file system without owners.
+void GiveToDirectoryOwner(int holder, const std::string& name) {
+  struct stat above {};
+  if (geteuid() != 0 || fstat(holder, &above) != 0 || above.st_uid == 0) return;
+  int fd = -1;
+  do {
+    fd = openat(holder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  UniqueFd made(fd);
+  struct stat status {};
+  if (fstat(made.Fd, &status) != 0 || status.st_uid != 0) return;
+  if (fchown(made.Fd, above.st_uid, above.st_gid) != 0) {
+    // A file system without owners keeps its own.
+  }
 }
 
 uint64_t RandomNumber() {
@@ -723,10 +745,12 @@ int PosixFileSystem::MakeDirectory(std::string_view path) {
   // mkdirat never follows a link in the last name: a link there is EEXIST like any other entry.
   // What the umask leaves (or a default access list of the directory above), but never write
   // permission for others: the web page's directory, under a web server's document root.
-  if (mkdirat(directory.Fd, NameOf(resolved).c_str(), 0775) != 0) {
+  const std::string name = NameOf(resolved);
+  if (mkdirat(directory.Fd, name.c_str(), 0775) != 0) {
     return errno == EEXIST ? kDosAccessDenied : PathErrorFromErrno(errno);
   }
   NoteEntryMade(Listings, resolved);
+  GiveToDirectoryOwner(directory.Fd, name);
   return kDosOk;
 }
 

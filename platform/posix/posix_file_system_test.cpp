@@ -873,6 +873,38 @@ TEST_F(PosixFileSystemTest, ANewFileInAnotherUsersDirectoryIsThatUsers) {
   EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "NEW.BBS"), "the user's run");
 }
 
+// The same for a directory root makes there (the web page's): the user's own runs may write in it
+// afterwards; in root's own directory it stays root's.
+TEST_F(PosixFileSystemTest, ANewDirectoryInAnotherUsersDirectoryIsThatUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to the user nobody";
+  const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(Top.Path, readable);
+  fs::permissions(DriveC, readable);
+  ASSERT_EQ(chown((DriveC / "Bull").c_str(), 65534, 65534), 0);
+  PosixFileSystem disk(Drives());
+  const mode_t before = umask(022);
+  const int users = disk.MakeDirectory("C:\\BULL\\WWW");
+  const int roots = disk.MakeDirectory("C:\\BBS\\WWW");
+  umask(before);
+  ASSERT_EQ(users, kDosOk);
+  ASSERT_EQ(roots, kDosOk);
+  struct stat status {};
+  ASSERT_EQ(stat((DriveC / "Bull" / "WWW").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_mode & 0777, 0755u);
+  ASSERT_EQ(stat((DriveC / "BBS" / "WWW").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+  const DriveMap drives = Drives();
+  EXPECT_EQ(RunUnprivileged([&] {
+              PosixFileSystem own(drives);
+              return Replace(own, "C:\\BULL\\WWW\\index.html", "the user's run");
+            }),
+            kDosOk);
+  EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "WWW" / "index.html"), "the user's run");
+}
+
 TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the child as the user nobody";
   const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

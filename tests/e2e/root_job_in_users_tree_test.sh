@@ -59,6 +59,19 @@ check "the sysop's link to the user's directory: the bulletins are the user's" \
   "$(for _ in $SAMPLE_BULLETINS; do echo "nobody nogroup"; done)" \
   "$(for name in $SAMPLE_BULLETINS; do stat -c '%U %G' "$USER_HOME/bull/$name"; done)"
 
+# Root's nightly run makes the web page's directory in the user's home: it is the user's, as the
+# bulletins are, so that the user's own runs (by hand, or the job moved to the user) end 0 after.
+run_korval "$E2E_DIR/web_root.out" "$E2E_DIR/web_root.err" -- "$KORVAL_BIN" --web "$USER_HOME/www"
+check "root's new web directory: exit code" 0 "$EXIT_CODE"
+check "root's new web directory: its owner and group" "nobody nogroup 755" "$(stat -c '%U %G %a' "$USER_HOME/www")"
+check "root's new web directory: its files" "$(for _ in 1 2 3 4; do echo "nobody nogroup"; done)" \
+  "$(stat -c '%U %G' "$USER_HOME/www"/*)"
+run_korval "$E2E_DIR/web_user.out" "$E2E_DIR/web_user.err" -- "${AS_NOBODY[@]}" "$KORVAL_BIN" --web "$USER_HOME/www"
+check "the user's run after root's: exit code" 0 "$EXIT_CODE"
+check "the user's run after root's: standard error" "" "$(cat "$E2E_DIR/web_user.err")"
+check "the user's run after root's: both runs in the history" 2 "$(grep -c '"time"' "$USER_HOME/www/history.json")"
+rm -rf "${USER_HOME:?}/www"
+
 # The race: the directory swapped for a link to root's directory and back, at random moments.
 redirect() {
   local moves=0
