@@ -25,9 +25,20 @@ bool IsWorkFileName(std::string_view name) {
   return false;
 }
 
+// Whether `name` is a leftover of a run cut short: a temporary name is a run's own; a work file's
+// name may be the sysop's too (a bulletin named so, the combined bulletin of "/A Temp1"), so such a
+// file is one only where the mark records it as it stands. A record that cannot be read keeps it.
+bool IsLeftover(DirectoryLock& lock, const std::string& name) {
+  if (IsTemporaryName(name)) return true;
+  if (!IsWorkFileName(name)) return false;
+  bool recorded = false;
+  return lock.IsRecordedWorkFile(name, recorded) == kDosOk && recorded;
+}
+
 // Erases the leftovers of a directory that may hold them; `all_erased` false when one stays.
 // Returns the listing's DOS error.
-int EraseLeftovers(Console& console, FileSystem& files, std::string_view directory, bool& all_erased) {
+int EraseLeftovers(Console& console, FileSystem& files, std::string_view directory, DirectoryLock& lock,
+                   bool& all_erased) {
   all_erased = true;
   std::vector<std::string> names;
   if (int error = files.ListDirectory(directory, names); error != kDosOk) return error;
@@ -35,7 +46,7 @@ int EraseLeftovers(Console& console, FileSystem& files, std::string_view directo
   // they are erased (and any failure told) in the same order on every run.
   std::vector<std::string> leftovers;
   for (const std::string& name : names) {
-    if (IsLeftoverName(name)) leftovers.push_back(name);
+    if (IsLeftover(lock, name)) leftovers.push_back(name);
   }
   std::sort(leftovers.begin(), leftovers.end());
   for (const std::string& name : leftovers) {
@@ -52,35 +63,37 @@ int EraseLeftovers(Console& console, FileSystem& files, std::string_view directo
 }
 
 // Listing a directory of many files costs more than the rest of the run: only one where a run
-// was cut short (or whose mark cannot be read) is listed.
-bool MayHoldLeftovers(DirectoryLock& lock) {
+// was cut short (or whose mark cannot be read) is listed. `known` false for a mark that cannot be
+// read.
+bool MayHoldLeftovers(DirectoryLock& lock, bool& known) {
   bool may = true;
-  if (lock.MayHoldLeftovers(may) != kDosOk) may = true;
-  return may;
+  known = lock.MayHoldLeftovers(may) == kDosOk;
+  return may || !known;
 }
 
 }  // namespace
 
-bool IsLeftoverName(std::string_view name) { return IsTemporaryName(name) || IsWorkFileName(name); }
-
 int SweepLeftovers(Console& console, FileSystem& files, std::string_view directory, DirectoryLock& lock,
                    UnfinishedMarks& marks) {
   bool all_erased = true;
-  if (MayHoldLeftovers(lock)) {
-    if (int error = EraseLeftovers(console, files, directory, all_erased); error != kDosOk) return error;
+  bool known = true;
+  if (MayHoldLeftovers(lock, known)) {
+    if (int error = EraseLeftovers(console, files, directory, lock, all_erased); error != kDosOk) return error;
   }
   if (all_erased) {
     MarkDirectoryUnfinished(marks, lock);
-  } else if (lock.MarkUnfinished(true) != kDosOk) {
-    // Unmarked, the leftover is found only where marks cannot be read; the sysop has been told.
+  } else if (!known && lock.MarkUnfinished(true) != kDosOk) {
+    // Unmarked, the leftover is found only where marks cannot be read; the sysop has been told. A
+    // mark that is there stays as it is, with what it records of the leftover.
   }
   return kDosOk;
 }
 
 int SweepLeftoversOnly(Console& console, FileSystem& files, std::string_view directory, DirectoryLock& lock) {
-  if (!MayHoldLeftovers(lock)) return kDosOk;
+  bool known = true;
+  if (!MayHoldLeftovers(lock, known)) return kDosOk;
   bool all_erased = true;
-  if (int error = EraseLeftovers(console, files, directory, all_erased); error != kDosOk) return error;
+  if (int error = EraseLeftovers(console, files, directory, lock, all_erased); error != kDosOk) return error;
   if (all_erased && lock.MarkUnfinished(false) != kDosOk) {
     // The mark stays: the next run looks for leftovers that are not there.
   }

@@ -109,13 +109,23 @@ class DirectoryLock {
  public:
   virtual ~DirectoryLock() = default;
   virtual DirectoryIdentity Identity() const = 0;
-  // Marks the directory as one where this run has temporary files (`unfinished`), or clears the
-  // mark (no mark is no failure); no file is added. A run that is killed leaves its mark, which
-  // tells the next run to look for its leftovers.
+  // Marks the directory as one where this run has temporary files (`unfinished`: a new mark, which
+  // records no work file), or clears the mark with all it records (no mark is no failure); no file
+  // is added. A run that is killed leaves its mark, which tells the next run to look for its
+  // leftovers.
   [[nodiscard]] virtual int MarkUnfinished(bool unfinished) = 0;
   // `may` is false only when the directory is known to carry no mark; a mark that cannot be read
   // (a file system without marks, any failure, whose error is returned) leaves it true.
   [[nodiscard]] virtual int MayHoldLeftovers(bool& may) = 0;
+  // Records in the directory's mark the file that now stands at `name` there, by its identity: a
+  // file this run put in place and may leave behind if it is killed (an append run's work file),
+  // which the next run may then take for a leftover. Only a plain file is recorded, and only in a
+  // mark that is set; a later record of the same name replaces the earlier one.
+  [[nodiscard]] virtual int RecordWorkFile(std::string_view name) = 0;
+  // `recorded` is true only when the mark records `name` and the file at `name` is still the very
+  // file recorded. A mark that records nothing (a run's that wrote no work file there, an older
+  // version's, a form without marks) records no name.
+  [[nodiscard]] virtual int IsRecordedWorkFile(std::string_view name, bool& recorded) = 0;
 };
 
 // A stream's reads wait for their bytes until a signal ends the wait (FileSystem::OpenStreamForReading).

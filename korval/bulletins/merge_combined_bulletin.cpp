@@ -47,7 +47,7 @@ void CopyWorkFile(Console& console, FileSystem& files, const std::string& work_p
 }
 
 void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
-                  std::string_view extension) {
+                  std::string_view extension, PendingWorkFiles& work_files) {
   const std::string combined_path = BulletinPath(node, config.CombinedBulletin, extension);
   ReplacementFile combined;
   BeginReplacementOrStop(console, files, combined_path, combined);
@@ -58,29 +58,32 @@ void MergeOneForm(Console& console, FileSystem& files, const RunConfig& config, 
     if (int error = files.Erase(work_path, remark); error != kDosOk) {
       StopOnIoError(console, error, "erasing", PathWithRemark(work_path, remark));
     }
+    // Gone: what comes to its name now (the combined file of "/A Temp1") is no work file.
+    std::erase(work_files.Paths, work_path);
   }
   CommitReplacementOrStop(console, combined);
 }
 
 }  // namespace
 
-void MergeCombinedBulletin(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node) {
-  MergeOneForm(console, files, config, node, kPlainExtension);
-  MergeOneForm(console, files, config, node, kAnsiExtension);
+void MergeCombinedBulletin(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
+                           PendingWorkFiles& work_files) {
+  MergeOneForm(console, files, config, node, kPlainExtension, work_files);
+  MergeOneForm(console, files, config, node, kAnsiExtension, work_files);
+}
+
+void NoteWorkFilePlaced(PendingWorkFiles& work_files, const std::string& path, std::string_view name) {
+  work_files.Paths.push_back(path);
+  if (work_files.Lock != nullptr && work_files.Lock->RecordWorkFile(name) != kDosOk) {
+    // Unrecorded, a work file a kill leaves stays until an append run writes it again.
+  }
 }
 
 PendingWorkFiles::~PendingWorkFiles() {
-  if (!Config.AppendMode || Merged) return;
   bool left = false;
-  for (const Bulletin& bulletin : kBulletinTable) {
-    for (std::string_view extension : kWorkFileExtensions) {
-      const int error = Files.Erase(BulletinPath(Node, bulletin.WorkName, extension));
-      left = left || (error != kDosOk && error != kDosFileNotFound && error != kDosPathNotFound);
-    }
+  for (const std::string& path : Paths) {
+    const int error = Files.Erase(path);
+    left = left || (error != kDosOk && error != kDosFileNotFound && error != kDosPathNotFound);
   }
-  if (!left) return;
-  // The run holds the directory: this lock shares that one, and names it.
-  std::unique_ptr<DirectoryLock> lock;
-  const std::string directory = DosDirectoryOf(BulletinPath(Node, kWorkFileNames[0], kPlainExtension));
-  if (Files.LockDirectory(directory, 0, lock) == kDosOk) KeepMarked(Marks, lock->Identity());
+  if (left && Lock != nullptr) KeepMarked(Marks, Lock->Identity());
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/unfinished_marks.h"
 #include "korval/testing/bulletin_disk_fixture.h"
 #include "platform/dos_error.h"
 
@@ -22,8 +23,13 @@ void PutWorkFiles(BulletinDisk& d, const WorkFiles& plain, const WorkFiles& ansi
   }
 }
 
+// The merge alone: the work files are the test's, so none is erased on a stop.
 std::optional<int> Merge(BulletinDisk& d) {
-  return StopCode([&] { MergeCombinedBulletin(d.Console, d.Files, d.State.Config, d.State.Node); });
+  return StopCode([&] {
+    UnfinishedMarks marks;
+    PendingWorkFiles work_files(d.Files, marks, nullptr);
+    MergeCombinedBulletin(d.Console, d.Files, d.State.Config, d.State.Node, work_files);
+  });
 }
 
 TEST(MergeCombinedBulletin, CopiesEachWorkFileLineByLineTheDosWay) {

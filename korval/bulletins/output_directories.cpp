@@ -150,6 +150,13 @@ void LockOutputDirectories(Console& console, FileSystem& files, Clock& clock, co
   }
 }
 
+DirectoryLock* LockOf(const OutputDirectories& output, std::string_view directory) {
+  for (const LockedDirectory& locked : output.Locks) {
+    if (SameDirectoryText(locked.Directory, directory)) return locked.Lock.get();
+  }
+  return nullptr;
+}
+
 void StartBulletinStage(Console& console, FileSystem& files, OutputDirectories& output) {
   for (const LockedDirectory& locked : output.Locks) {
     const std::string& directory = locked.Directory;

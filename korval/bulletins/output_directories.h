@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/unfinished_marks.h"
@@ -58,6 +59,10 @@ struct OutputDirectories {
 // the end of the wait by a signal included, stops the run through StopOnIoError.
 void LockOutputDirectories(Console& console, FileSystem& files, Clock& clock, const RunConfig& config,
                            const NodeInfo& node, int wait_seconds, OutputDirectories& output);
+
+// This run's lock of the directory `directory` spells as a bulletin's path does, or nullptr where
+// the run holds none (it is missing, cannot be read, or another spelling of it was locked).
+DirectoryLock* LockOf(const OutputDirectories& output, std::string_view directory);
 
 // The bulletins' stage begins: every directory locked is swept of the temporary files (and work
 // files) that a killed run left, so that no live run's file is taken, then marked unfinished. A

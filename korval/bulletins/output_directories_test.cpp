@@ -241,12 +241,11 @@ long Count(const BulletinDisk& d, FileOperation operation) {
   return count;
 }
 
-// The temporary files of runs cut short, and the work files of an append run cut short before its
-// merge (the directory stays marked while they exist).
-TEST(StartBulletinStage, ErasesOnlyFilesOfTheTemporaryPatternAndWorkFiles) {
+// The temporary files of runs cut short: whatever run left the mark, a name of the temporary
+// pattern is a run's own.
+TEST(StartBulletinStage, ErasesOnlyFilesOfTheTemporaryPattern) {
   BulletinDisk d;
-  const std::vector<std::string> leftovers = {"~KV00000.TMP", "~KVZZZZZ.TMP", "~kv1a2b3.tmp", "~KVLEFT0.TMP",
-                                              "Temp1.BBS",    "TEMP2.CLR",    "temp3.bbs",    "Temp4.CLR"};
+  const std::vector<std::string> leftovers = {"~KV00000.TMP", "~KVZZZZZ.TMP", "~kv1a2b3.tmp", "~KVLEFT0.TMP"};
   const std::vector<std::string> kept = {"MODEM.BBS",        "GENERAL.CLR",          "Temp5.BBS",    "~KV0000.TMP",
                                          "~KV000000.TMP",    "~KV0000_.TMP",         "~KV00000.BBS", "KV00000.TMP",
                                          "~KV00000.TMP.BAK", "MODEM.BBS.korval-tmp", "Temp1.TXT",    "Temp1"};
@@ -258,6 +257,41 @@ TEST(StartBulletinStage, ErasesOnlyFilesOfTheTemporaryPatternAndWorkFiles) {
   for (const std::string& name : kept) EXPECT_TRUE(d.Has(name)) << name;
   EXPECT_EQ(d.Console.Reports.size(), 0u);
   EXPECT_TRUE(d.Console.Notes.empty());
+}
+
+// A work file's name is the sysop's to use as well ("Temp1" in KORVAL.CFG, the combined bulletin of
+// "korval /A Temp1", a file of a web directory): a directory marked by a run that recorded no work
+// file there (a run that wrote none, a version that recorded none) keeps every such file.
+TEST(StartBulletinStage, KeepsWorkFileNamesTheMarkDoesNotRecord) {
+  struct Case {
+    const char* name;
+    bool append;
+    const char* web;  // "" for none
+  };
+  const Case cases[] = {
+      {"the sysop's bulletins named Temp1 to Temp4", false, ""},
+      {"the combined bulletin of /A Temp1", true, ""},
+      {"a web directory beside the bulletins", false, "C:\\WWW"},
+  };
+  const std::vector<std::string> work_names = {"Temp1.BBS", "TEMP1.CLR", "temp2.bbs", "Temp4.CLR"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    if (c.append) d.State = FixtureAppendRunState("Temp1");
+    if (*c.web) d.State.Config.WebDirectory = c.web;
+    for (const std::string& name : work_names) {
+      d.Put(name, "the sysop's");
+      d.Files.AddFile("/c/WWW/" + name, "the sysop's");
+    }
+    d.Put("~KV00000.TMP", "half a bulletin");
+    MarkAsKilled(d);
+    ASSERT_EQ(Remove(d), kNoStop);
+    for (const std::string& name : work_names) {
+      EXPECT_EQ(d.Content(name), "the sysop's") << name;
+      EXPECT_EQ(d.Files.Files.at("/c/WWW/" + name), "the sysop's") << name;
+    }
+    EXPECT_FALSE(d.Has("~KV00000.TMP"));
+  }
 }
 
 TEST(StartBulletinStage, LooksInEveryDirectoryABulletinLandsIn) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -457,6 +458,124 @@ TEST(WriteBulletins, AnAppendRunThatStopsErasesItsWorkFiles) {
     EXPECT_EQ(d.Content("BULLET1.BBS"), "old plain");
     EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), c.marked ? 1u : 0u);
     EXPECT_TRUE(d.Files.Locked.empty());
+  }
+}
+
+// An append run that stops erases only the work files it put in place and did not merge yet:
+// under "/A Temp3" last night's combined bulletin keeps its names until this run's work files take
+// them, and under "/A Temp1" the combined bulletin the plain merge made stays when the ANSI merge
+// stops (last night's ANSI one gave its name to this run's work file, which goes).
+TEST(WriteBulletins, AnAppendRunThatStopsKeepsTheCombinedBulletinOfAWorkName) {
+  struct Case {
+    const char* name;
+    const char* combined;
+    FileOperation failing;
+    const char* failing_name;
+    bool new_plain;  // the combined plain file after the stop is this run's, else last night's
+    bool ansi_kept;  // last night's ANSI file stays
+  };
+  const Case cases[] = {
+      {"/A Temp3 stopped at its second work file", "Temp3", FileOperation::kCreate, "Temp1.CLR", false, true},
+      {"/A Temp1 stopped in the ANSI merge", "Temp1", FileOperation::kOpen, "Temp2.CLR", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    long failing = 0;
+    std::string new_plain;
+    {
+      BulletinDisk dry;
+      dry.State = FixtureAppendRunState(c.combined);
+      ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(dry.Console, dry.Files, dry.State); }), kNoStop);
+      new_plain = dry.Content(std::string(c.combined) + ".BBS");
+      const std::string target = BulletinDisk::PathOf(c.failing_name);
+      for (size_t i = 0; i < dry.Files.Events.size() && failing == 0; ++i) {
+        const FileEvent& event = dry.Files.Events[i];
+        const std::string& path = c.failing == FileOperation::kCreate ? event.Target : event.Path;
+        if (event.Operation == c.failing && path == target) failing = static_cast<long>(i) + 1;
+      }
+      ASSERT_GT(failing, 0);
+    }
+    BulletinDisk d;
+    d.State = FixtureAppendRunState(c.combined);
+    d.Put(std::string(c.combined) + ".BBS", "last night's plain");
+    d.Put(std::string(c.combined) + ".CLR", "last night's ansi");
+    d.Files.FailOperationNumber = failing;
+    d.Files.FailError = kDosHardwareFailure;
+    EXPECT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kDosHardwareFailure);
+    const std::string plain = std::string(c.combined) + ".BBS";
+    const std::string ansi = std::string(c.combined) + ".CLR";
+    EXPECT_EQ(d.BulletinNames(), plain + " " + (c.ansi_kept ? ansi + " " : ""));
+    ASSERT_TRUE(d.Has(plain));
+    EXPECT_EQ(d.Content(plain), c.new_plain ? new_plain : "last night's plain");
+    if (c.ansi_kept) {
+      EXPECT_EQ(d.Content(ansi), "last night's ansi");
+    }
+    EXPECT_FALSE(d.HasTemporaryFile());
+  }
+}
+
+// A run killed (SIGKILL, a power cut) leaves its work files and its mark; the next run takes the
+// work files it finds in the state the killed run put them in, and no other file of their names:
+// the combined bulletin of "/A Temp1" the killed run's plain merge made, a file the sysop put at
+// a work file's name afterwards.
+TEST(WriteBulletins, TheNextRunTakesOnlyTheWorkFilesAKilledRunLeft) {
+  struct Case {
+    const char* name;
+    const char* combined;
+    const char* killed_at;          // the file whose replacement the run was killed in ...
+    int begun;                      // ... as it was begun this many times
+    std::vector<std::string> kept;  // the names the next run's sweep keeps
+  };
+  const Case cases[] = {
+      {"killed before its merge", "BULLET1", "BULLET1.BBS", 1, {"Temp4.CLR"}},
+      // Its ANSI merge's combined file is the second file begun as Temp1.CLR.
+      {"/A Temp1 killed after its plain merge", "Temp1", "Temp1.CLR", 2, {"Temp1.BBS", "Temp4.CLR"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulletinDisk d;
+    d.State = FixtureAppendRunState(c.combined);
+    std::map<std::string, std::string> files_when_killed;
+    std::set<std::string> marks_when_killed;
+    std::map<std::string, std::map<std::string, uint64_t>> records_when_killed;
+    std::map<std::string, uint64_t> serials_when_killed;
+    const std::string target = BulletinDisk::PathOf(c.killed_at);
+    int begun = 0;
+    d.Files.BeforeOperation = [&](long) {
+      // Just after the create, with its temporary file made: a copy of the disk as a kill leaves it.
+      if (d.Files.Events.empty() || begun == c.begun) return;
+      const FileEvent& last = d.Files.Events.back();
+      if (last.Operation != FileOperation::kCreate || last.Target != target) return;
+      if (++begun < c.begun) return;
+      files_when_killed = d.Files.Files;
+      marks_when_killed = d.Files.Unfinished;
+      records_when_killed = d.Files.RecordedWorkFiles;
+      serials_when_killed = d.Files.Serials;
+    };
+    ASSERT_EQ(StopCode([&] { LockAndWriteBulletins(d.Console, d.Files, d.State); }), kNoStop);
+    ASSERT_EQ(begun, c.begun);
+    d.Files.BeforeOperation = nullptr;
+    // The disk as the kill left it, and a file of the sysop's at one of the work files' names.
+    d.Files.Files = files_when_killed;
+    d.Files.Unfinished = marks_when_killed;
+    d.Files.RecordedWorkFiles = records_when_killed;
+    d.Files.Serials = serials_when_killed;
+    d.Put("Temp4.CLR", "the sysop's");
+    const std::map<std::string, std::string> before = d.Bulletins();
+    ASSERT_EQ(StopCode([&] {
+                OutputDirectories output;
+                LockOutputDirectories(d.Console, d.Files, d.Clock, d.State.Config, d.State.Node,
+                                      kDefaultLockWaitSeconds, output);
+                StartBulletinStage(d.Console, d.Files, output);
+              }),
+              kNoStop);
+    std::vector<std::string> left;
+    for (const auto& [name, content] : d.Bulletins()) {
+      if (name.starts_with("Temp")) left.push_back(name);
+    }
+    EXPECT_EQ(left, c.kept);
+    for (const std::string& name : c.kept) EXPECT_EQ(d.Content(name), before.at(name)) << name;
+    EXPECT_FALSE(d.HasTemporaryFile());
   }
 }
 

@@ -354,6 +354,29 @@ struct MemoryLock : DirectoryLock {
     } else {
       Disk.Unfinished.erase(Path);
     }
+    Disk.RecordedWorkFiles.erase(Path);
+    return kDosOk;
+  }
+
+  int RecordWorkFile(std::string_view name) override {
+    if (int error = CountOperation(Disk, FileOperation::kMark, Path); error != kDosOk) return error;
+    if (Disk.MarksUnsupported || RefusesChange(Disk, Path)) return kDosAccessDenied;
+    const std::string file = (Path == "/" ? "/" : Path + "/") + std::string(name);
+    auto serial = Disk.Serials.find(file);
+    if (Disk.Files.count(file) == 0 || serial == Disk.Serials.end()) return kDosFileNotFound;
+    if (Disk.Unfinished.count(Path) != 0) Disk.RecordedWorkFiles[Path][std::string(name)] = serial->second;
+    return kDosOk;
+  }
+
+  int IsRecordedWorkFile(std::string_view name, bool& recorded) override {
+    recorded = false;
+    if (int error = CountOperation(Disk, FileOperation::kReadMark, Path); error != kDosOk) return error;
+    if (Disk.MarksUnsupported) return kDosAccessDenied;
+    auto records = Disk.RecordedWorkFiles.find(Path);
+    if (Disk.Unfinished.count(Path) == 0 || records == Disk.RecordedWorkFiles.end()) return kDosOk;
+    auto record = records->second.find(std::string(name));
+    auto serial = Disk.Serials.find((Path == "/" ? "/" : Path + "/") + std::string(name));
+    recorded = record != records->second.end() && serial != Disk.Serials.end() && serial->second == record->second;
     return kDosOk;
   }
 

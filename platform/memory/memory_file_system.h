@@ -71,8 +71,9 @@ class MemoryFileSystem : public FileSystem {
   // A directory in Locked and not in HeldHere is held elsewhere: without a wait kDosSharingViolation;
   // a wait (its seconds noted in LockWaits) calls WhileLockWaits, then takes the lock if that
   // released it, else ends as LockWaitRunsOut says. The lock's identity is its path; its marks are
-  // the directories in Unfinished, and with MarksUnsupported neither of its calls works
-  // (kDosAccessDenied).
+  // the directories in Unfinished, with what they record in RecordedWorkFiles (setting or reading a
+  // record is a kMark or kReadMark of the directory), and with MarksUnsupported none of its mark
+  // calls works (kDosAccessDenied).
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
   // Syncs the Unsynced directories in the order of their paths, each one operation (kSync) that
   // fails as SyncErrors says.
@@ -95,9 +96,12 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> Locked;                     // directories a lock holds, of this run or another
   std::map<std::string, int> HeldHere;              // those this run's locks hold: how many locks
   std::set<std::string> Unfinished;                 // directories that carry the unfinished mark
-  uint64_t NextRandom = 0;                          // picks the next temporary name
-  std::map<std::string, uint64_t> Serials;          // which file each one is (an inode)
-  std::map<std::string, uint64_t> Written;          // the files this run put in place: their serials
+  // The work files each mark records (DirectoryLock::RecordWorkFile): by directory, each name and
+  // the serial of the file recorded.
+  std::map<std::string, std::map<std::string, uint64_t>> RecordedWorkFiles;
+  uint64_t NextRandom = 0;                  // picks the next temporary name
+  std::map<std::string, uint64_t> Serials;  // which file each one is (an inode)
+  std::map<std::string, uint64_t> Written;  // the files this run put in place: their serials
   // The files and directories made new that others may not write (NewFileAccess::kNotWritableByOthers,
   // every MakeDirectory); a file replaced keeps its place here.
   std::set<std::string> ClosedToOthers;

@@ -598,6 +598,38 @@ TEST(MemoryFileSystem, AReplacementAndAnErasureSayWhyTheyRefuseAName) {
   }
 }
 
+// A mark records the very file at a name: a file put there since, the mark set anew or cleared,
+// records nothing; an unmarked directory takes no record.
+TEST(MemoryFileSystem, AMarkRecordsTheWorkFileAsItStands) {
+  MemoryFileSystem disk = TestDisk();
+  disk.AddFile("/dosc/BULL/Temp1.BBS", "work");
+  disk.AddFile("/dosc/BULL/Temp2.BBS", "work");
+  std::unique_ptr<DirectoryLock> lock;
+  ASSERT_EQ(disk.LockDirectory("C:\\BULL", 0, lock), kDosOk);
+  bool recorded = true;
+  EXPECT_EQ(lock->RecordWorkFile("Temp1.BBS"), kDosOk);
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), kDosOk);
+  EXPECT_FALSE(recorded) << "no mark, no record";
+  ASSERT_EQ(lock->MarkUnfinished(true), kDosOk);
+  EXPECT_EQ(lock->RecordWorkFile("Temp1.BBS"), kDosOk);
+  EXPECT_EQ(lock->RecordWorkFile("Temp2.BBS"), kDosOk);
+  EXPECT_EQ(lock->RecordWorkFile("Temp3.BBS"), kDosFileNotFound);
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), kDosOk);
+  EXPECT_TRUE(recorded);
+  EXPECT_EQ(lock->IsRecordedWorkFile("TEMP1.BBS", recorded), kDosOk);
+  EXPECT_FALSE(recorded) << "the name as it stands in the directory";
+  disk.AddFile("/dosc/BULL/Temp2.BBS", "the sysop's");
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp2.BBS", recorded), kDosOk);
+  EXPECT_FALSE(recorded) << "another file at the name";
+  ASSERT_EQ(lock->MarkUnfinished(true), kDosOk);
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), kDosOk);
+  EXPECT_FALSE(recorded) << "a new mark records nothing";
+  disk.MarksUnsupported = true;
+  EXPECT_EQ(lock->RecordWorkFile("Temp1.BBS"), kDosAccessDenied);
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), kDosAccessDenied);
+  EXPECT_FALSE(recorded);
+}
+
 TEST(MemoryFileSystem, ReplacingAHardLinkedFileRemarksOnIt) {
   MemoryFileSystem disk = TestDisk();
   disk.HardLinked["/dosc/BBS/SFNODE.DAT"] = 2;

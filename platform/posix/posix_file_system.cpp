@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -572,6 +573,64 @@ struct PosixHeldDirectory {
 
 namespace {
 
+// A work file the unfinished mark records: its name in the directory and its identity there.
+struct RecordedWorkFile {
+  std::string Name;
+  FileIdentity Identity;
+};
+
+// The mark's value: "1", then for each work file recorded a line "\n<device> <inode> <name>". An
+// older version's mark is "1" alone; any line not of that form records nothing.
+std::vector<RecordedWorkFile> ParseMark(std::string_view value) {
+  std::vector<RecordedWorkFile> recorded;
+  size_t end = value.find('\n');
+  while (end != std::string_view::npos) {
+    const size_t start = end + 1;
+    end = value.find('\n', start);
+    const std::string_view line = value.substr(start, end == std::string_view::npos ? end : end - start);
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    const char* at = line.data();
+    const char* stop = line.data() + line.size();
+    auto [after_device, device_error] = std::from_chars(at, stop, device);
+    if (device_error != std::errc() || after_device == stop || *after_device != ' ') continue;
+    auto [after_inode, inode_error] = std::from_chars(after_device + 1, stop, inode);
+    if (inode_error != std::errc() || after_inode == stop || *after_inode != ' ' || after_inode + 1 == stop) continue;
+    recorded.push_back(RecordedWorkFile{std::string(after_inode + 1, stop),
+                                        FileIdentity{static_cast<dev_t>(device), static_cast<ino_t>(inode)}});
+  }
+  return recorded;
+}
+
+std::string MarkValue(const std::vector<RecordedWorkFile>& recorded) {
+  std::string value = "1";
+  for (const RecordedWorkFile& file : recorded) {
+    value += '\n' + std::to_string(file.Identity.Device) + ' ' + std::to_string(file.Identity.Inode) + ' ' + file.Name;
+  }
+  return value;
+}
+
+// The mark's value into `value`; `marked` false where there is none. Returns a DOS error number.
+int ReadMark(int directory, bool& marked, std::string& value) {
+  marked = false;
+  value.clear();
+  // The value may grow between asking its size and reading it (another user's hand on it).
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = fgetxattr(directory, kUnfinishedMark, nullptr, 0);
+    if (size < 0) return errno == ENODATA ? kDosOk : DosErrorFromErrno(errno);
+    value.resize(static_cast<size_t>(size));
+    const ssize_t got = fgetxattr(directory, kUnfinishedMark, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<size_t>(got));
+      marked = true;
+      return kDosOk;
+    }
+    if (errno == ENODATA) return kDosOk;
+    if (errno != ERANGE) return DosErrorFromErrno(errno);
+  }
+  return kDosAccessDenied;
+}
+
 struct PosixDirectoryLock : DirectoryLock {
   explicit PosixDirectoryLock(std::shared_ptr<PosixHeldDirectory> held) : Held(std::move(held)) {}
 
@@ -594,6 +653,45 @@ struct PosixDirectoryLock : DirectoryLock {
     if (fgetxattr(Held->Directory.Fd, kUnfinishedMark, value, sizeof value) >= 0 || errno == ERANGE) return kDosOk;
     if (errno != ENODATA) return DosErrorFromErrno(errno);
     may = false;
+    return kDosOk;
+  }
+
+  int RecordWorkFile(std::string_view name) override {
+    const int fd = Held->Directory.Fd;
+    const std::string entry(name);
+    struct stat status {};
+    if (fstatat(fd, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
+    // A link at the name is the sysop's, whatever the replacement wrote through it.
+    if (!S_ISREG(status.st_mode)) return kDosAccessDenied;
+    bool marked = false;
+    std::string value;
+    if (int error = ReadMark(fd, marked, value); error != kDosOk || !marked) return error;
+    std::vector<RecordedWorkFile> recorded = ParseMark(value);
+    std::erase_if(recorded, [&entry](const RecordedWorkFile& file) { return file.Name == entry; });
+    recorded.push_back(RecordedWorkFile{entry, FileIdentity{status.st_dev, status.st_ino}});
+    value = MarkValue(recorded);
+    // Only over a mark that is there: one cleared meanwhile stays cleared.
+    if (fsetxattr(fd, kUnfinishedMark, value.data(), value.size(), XATTR_REPLACE) != 0) {
+      return errno == ENODATA ? kDosOk : DosErrorFromErrno(errno);
+    }
+    return kDosOk;
+  }
+
+  int IsRecordedWorkFile(std::string_view name, bool& recorded) override {
+    recorded = false;
+    const int fd = Held->Directory.Fd;
+    bool marked = false;
+    std::string value;
+    if (int error = ReadMark(fd, marked, value); error != kDosOk || !marked) return error;
+    for (const RecordedWorkFile& file : ParseMark(value)) {
+      if (file.Name != name) continue;
+      struct stat status {};
+      if (fstatat(fd, file.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? kDosOk : DosErrorFromErrno(errno);
+      }
+      recorded =
+          S_ISREG(status.st_mode) && status.st_dev == file.Identity.Device && status.st_ino == file.Identity.Inode;
+    }
     return kDosOk;
   }
 

@@ -63,8 +63,9 @@ class PosixFileSystem : public FileSystem {
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // The wait ends on a pending interrupt, termination or hang-up (platform/posix/signal_flags.h);
   // the suspend key and a new window size go to the FollowSignalsWith call meanwhile. The lock's
-  // mark is the extended attribute "user.korval.unfinished" of the directory itself. The locks
-  // must not outlive the file system.
+  // mark is the extended attribute "user.korval.unfinished" of the directory itself, whose value
+  // records the work files by device and inode (RecordWorkFile; an older version's "1" records
+  // none). The locks must not outlive the file system.
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
   // fsync on each directory renamed into, reopened through the walk's descriptor of it; a directory
   // this user may not read is made durable with its whole file system (see SyncDirectory).

@@ -728,6 +728,83 @@ TEST_F(PosixFileSystemTest, TheUnfinishedMarkIsAnAttributeOfTheDirectoryAndAddsN
   EXPECT_TRUE(may);
 }
 
+// The mark records a work file by its device and inode: the very file at the name, never a file put
+// there since, a link, or anything a mark of an older version ("1" alone) or of another form says.
+TEST_F(PosixFileSystemTest, TheMarkRecordsAWorkFileAsItStands) {
+  PosixFileSystem disk(Drives());
+  const fs::path bull = DriveC / "Bull";
+  WriteRealFile(bull / "Temp1.BBS", "work");
+  WriteRealFile(bull / "Temp2.CLR", "work");
+  std::unique_ptr<DirectoryLock> lock;
+  ASSERT_EQ(disk.LockDirectory("C:\\BULL", 0, lock), kDosOk);
+  bool recorded = true;
+  // Unmarked, nothing is recorded, and no mark is made by it.
+  EXPECT_EQ(lock->RecordWorkFile("Temp1.BBS"), kDosOk);
+  char value[256];
+  EXPECT_LT(getxattr(bull.c_str(), "user.korval.unfinished", value, sizeof value), 0);
+  ASSERT_EQ(lock->MarkUnfinished(true), kDosOk);
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), kDosOk);
+  EXPECT_FALSE(recorded);
+  ASSERT_EQ(lock->RecordWorkFile("Temp1.BBS"), kDosOk);
+  ASSERT_EQ(lock->RecordWorkFile("Temp2.CLR"), kDosOk);
+  ASSERT_EQ(lock->RecordWorkFile("Temp1.BBS"), kDosOk);  // once per name
+  struct stat one {};
+  struct stat two {};
+  ASSERT_EQ(stat((bull / "Temp1.BBS").c_str(), &one), 0);
+  ASSERT_EQ(stat((bull / "Temp2.CLR").c_str(), &two), 0);
+  const ssize_t size = getxattr(bull.c_str(), "user.korval.unfinished", value, sizeof value);
+  ASSERT_GT(size, 0);
+  EXPECT_EQ(std::string(value, static_cast<size_t>(size)),
+            "1\n" + std::to_string(two.st_dev) + " " + std::to_string(two.st_ino) + " Temp2.CLR\n" +
+                std::to_string(one.st_dev) + " " + std::to_string(one.st_ino) + " Temp1.BBS");
+  for (const char* name : {"Temp1.BBS", "Temp2.CLR"}) {
+    EXPECT_EQ(lock->IsRecordedWorkFile(name, recorded), kDosOk);
+    EXPECT_TRUE(recorded) << name;
+  }
+  EXPECT_EQ(lock->IsRecordedWorkFile("temp1.bbs", recorded), kDosOk);
+  EXPECT_FALSE(recorded);
+  // Another file at the name (the sysop's, the combined bulletin of "/A Temp2"), or a link.
+  fs::rename(bull / "Temp2.CLR", DriveC / "BBS" / "Temp2.CLR");
+  WriteRealFile(bull / "Temp2.CLR", "the sysop's");
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp2.CLR", recorded), kDosOk);
+  EXPECT_FALSE(recorded);
+  fs::remove(bull / "Temp2.CLR");
+  fs::create_hard_link(DriveC / "BBS" / "Temp2.CLR", DriveC / "BBS" / "Temp2.KEPT");
+  fs::remove(DriveC / "BBS" / "Temp2.CLR");
+  fs::create_symlink(DriveC / "BBS" / "Temp2.KEPT", bull / "Temp2.CLR");
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp2.CLR", recorded), kDosOk);
+  EXPECT_FALSE(recorded);
+  EXPECT_EQ(lock->RecordWorkFile("Temp2.CLR"), kDosAccessDenied);
+  // Marks of another form record nothing; the lines of ours they hold still count.
+  struct Case {
+    const char* name;
+    std::string value;
+    bool recorded;
+  };
+  const std::string ours = std::to_string(one.st_dev) + " " + std::to_string(one.st_ino) + " Temp1.BBS";
+  const Case cases[] = {
+      {"an older version's", "1", false},
+      {"another value", "unfinished", false},
+      {"a line cut short", "1\n" + std::to_string(one.st_dev) + " " + std::to_string(one.st_ino), false},
+      {"a name with its identity", "1\n" + ours, true},
+      {"a name after lines of another form", "1\nnot a record\n12 x Temp1.BBS\n" + ours, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(setxattr(bull.c_str(), "user.korval.unfinished", c.value.data(), c.value.size(), 0), 0);
+    EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), kDosOk);
+    EXPECT_EQ(recorded, c.recorded);
+  }
+  // A new mark, or none, records nothing.
+  ASSERT_EQ(lock->MarkUnfinished(true), kDosOk);
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), kDosOk);
+  EXPECT_FALSE(recorded);
+  ASSERT_EQ(lock->RecordWorkFile("Temp1.BBS"), kDosOk);
+  ASSERT_EQ(lock->MarkUnfinished(false), kDosOk);
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), kDosOk);
+  EXPECT_FALSE(recorded);
+}
+
 // The mark is read and set only through a directory's lock: a path that names no directory gives
 // no lock, so no mark is read or set there.
 TEST_F(PosixFileSystemTest, APathThatNamesNoDirectoryGivesNoLockToMarkBy) {

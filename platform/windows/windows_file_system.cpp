@@ -294,6 +294,11 @@ struct WindowsDirectoryLock : DirectoryLock {
     may = true;
     return kDosOk;
   }
+  int RecordWorkFile(std::string_view) override { return kDosOk; }
+  int IsRecordedWorkFile(std::string_view, bool& recorded) override {
+    recorded = false;
+    return kDosOk;
+  }
   DirectoryMutex Mutex;
 };
 

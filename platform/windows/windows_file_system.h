@@ -55,8 +55,9 @@ class WindowsFileSystem : public FileSystem {
   int MakeDirectory(std::string_view path) override;
   int ListDirectory(std::string_view directory, std::vector<std::string>& names) override;
   // A machine-wide named mutex per directory (platform/windows/directory_lock.h); the wait ends on
-  // a console event that ends the run. No marks here: every directory may hold leftovers, and
-  // marking does nothing.
+  // a console event that ends the run. No marks here: every directory may hold leftovers (of the
+  // temporary pattern), marking does nothing, and no work file is ever recorded, so none is taken
+  // for a leftover.
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
   // Nothing is left to sync: each replacement's move was written through to the disk before its
   // Commit returned (MOVEFILE_WRITE_THROUGH, after FlushFileBuffers on the file), so it returns

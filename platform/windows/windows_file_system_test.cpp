@@ -412,6 +412,12 @@ TEST_F(WindowsFileSystemTest, EveryDirectoryMayHoldLeftovers) {
   std::vector<std::string> names;
   ASSERT_EQ(Disk->ListDirectory("K:\\BULL", names), 0);
   EXPECT_TRUE(names.empty());
+  // Nor is a work file recorded: none is ever taken for a leftover.
+  Put(L"BULL\\Temp1.BBS", "a work file");
+  EXPECT_EQ(lock->RecordWorkFile("Temp1.BBS"), 0);
+  bool recorded = true;
+  EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), 0);
+  EXPECT_FALSE(recorded);
 }
 
 TEST_F(WindowsFileSystemTest, NamesBeyondAsciiFromFilesAndFromTheEnvironment) {

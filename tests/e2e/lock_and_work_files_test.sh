@@ -11,6 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 SIGTERM_RUNS=${SIGTERM_RUNS:-100}
 HARDLINK_RUNS=${HARDLINK_RUNS:-60}
+SIGKILL_RUNS=${SIGKILL_RUNS:-100}
 AS_NOBODY=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 
 # The names a run leaves in the bulletin directory besides the bulletins: none may stay.
@@ -59,6 +60,112 @@ check "SIGTERM'd /A runs that left a file or the mark" 0 "$left"
 [ "${outcomes[143]:-0}" -gt $((SIGTERM_RUNS / 4)) ] || fail "only ${outcomes[143]:-0} runs were ended by SIGTERM"
 [ $((${outcomes[143]:-0} + ${outcomes[0]:-0})) -eq "$SIGTERM_RUNS" ] || fail "SIGTERM'd /A runs ended otherwise:$summary"
 check "SIGTERM'd /A runs: reports" "" "$(cat "$E2E_DIR/sigterm.err")"
+
+# A killed run's mark (this one as an older version, which records no work file, sets it) in a
+# bulletin directory and a web directory holding files of the work files' names: the sysop's, or
+# the combined bulletin of "/A Temp1". The next run erases the killed run's temporary file and
+# no file of those names.
+copy_sample_bbs marked
+WEB=$E2E_DIR/marked/www
+mkdir -p "$WEB"
+for name in Temp1.BBS TEMP2.CLR temp4.bbs; do
+  printf "the sysop's %s\r\n" "$name" >"$BULLETINS/$name"
+  printf "the sysop's %s\r\n" "$name" >"$WEB/$name"
+done
+printf 'half a bulletin' >"$BULLETINS/~KVDEAD0.TMP"
+printf 'half a page' >"$WEB/~KVDEAD1.TMP"
+mark_unfinished "$BULLETINS"
+mark_unfinished "$WEB"
+run_korval "$E2E_DIR/marked.out" "$E2E_DIR/marked.err" -- "$KORVAL_BIN" --web "$WEB"
+check "a killed run's mark: exit code" 0 "$EXIT_CODE"
+check "a killed run's mark: the temporary files erased" "" "$(leftovers "$BULLETINS" | grep -o '~KV.....\.TMP')$(
+  cd "$WEB" && ls -A | grep -E '^~KV')"
+for name in Temp1.BBS TEMP2.CLR temp4.bbs; do
+  check "a killed run's mark: the sysop's $name kept" "the sysop's $name" "$(tr -d '\r' <"$BULLETINS/$name")"
+  check "a killed run's mark: the sysop's $name in the web directory kept" "the sysop's $name" "$(tr -d '\r' <"$WEB/$name")"
+done
+check "a killed run's mark: the marks" "unmarked unmarked" "$(unfinished_mark "$BULLETINS") $(unfinished_mark "$WEB")"
+# The combined bulletin of "/A Temp1" in a marked directory, the run's own sweep: kept until this
+# run's work file takes its name, then made anew.
+copy_sample_bbs combined_temp1
+printf 'last night\r\n' >"$BULLETINS/Temp1.BBS"
+mark_unfinished "$BULLETINS"
+run_korval "$E2E_DIR/temp1.out" "$E2E_DIR/temp1.err" -- "$KORVAL_BIN" /A Temp1
+check "/A Temp1 in a marked directory: exit code" 0 "$EXIT_CODE"
+check "/A Temp1 in a marked directory: files" "Temp1.BBS Temp1.CLR" "$(ls "$BULLETINS" | tr '\n' ' ' | sed 's/ $//')"
+check "/A Temp1 in a marked directory: the combined bulletin" 4 "$(grep -c $'\x10' "$BULLETINS/Temp1.BBS")"
+
+# SIGKILL at random moments of /A Temp1 runs, slowed to last about 80 ms, then a normal run: that
+# run erases the temporary files and the work files the killed run left as they are, never the
+# combined bulletin the killed run's plain merge had made, nor a file the sysop put at a work
+# file's name after the kill.
+copy_sample_bbs sigkill
+KILLED_NAMES=(Temp1.BBS Temp1.CLR Temp2.BBS Temp2.CLR Temp3.BBS Temp3.CLR Temp4.BBS Temp4.CLR)
+combined_kept=0 combined_lost=0 work_left=0 torn=0 temporary_left=0 sysop_lost=0 failed=0
+slowed_temp1() {
+  (cd "$BBS/KORVAL" && exec env KORVAL_DRIVE_C="$BBS" SFPATH='C:\SF' LD_PRELOAD="$SLOW_RENAME_LIB" \
+    KORVAL_TEST_SLOW_MS=4 "$@" /A Temp1 </dev/null >/dev/null 2>/dev/null) || true
+}
+# The kills fall in the second half of a whole run as long as this machine takes for one now,
+# where the merges are.
+start=${EPOCHREALTIME/./}
+slowed_temp1 "$KORVAL_BIN"
+whole=$((${EPOCHREALTIME/./} - start))
+for ((i = 0; i < SIGKILL_RUNS; i++)); do
+  rm -f "$BULLETINS"/Temp[1-4].* "$BULLETINS"/~KV?????.TMP
+  setfattr -x user.korval.unfinished "$BULLETINS" 2>/dev/null || true
+  slowed_temp1 "$SIGNAL_AFTER_BIN" KILL $((whole / 2 + RANDOM % (whole / 2 + 1))) "$KORVAL_BIN"
+  # What the kill left: a combined file holds the four bulletins' trailers.
+  declare -A combined=()
+  for name in Temp1.BBS Temp1.CLR; do
+    [ -f "$BULLETINS/$name" ] && [ "$(grep -c $'\x10' "$BULLETINS/$name")" -eq 4 ] &&
+      combined[$name]=$(sha256sum <"$BULLETINS/$name")
+  done
+  # The sysop's own file at a work file's name the killed run did not get to.
+  sysop=""
+  if [ ! -e "$BULLETINS/Temp4.CLR" ]; then
+    printf "the sysop's\r\n" >"$BULLETINS/Temp4.CLR"
+    sysop=yes
+  fi
+  code=0
+  (cd "$BBS/KORVAL" && exec env KORVAL_DRIVE_C="$BBS" SFPATH='C:\SF' "$KORVAL_BIN" </dev/null >/dev/null \
+    2>>"$E2E_DIR/sigkill.err") || code=$?
+  [ "$code" -eq 0 ] || failed=$((failed + 1))
+  for name in "${!combined[@]}"; do
+    if [ -f "$BULLETINS/$name" ] && [ "$(sha256sum <"$BULLETINS/$name")" = "${combined[$name]}" ]; then
+      [ "$name" = Temp1.BBS ] && combined_kept=$((combined_kept + 1))
+    else
+      combined_lost=$((combined_lost + 1))
+      echo "run $i: the combined bulletin $name was taken" >&2
+    fi
+  done
+  if [ -n "$sysop" ] && [ "$(cat "$BULLETINS/Temp4.CLR" 2>/dev/null)" != "the sysop's"$'\r' ]; then
+    sysop_lost=$((sysop_lost + 1))
+    echo "run $i: the sysop's Temp4.CLR was taken" >&2
+  fi
+  for name in "${KILLED_NAMES[@]}"; do
+    [ -e "$BULLETINS/$name" ] || continue
+    [ -n "${combined[$name]:-}" ] && continue
+    [ "$name" = Temp4.CLR ] && [ -n "$sysop" ] && continue
+    # A kill between a work file's rename and its record in the mark leaves it unrecorded: kept,
+    # whole, for the next append run to write again.
+    work_left=$((work_left + 1))
+    [ "$(grep -c $'\x10' "$BULLETINS/$name")" -eq 1 ] && [ "$(tail -c 3 "$BULLETINS/$name" | od -An -tx1 | tr -d ' ')" = 100d0a ] ||
+      torn=$((torn + 1))
+  done
+  unset combined
+  temporary_left=$((temporary_left + $(cd "$BULLETINS" && ls -A | grep -c -E '^~KV.....\.TMP$' || true)))
+done
+echo "SIGKILL at random moments of $SIGKILL_RUNS /A Temp1 runs of $((whole / 1000)) ms, each followed by a normal run:" \
+  "$combined_kept combined plain bulletins kept, $combined_lost combined files taken; $sysop_lost of the sysop's files taken;" \
+  "$work_left work files (unrecorded, whole) and $temporary_left temporary files left; $failed normal runs failed"
+check "SIGKILL'd /A Temp1 runs: combined bulletins taken by the next run" 0 "$combined_lost"
+check "SIGKILL'd /A Temp1 runs: the sysop's files taken by the next run" 0 "$sysop_lost"
+check "SIGKILL'd /A Temp1 runs: temporary files left by the next run" 0 "$temporary_left"
+check "SIGKILL'd /A Temp1 runs: work files left that are not whole" 0 "$torn"
+check "SIGKILL'd /A Temp1 runs: next runs failed" 0 "$failed"
+check "SIGKILL'd /A Temp1 runs: the next runs' reports" "" "$(cat "$E2E_DIR/sigkill.err")"
+[ "$combined_kept" -gt 0 ] || fail "no kill came after the plain merge"
 
 # Ctrl-Z while a run waits for the lock, at a terminal: the shell gets the terminal back at once;
 # fg resumes the wait, which goes on to take the lock once its holder ends, and the run completes.
