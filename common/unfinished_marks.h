@@ -19,8 +19,9 @@ struct UnfinishedMarks {
 };
 
 // Clears every mark kept in `marks` now, as its destruction would, once a stage's last temporary
-// file is gone; `marks` is empty then.
-void ClearMarks(UnfinishedMarks& marks);
+// file is gone, but the mark of `kept` (a directory a later stage writes to) when given; `marks`
+// holds no other then.
+void ClearMarks(UnfinishedMarks& marks, const DirectoryLock* kept = nullptr);
 
 // Marks the locked directory unfinished and keeps it in `marks`. A mark that cannot be set (a file
 // system without marks, a full disk) leaves the run as it would be without marks: it goes on.

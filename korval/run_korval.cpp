@@ -3,7 +3,6 @@
 #include <new>
 
 #include "common/date_stamp.h"
-#include "common/replacement_file.h"
 #include "korval/bulletins/output_directories.h"
 #include "korval/bulletins/write_bulletins.h"
 #include "korval/bulletins/written_screens.h"
@@ -39,9 +38,9 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   PickBusiestDoor(state.Stats);
   const WrittenScreens screens = BuildWrittenScreens(state);
   WriteBulletins(seams.Console, seams.Files, state, screens, output);
+  // Each stage syncs the directories it renamed into before it clears their marks: before the run
+  // can say 0, every file it put in place survives a power cut.
   const HistoryFailure history = WriteWebFiles(seams.Console, seams.Files, seams.Clock, state, screens, output);
-  // Before the run can say 0: every file it put in place survives a power cut.
-  SyncReplacements(seams.Console, seams.Files);
   // A history that could not be read is told once the files written are safe.
   if (history.Error != kDosOk) StopOnIoError(seams.Console, history.Error, history.Operation, history.Target);
   RestoreCursor(seams.Console, state);

@@ -116,6 +116,7 @@ const char* OperationName(FileOperation operation) {
     case FileOperation::kCurrentDirectory: return "current directory";
     case FileOperation::kLock: return "lock";
     case FileOperation::kMark: return "mark";
+    case FileOperation::kRecord: return "record";
     case FileOperation::kReadMark: return "read mark";
     case FileOperation::kSync: return "sync";
   }
@@ -245,7 +246,8 @@ bool ReadsTheHistory(const std::vector<FileEvent>& events, long n) {
 Outcome ExpectedOutcome(const std::vector<FileEvent>& events, long n) {
   const FileEvent& failing = events[static_cast<size_t>(n - 1)];
   if (ReadsTheHistory(events, n)) return Outcome::kHistoryKept;
-  if (failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kReadMark) {
+  if (failing.Operation == FileOperation::kMark || failing.Operation == FileOperation::kRecord ||
+      failing.Operation == FileOperation::kReadMark) {
     return Outcome::kGoesOn;
   }
   // The start directory's sweep is left undone when its lock fails.
@@ -343,8 +345,13 @@ void ExpectOnlyCleanUpAfter(const KorvalFixture& fixture, long failing) {
 }
 
 // A temporary file left behind keeps its directory marked, so the next run sweeps it; with none
-// left the mark is gone.
-void ExpectMarkedWhileATemporaryFileStays(const KorvalFixture& fixture) {
+// left the mark is gone. A directory whose sync failed stays marked: a power cut may still undo
+// its renames, and leave the new files under their temporary names.
+void ExpectMarkedWhileATemporaryFileStays(const KorvalFixture& fixture, const FileEvent& failing) {
+  if (failing.Operation == FileOperation::kSync) {
+    EXPECT_EQ(fixture.Files.Unfinished.count(failing.Path), 1u);
+    return;
+  }
   bool temporary_left = false;
   for (const auto& [path, content] : fixture.Files.Files) temporary_left = temporary_left || IsTemporary(path);
   EXPECT_EQ(fixture.Files.Unfinished.count("/bulletins") != 0, temporary_left);
@@ -401,7 +408,7 @@ TEST(RunKorvalProgram, EveryFailingFileOperationStopsTheRunAndLeavesOldOrComplet
       }
       if (outcome == Outcome::kFatalStop || outcome == Outcome::kIoStop) ExpectOnlyCleanUpAfter(fixture, n);
       // Unless setting or clearing the mark was what failed.
-      if (failing.Operation != FileOperation::kMark) ExpectMarkedWhileATemporaryFileStays(fixture);
+      if (failing.Operation != FileOperation::kMark) ExpectMarkedWhileATemporaryFileStays(fixture, failing);
       // The page and the figures without the history are complete files of their own.
       if (outcome != Outcome::kHistoryKept) ExpectOldOrComplete(fixture, baseline, n, mixed);
       ExpectNoWorkFileLeft(fixture);
@@ -466,7 +473,9 @@ class ThrowingCommitDisk : public FileSystem {
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override {
     return Files.LockDirectory(directory, wait_seconds, lock);
   }
-  int SyncReplacedDirectories(std::string& directory) override { return Files.SyncReplacedDirectories(directory); }
+  int SyncReplacedDirectories(const std::vector<DirectoryIdentity>& later, std::string& directory) override {
+    return Files.SyncReplacedDirectories(later, directory);
+  }
   MemoryFileSystem& Files;
 };
 

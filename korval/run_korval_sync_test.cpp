@@ -63,8 +63,35 @@ TEST(RunKorval, EveryDirectoryRenamedIntoIsSyncedOnceAfterItsLastRename) {
   }
 }
 
+// A directory's renames reach the disk before its unfinished mark is cleared, so that a power cut
+// never keeps a cleared mark while losing a rename; and each directory is marked once, set before
+// its first temporary file and cleared after its last, the web directory beside the bulletins too.
+TEST(RunKorval, EveryDirectoryIsSyncedBeforeItsMarkIsClearedAndMarkedOnce) {
+  for (const RunKind& kind : kRunKinds) {
+    SCOPED_TRACE(kind.name);
+    KorvalFixture fixture;
+    fixture.Environment.Arguments = kind.arguments;
+    ASSERT_EQ(fixture.Run(), 0);
+    std::map<std::string, std::vector<size_t>> marks;  // by directory: the events setting or clearing it
+    std::map<std::string, size_t> sync;
+    const std::vector<FileEvent>& events = fixture.Files.Events;
+    for (size_t i = 0; i < events.size(); ++i) {
+      if (events[i].Operation == FileOperation::kMark) marks[events[i].Path].push_back(i);
+      if (events[i].Operation == FileOperation::kSync) sync[events[i].Path] = i;
+    }
+    ASSERT_FALSE(sync.empty());
+    for (const auto& [directory, index] : sync) {
+      SCOPED_TRACE(directory);
+      ASSERT_EQ(marks[directory].size(), 2u);
+      EXPECT_LT(index, marks[directory][1]);
+    }
+    EXPECT_TRUE(fixture.Files.Unfinished.empty());
+  }
+}
+
 // The files stay as written (their renames were done, only their way to the disk is in doubt),
-// no temporary file is left, the marks and locks go, and the report names the directory.
+// no temporary file is left, the locks go, and the report names the directory; the directories of
+// the stage stay marked, so the next run looks for what a power cut may have left there.
 TEST(RunKorval, AFailedSyncEndsTheRunAsAFailedWrite) {
   struct Case {
     const char* name;
@@ -93,7 +120,7 @@ TEST(RunKorval, AFailedSyncEndsTheRunAsAFailedWrite) {
     EXPECT_TRUE(ScreenShowsRow(fixture, c.report));
     EXPECT_EQ(fixture.Files.Files, written.Files.Files);
     EXPECT_EQ(fixture.Files.Unsynced.count(c.failing), 1u);
-    EXPECT_TRUE(fixture.Files.Unfinished.empty());
+    EXPECT_EQ(fixture.Files.Unfinished, std::set<std::string>{c.failing});
     EXPECT_TRUE(fixture.Files.Locked.empty());
     EXPECT_EQ(fixture.Files.OpenFiles, 0);
     EXPECT_EQ(fixture.Console.CursorLog, (std::vector<CursorShape>{CursorShape::kHidden, CursorShape::kLines6To7}));

@@ -212,6 +212,10 @@ class FileSystem {
   // undo a rename, leaving the old file and the new one under its temporary name, so a run calls it
   // after its last replacement and before it reports success. On a failure `directory` names the
   // directory as the replaced file's path spelled it (SpelledDirectory), which stays to be synced;
-  // the directories after it are not tried.
-  [[nodiscard]] virtual int SyncReplacedDirectories(std::string& directory) = 0;
+  // the directories after it are not tried. The directories `later` names (by their Identity: one
+  // the run writes more files into) are left for a later call.
+  [[nodiscard]] virtual int SyncReplacedDirectories(const std::vector<DirectoryIdentity>& later,
+                                                    std::string& directory) = 0;
+  // The same for every directory.
+  [[nodiscard]] int SyncReplacedDirectories(std::string& directory) { return SyncReplacedDirectories({}, directory); }
 };

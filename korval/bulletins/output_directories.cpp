@@ -85,8 +85,22 @@ DirectoryLock& TakeWebDirectory(Console& console, FileSystem& files, Clock& cloc
   // No web file is written unlocked: one that cannot be locked (a directory this user may not read)
   // stops the run too.
   if (error != kDosOk) StopOnIoError(console, error, "locking", directory);
+  output.Web = lock.get();
   output.Locks.push_back(LockedDirectory{directory, std::move(lock)});
-  return *output.Locks.back().Lock;
+  return *output.Web;
+}
+
+// Makes the renames of the stage's directories survive a power cut, but those of `later` (another
+// stage writes more there), before their marks go; a failed sync leaves the marks of the stage,
+// so that the next run looks for what a power cut may have left, and stops the run.
+void SyncStage(Console& console, FileSystem& files, OutputDirectories& output, const DirectoryLock* later) {
+  std::vector<DirectoryIdentity> kept;
+  if (later != nullptr) kept.push_back(later->Identity());
+  std::string directory;
+  if (int error = files.SyncReplacedDirectories(kept, directory); error != kDosOk) {
+    output.Marks.Locks.clear();
+    StopOnIoError(console, error, "syncing", directory);
+  }
 }
 
 }  // namespace
@@ -114,17 +128,21 @@ void LockOutputDirectories(Console& console, FileSystem& files, Clock& clock, co
   std::vector<LockedDirectory>& locks = output.Locks;
   std::vector<std::string> directories = BulletinDirectories(config, node);
   // The web page's directory is held with them, so that runs never wait for each other over it.
+  std::optional<size_t> web;
   if (config.WebDirectory) {
-    bool known = false;
-    for (const std::string& directory : directories) {
-      known = known || SameDirectoryText(directory, *config.WebDirectory);
+    for (size_t i = 0; i < directories.size() && !web; ++i) {
+      if (SameDirectoryText(directories[i], *config.WebDirectory)) web = i;
     }
-    if (!known) directories.push_back(WithSeparator(*config.WebDirectory));
+    if (!web) {
+      web = directories.size();
+      directories.push_back(WithSeparator(*config.WebDirectory));
+    }
   }
   std::set<std::string> announced;
   for (;;) {
     std::string busy;
-    for (const std::string& directory : directories) {
+    for (size_t i = 0; i < directories.size(); ++i) {
+      const std::string& directory = directories[i];
       std::unique_ptr<DirectoryLock> lock;
       const int error = files.LockDirectory(directory, 0, lock);
       if (error == kDosSharingViolation) {
@@ -133,14 +151,21 @@ void LockOutputDirectories(Console& console, FileSystem& files, Clock& clock, co
       }
       if (error == kDosPathNotFound || error == kDosAccessDenied || error == kDosInvalidDrive) continue;
       if (error != kDosOk) StopOnIoError(console, error, "locking", Shown(directory));
-      // Another spelling of a directory locked already (".\", a link): the lock shares that one.
-      bool known = false;
-      for (const LockedDirectory& locked : locks) known = known || locked.Lock->Identity() == lock->Identity();
-      if (!known) locks.push_back(LockedDirectory{directory, std::move(lock)});
+      // Another spelling of a directory locked already (".\\", a link): the lock shares that one.
+      DirectoryLock* held = nullptr;
+      for (const LockedDirectory& locked : locks) {
+        if (locked.Lock->Identity() == lock->Identity()) held = locked.Lock.get();
+      }
+      if (held == nullptr) {
+        held = lock.get();
+        locks.push_back(LockedDirectory{directory, std::move(lock)});
+      }
+      if (web == i) output.Web = held;
     }
     if (busy.empty()) return;
     // Another program holds it: wait for it, holding nothing meanwhile, so that runs whose
     // directories come in other orders never wait for each other; then try them all again.
+    output.Web = nullptr;
     locks.clear();
     std::unique_ptr<DirectoryLock> waited_for;
     const bool say = announced.insert(busy).second;
@@ -170,14 +195,9 @@ void StartBulletinStage(Console& console, FileSystem& files, OutputDirectories& 
 std::string StartWebStage(Console& console, FileSystem& files, Clock& clock, const RunConfig& config,
                           OutputDirectories& output) {
   const std::string path = WebDirectoryPath(*config.WebDirectory);
-  // A directory locked with the bulletin directories was swept with them, before the bulletins.
-  for (LockedDirectory& locked : output.Locks) {
-    if (!SameDirectoryText(locked.Directory, path)) continue;
-    // Still marked where that sweep kept a leftover: the mark stays past this run for it.
-    bool marked = false;
-    if (locked.Lock->MayHoldLeftovers(marked) != kDosOk || !marked) MarkDirectoryUnfinished(output.Marks, *locked.Lock);
-    return path;
-  }
+  // A directory locked with the bulletin directories was swept and marked with them, before the
+  // bulletins, and its mark kept for the web files.
+  if (output.Web != nullptr) return path;
   DirectoryLock& lock = TakeWebDirectory(console, files, clock, path, output);
   if (int error = SweepLeftovers(console, files, WebFilePath(path, ""), lock, output.Marks);
       error != kDosOk && error != kDosAccessDenied) {
@@ -186,4 +206,12 @@ std::string StartWebStage(Console& console, FileSystem& files, Clock& clock, con
   return path;
 }
 
-void FinishStage(OutputDirectories& output) { ClearMarks(output.Marks); }
+void FinishBulletinStage(Console& console, FileSystem& files, OutputDirectories& output) {
+  SyncStage(console, files, output, output.Web);
+  ClearMarks(output.Marks, output.Web);
+}
+
+void FinishWebStage(Console& console, FileSystem& files, OutputDirectories& output) {
+  SyncStage(console, files, output, nullptr);
+  ClearMarks(output.Marks);
+}

@@ -34,8 +34,10 @@ struct LockedDirectory {
 
 // The directories a run writes its output to, held from before the scan to the end of the run.
 // The output is written in stages (the bulletins, then the web files), each begun by its Start call
-// and ended by FinishStage: a stage sweeps its directories of what runs cut short left and marks
-// them unfinished while it has temporary files there. On every way out (a stop, a signal, an
+// and ended by its Finish call: a stage sweeps its directories of what runs cut short left and
+// marks them unfinished while it has temporary files there, each directory once a run (the web
+// directory locked with the bulletins' is swept and marked with them, its mark kept for the web
+// files), and syncs them before it clears their marks. On every way out (a stop, a signal, an
 // exception) the members go in reverse order: first the marks, after the stage's last temporary
 // file (whose owner lives inside the run), then the locks.
 struct OutputDirectories {
@@ -44,7 +46,8 @@ struct OutputDirectories {
   OutputDirectories& operator=(const OutputDirectories&) = delete;
 
   std::vector<LockedDirectory> Locks;  // each directory once, however many spellings reach it
-  UnfinishedMarks Marks;               // the directories the stage under way has marked
+  DirectoryLock* Web = nullptr;        // the web directory's lock among them, once the run holds it
+  UnfinishedMarks Marks;               // the directories marked and not yet cleared
   int WaitSeconds = 0;                 // the most the run waits for locks, in all
   int64_t WaitedMilliseconds = 0;      // how long it has waited so far
 };
@@ -75,15 +78,19 @@ void StartBulletinStage(Console& console, FileSystem& files, OutputDirectories& 
 
 // The web files' stage begins; returns the directory of "--web DIR" as the file system is given it
 // (WebDirectoryPath). A missing directory is made (one level), then locked; one that exists was
-// locked with the bulletin directories, or is locked now. Another run that holds it (one that made
-// it meanwhile, or took it once this run made it) is waited for with what is left of the run's
-// wait (WaitSeconds less WaitedMilliseconds), said as LockOutputDirectories says it; held past it,
-// the run stops with error 32, no web file begun. It is swept as a bulletin directory, unless the
-// bulletins' stage swept it (a leftover that sweep kept stays for later runs), and marked
-// unfinished. A failure stops the run (StopOnIoError), a file in the directory's place and a
-// directory this user may not read (which cannot be locked) with kDosAccessDenied.
+// locked (and swept and marked) with the bulletin directories, or is locked now. Another run that holds it (one that
+// made it meanwhile, or took it once this run made it) is waited for with what is left of the run's wait (WaitSeconds
+// less WaitedMilliseconds), said as LockOutputDirectories says it; held past it, the run stops with error 32, no web
+// file begun. It is swept as a bulletin directory and marked unfinished, unless the bulletins' stage did both already.
+// A failure stops the run (StopOnIoError), a file in the directory's place and a directory this user may not read
+// (which cannot be locked) with kDosAccessDenied.
 std::string StartWebStage(Console& console, FileSystem& files, Clock& clock, const RunConfig& config,
                           OutputDirectories& output);
 
-// The stage under way has its files in place: its marks are cleared.
-void FinishStage(OutputDirectories& output);
+// The bulletins are in place: every directory renamed into is synced, then its mark cleared; the
+// web directory's (Web) wait for the web files. A sync that fails stops the run as a failed write
+// does (StopOnIoError, naming the directory), the stage's directories left marked.
+void FinishBulletinStage(Console& console, FileSystem& files, OutputDirectories& output);
+
+// The web files are in place: the same for every directory left.
+void FinishWebStage(Console& console, FileSystem& files, OutputDirectories& output);

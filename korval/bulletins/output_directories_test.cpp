@@ -455,9 +455,9 @@ TEST(StartBulletinStage, ARunKilledLeavesItsMarkAndTheNextRunSweepsAndClearsIt) 
   EXPECT_EQ(Count(d, FileOperation::kList), 0);
 }
 
-// A web directory the bulletins' stage swept is marked again for the web files, and cleared with
-// them; where that sweep kept a leftover, its mark stays past the run.
-TEST(StartWebStage, ADirectorySweptWithTheBulletinsIsMarkedAgain) {
+// A web directory the bulletins' stage swept stays marked through the web files, marked once, and
+// is cleared and synced with them; where that sweep kept a leftover, its mark stays past the run.
+TEST(StartWebStage, ADirectorySweptWithTheBulletinsIsMarkedOnce) {
   struct Case {
     const char* name;
     bool leftover_kept;
@@ -469,19 +469,21 @@ TEST(StartWebStage, ADirectorySweptWithTheBulletinsIsMarkedAgain) {
     d.Put("~KV00000.TMP", "half");
     d.Files.Unfinished.insert(kFixtureBulletinFolder);
     if (c.leftover_kept) d.Files.ReadOnly.insert(BulletinDisk::PathOf("~KV00000.TMP"));
-    std::set<std::string> marked_for_web;
     ASSERT_EQ(StopCode([&] {
                 OutputDirectories output;
                 LockAll(d, output);
                 StartBulletinStage(d.Console, d.Files, output);
-                FinishStage(output);
-                EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), c.leftover_kept ? 1u : 0u);
+                ReplaceFileOrStop(d.Console, d.Files, std::string(kFixtureBulletinDirectory) + "MODEM.BBS", {"x"});
+                FinishBulletinStage(d.Console, d.Files, output);
+                // Neither its mark cleared nor its renames synced: the web files come there.
+                EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), 1u);
+                EXPECT_EQ(d.Files.Unsynced.count(kFixtureBulletinFolder), 1u);
                 EXPECT_EQ(StartWebStage(d.Console, d.Files, d.Clock, d.State.Config, output), "C:\\BBS\\BULL");
-                marked_for_web = d.Files.Unfinished;
-                FinishStage(output);
+                FinishWebStage(d.Console, d.Files, output);
               }),
               kNoStop);
-    EXPECT_EQ(marked_for_web, std::set<std::string>{kFixtureBulletinFolder});
+    EXPECT_EQ(Count(d, FileOperation::kMark), c.leftover_kept ? 0 : 2);
+    EXPECT_EQ(Count(d, FileOperation::kSync), 1);
     EXPECT_EQ(d.Files.Unfinished.count(kFixtureBulletinFolder), c.leftover_kept ? 1u : 0u);
     EXPECT_EQ(d.Has("~KV00000.TMP"), c.leftover_kept);
     EXPECT_TRUE(d.Files.Locked.empty());

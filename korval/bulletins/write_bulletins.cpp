@@ -40,5 +40,5 @@ void WriteBulletins(Console& console, FileSystem& files, const RunState& state, 
   }
   if (append) MergeCombinedBulletin(console, files, state.Config, state.Node, work_files);
   RemovePlaceholderBulletins(console, files, state.Config, state.Node);
-  FinishStage(output);
+  FinishBulletinStage(console, files, output);
 }

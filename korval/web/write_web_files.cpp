@@ -58,6 +58,6 @@ HistoryFailure WriteWebFiles(Console& console, FileSystem& files, Clock& clock, 
   ShowNotice(console, kWebNotice);
   const std::string directory = StartWebStage(console, files, clock, state.Config, output);
   const HistoryFailure failure = WriteIntoWebDirectory(console, files, clock, state, screens, directory);
-  FinishStage(output);
+  FinishWebStage(console, files, output);
   return failure;
 }

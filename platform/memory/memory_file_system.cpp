@@ -359,7 +359,7 @@ struct MemoryLock : DirectoryLock {
   }
 
   int RecordWorkFile(std::string_view name) override {
-    if (int error = CountOperation(Disk, FileOperation::kMark, Path); error != kDosOk) return error;
+    if (int error = CountOperation(Disk, FileOperation::kRecord, Path); error != kDosOk) return error;
     if (Disk.MarksUnsupported || RefusesChange(Disk, Path)) return kDosAccessDenied;
     const std::string file = (Path == "/" ? "/" : Path + "/") + std::string(name);
     auto serial = Disk.Serials.find(file);
@@ -533,10 +533,15 @@ int MemoryFileSystem::LockDirectory(std::string_view directory, int wait_seconds
   return kDosOk;
 }
 
-int MemoryFileSystem::SyncReplacedDirectories(std::string& directory) {
+int MemoryFileSystem::SyncReplacedDirectories(const std::vector<DirectoryIdentity>& later, std::string& directory) {
   directory.clear();
-  while (!Unsynced.empty()) {
-    const auto next = Unsynced.begin();
+  for (auto next = Unsynced.begin(); next != Unsynced.end();) {
+    // A lock's identity is its path's (see MemoryLock).
+    const DirectoryIdentity identity{0, std::hash<std::string>{}(next->first)};
+    if (std::find(later.begin(), later.end(), identity) != later.end()) {
+      ++next;
+      continue;
+    }
     int error = CountOperation(*this, FileOperation::kSync, next->first);
     if (auto failing = SyncErrors.find(next->first); error == kDosOk && failing != SyncErrors.end()) {
       error = failing->second;
@@ -545,7 +550,7 @@ int MemoryFileSystem::SyncReplacedDirectories(std::string& directory) {
       directory = next->second;
       return error;
     }
-    Unsynced.erase(next);
+    next = Unsynced.erase(next);
   }
   return kDosOk;
 }

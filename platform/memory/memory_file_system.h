@@ -26,7 +26,8 @@ enum class FileOperation {
   kCurrentDirectory,
   kLock,
   kMark,      // setting or clearing a directory's unfinished mark
-  kReadMark,  // reading it
+  kRecord,    // recording a work file in it
+  kReadMark,  // reading it, or what it records
   kSync       // syncing a directory a replacement was put in place in (SyncReplacedDirectories)
 };
 
@@ -71,13 +72,14 @@ class MemoryFileSystem : public FileSystem {
   // A directory in Locked and not in HeldHere is held elsewhere: without a wait kDosSharingViolation;
   // a wait (its seconds noted in LockWaits) calls WhileLockWaits, then takes the lock if that
   // released it, else ends as LockWaitRunsOut says. The lock's identity is its path; its marks are
-  // the directories in Unfinished, with what they record in RecordedWorkFiles (setting or reading a
-  // record is a kMark or kReadMark of the directory), and with MarksUnsupported none of its mark
-  // calls works (kDosAccessDenied).
+  // the directories in Unfinished, with what they record in RecordedWorkFiles (a kRecord or a
+  // kReadMark of the directory), and with MarksUnsupported none of its mark calls works
+  // (kDosAccessDenied).
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
-  // Syncs the Unsynced directories in the order of their paths, each one operation (kSync) that
-  // fails as SyncErrors says.
-  int SyncReplacedDirectories(std::string& directory) override;
+  // Syncs the Unsynced directories in the order of their paths (but those of `later`), each one
+  // operation (kSync) that fails as SyncErrors says.
+  using FileSystem::SyncReplacedDirectories;
+  int SyncReplacedDirectories(const std::vector<DirectoryIdentity>& later, std::string& directory) override;
 
   // Adds a file and every directory above it; a file there before is another file now (a new
   // Serial), as a file put at the name by another user.

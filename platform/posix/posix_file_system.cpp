@@ -876,15 +876,19 @@ int PosixFileSystem::LockDirectory(std::string_view directory, int wait_seconds,
   return kDosOk;
 }
 
-int PosixFileSystem::SyncReplacedDirectories(std::string& directory) {
+int PosixFileSystem::SyncReplacedDirectories(const std::vector<DirectoryIdentity>& later, std::string& directory) {
   directory.clear();
-  while (!Unsynced.empty()) {
-    const auto next = Unsynced.begin();
+  for (auto next = Unsynced.begin(); next != Unsynced.end();) {
+    const DirectoryIdentity identity{next->first.first, next->first.second};
+    if (std::find(later.begin(), later.end(), identity) != later.end()) {
+      ++next;
+      continue;
+    }
     if (int error = SyncDirectory(next->second.Directory.Fd); error != kDosOk) {
       directory = next->second.Shown;
       return error;
     }
-    Unsynced.erase(next);
+    next = Unsynced.erase(next);
   }
   return kDosOk;
 }

@@ -69,7 +69,8 @@ class PosixFileSystem : public FileSystem {
   int LockDirectory(std::string_view directory, int wait_seconds, std::unique_ptr<DirectoryLock>& lock) override;
   // fsync on each directory renamed into, reopened through the walk's descriptor of it; a directory
   // this user may not read is made durable with its whole file system (see SyncDirectory).
-  int SyncReplacedDirectories(std::string& directory) override;
+  using FileSystem::SyncReplacedDirectories;
+  int SyncReplacedDirectories(const std::vector<DirectoryIdentity>& later, std::string& directory) override;
 
  private:
   // The POSIX path of a DOS path through the drive map; returns the DOS error that stops the

@@ -530,7 +530,7 @@ int WindowsFileSystem::LockDirectory(std::string_view directory, int wait_second
   return kDosOk;
 }
 
-int WindowsFileSystem::SyncReplacedDirectories(std::string& directory) {
+int WindowsFileSystem::SyncReplacedDirectories(const std::vector<DirectoryIdentity>&, std::string& directory) {
   directory.clear();
   return kDosOk;
 }

@@ -62,7 +62,8 @@ class WindowsFileSystem : public FileSystem {
   // Nothing is left to sync: each replacement's move was written through to the disk before its
   // Commit returned (MOVEFILE_WRITE_THROUGH, after FlushFileBuffers on the file), so it returns
   // kDosOk at once.
-  int SyncReplacedDirectories(std::string& directory) override;
+  using FileSystem::SyncReplacedDirectories;
+  int SyncReplacedDirectories(const std::vector<DirectoryIdentity>& later, std::string& directory) override;
 
  private:
   // The Windows path of a DOS path; returns the DOS error that stops the resolution
