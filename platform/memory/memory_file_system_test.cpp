@@ -357,7 +357,13 @@ TEST(MemoryFileSystem, SyncReplacedDirectoriesSyncsEachDirectoryRenamedIntoOnce)
   EXPECT_EQ(WriteFile(disk, "C:\\LOGS\\KEPT.LOG", "x"), kDosAccessDenied);
   EXPECT_EQ(disk.Unsynced,
             (std::map<std::string, std::string>{{"/dosc/BBS", "C:\\BBS\\"}, {"/dosc/BULL", "C:\\BULL\\"}}));
+  // A directory more files go to is left for later, named by its lock's identity.
+  std::unique_ptr<DirectoryLock> later;
+  ASSERT_EQ(disk.LockDirectory("C:\\BULL", 0, later), kDosOk);
   std::string directory = "stale";
+  EXPECT_EQ(disk.SyncReplacedDirectories({later->Identity()}, directory), kDosOk);
+  EXPECT_EQ(Synced(disk), std::vector<std::string>{"/dosc/BBS"});
+  EXPECT_EQ(disk.Unsynced, (std::map<std::string, std::string>{{"/dosc/BULL", "C:\\BULL\\"}}));
   EXPECT_EQ(disk.SyncReplacedDirectories(directory), kDosOk);
   EXPECT_EQ(directory, "");
   EXPECT_EQ(Synced(disk), (std::vector<std::string>{"/dosc/BBS", "/dosc/BULL"}));

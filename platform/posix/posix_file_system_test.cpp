@@ -1054,7 +1054,15 @@ TEST_F(PosixFileSystemTest, SyncReplacedDirectoriesSyncsWhatItCanAndNamesWhatItC
       if (int error = Replace(disk, "C:\\BULL\\MODEM.BBS", c.name); error != kDosOk) return 90 + error;
       if (int error = Replace(disk, "C:\\BULL\\GENERAL.BBS", c.name); error != kDosOk) return 90 + error;
       if (chmod(bulletins.c_str(), c.after) != 0) return 80;
+      // Left for later, named by its identity, it is not tried: nothing fails yet.
+      struct stat held {};
+      if (stat(bulletins.c_str(), &held) != 0) return 79;
       std::string directory = "stale";
+      if (disk.SyncReplacedDirectories({DirectoryIdentity{held.st_dev, held.st_ino}}, directory) != kDosOk ||
+          !directory.empty()) {
+        return 78;
+      }
+      directory = "stale";
       const int error = disk.SyncReplacedDirectories(directory);
       if (directory != c.directory) return 81;
       // Synced, or not to be tried again: nothing is left to sync either way but what failed.
