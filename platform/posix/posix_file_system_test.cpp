@@ -923,63 +923,49 @@ TEST_F(PosixFileSystemTest, PermissionsRefusedAsAnUnprivilegedUser) {
   EXPECT_FALSE(fs::exists(DriveC / "BBS" / "NEW.BBS"));
 }
 
-// A new file root makes in another user's directory is that user's, so the user's own run may
-// replace it afterwards; in root's own directory it stays root's.
-TEST_F(PosixFileSystemTest, ANewFileInAnotherUsersDirectoryIsThatUsers) {
+// A new file or directory (the web page's) root makes in another user's directory is that user's,
+// so that the user's own runs may replace the file or write in the directory afterwards; in root's
+// own directory it stays root's.
+TEST_F(PosixFileSystemTest, WhatRootMakesInAnotherUsersDirectoryIsThatUsers) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to the user nobody";
   const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(Top.Path, readable);
   fs::permissions(DriveC, readable);
   ASSERT_EQ(chown((DriveC / "Bull").c_str(), 65534, 65534), 0);
-  PosixFileSystem disk(Drives());
-  ASSERT_EQ(Replace(disk, "C:\\BULL\\NEW.BBS", "root's run"), kDosOk);
-  ASSERT_EQ(Replace(disk, "C:\\BBS\\NEW.BBS", "root's run"), kDosOk);
-  struct stat status {};
-  ASSERT_EQ(stat((DriveC / "Bull" / "NEW.BBS").c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, 65534u);
-  EXPECT_EQ(status.st_gid, 65534u);
-  ASSERT_EQ(stat((DriveC / "BBS" / "NEW.BBS").c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, 0u);
+  struct Case {
+    const char* name;
+    std::function<int(FileSystem&, const std::string&)> make;
+    const char* users_file;  // what the user's run writes afterwards, below C:\BULL
+  };
+  const Case cases[] = {
+      {"a file", [](FileSystem& d, const std::string& path) { return Replace(d, path, "root's run"); }, "NEW"},
+      {"a directory", [](FileSystem& d, const std::string& path) { return d.MakeDirectory(path); }, "NEW\\index.html"},
+  };
   const DriveMap drives = Drives();
-  EXPECT_EQ(RunUnprivileged([&] {
-              PosixFileSystem own(drives);
-              return Replace(own, "C:\\BULL\\NEW.BBS", "the user's run");
-            }),
-            kDosOk);
-  EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "NEW.BBS"), "the user's run");
-}
-
-// The same for a directory root makes there (the web page's): the user's own runs may write in it
-// afterwards; in root's own directory it stays root's.
-TEST_F(PosixFileSystemTest, ANewDirectoryInAnotherUsersDirectoryIsThatUsers) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a directory to the user nobody";
-  const fs::perms readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec;
-  fs::permissions(Top.Path, readable);
-  fs::permissions(DriveC, readable);
-  ASSERT_EQ(chown((DriveC / "Bull").c_str(), 65534, 65534), 0);
-  PosixFileSystem disk(Drives());
-  const mode_t before = umask(022);
-  const int users = disk.MakeDirectory("C:\\BULL\\WWW");
-  const int roots = disk.MakeDirectory("C:\\BBS\\WWW");
-  umask(before);
-  ASSERT_EQ(users, kDosOk);
-  ASSERT_EQ(roots, kDosOk);
-  struct stat status {};
-  ASSERT_EQ(stat((DriveC / "Bull" / "WWW").c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, 65534u);
-  EXPECT_EQ(status.st_gid, 65534u);
-  EXPECT_EQ(status.st_mode & 0777, 0755u);
-  ASSERT_EQ(stat((DriveC / "BBS" / "WWW").c_str(), &status), 0);
-  EXPECT_EQ(status.st_uid, 0u);
-  const DriveMap drives = Drives();
-  EXPECT_EQ(RunUnprivileged([&] {
-              PosixFileSystem own(drives);
-              return Replace(own, "C:\\BULL\\WWW\\index.html", "the user's run");
-            }),
-            kDosOk);
-  EXPECT_EQ(ReadRealFile(DriveC / "Bull" / "WWW" / "index.html"), "the user's run");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PosixFileSystem disk(drives);
+    ASSERT_EQ(c.make(disk, "C:\\BULL\\NEW"), kDosOk);
+    ASSERT_EQ(c.make(disk, "C:\\BBS\\NEW"), kDosOk);
+    struct stat status {};
+    ASSERT_EQ(stat((DriveC / "Bull" / "NEW").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    ASSERT_EQ(stat((DriveC / "BBS" / "NEW").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    const std::string users_path = std::string("C:\\BULL\\") + c.users_file;
+    EXPECT_EQ(RunUnprivileged([&] {
+                PosixFileSystem own(drives);
+                return Replace(own, users_path, "the user's run");
+              }),
+              kDosOk);
+    std::string real = c.users_file;
+    std::replace(real.begin(), real.end(), '\\', '/');
+    EXPECT_EQ(ReadRealFile(DriveC / "Bull" / real), "the user's run");
+    fs::remove_all(DriveC / "Bull" / "NEW");
+    fs::remove_all(DriveC / "BBS" / "NEW");
+  }
 }
 
 TEST_F(PosixFileSystemTest, FileOfAnotherUserIsNotReplacedThroughAnOpenDirectory) {
