@@ -573,14 +573,23 @@ struct PosixHeldDirectory {
 
 namespace {
 
-// A work file the unfinished mark records: its name in the directory and its identity there.
+// A work file the unfinished mark records: its name in the directory, its identity there and the
+// time of its last change in nanoseconds. The merge erases work files it has recorded, so a kill
+// can leave a record of a file that is gone, and a file made at its name later (the sysop's) may
+// get the freed inode: its change time, from the clock of that later moment, tells it apart.
 struct RecordedWorkFile {
   std::string Name;
   FileIdentity Identity;
+  int64_t Changed = 0;
 };
 
-// The mark's value: "1", then for each work file recorded a line "\n<device> <inode> <name>". An
-// older version's mark is "1" alone; any line not of that form records nothing.
+int64_t ChangeTime(const struct stat& status) {
+  return static_cast<int64_t>(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+}
+
+// The mark's value: "1", then for each work file recorded a line
+// "\n<device> <inode> <change time> <name>". An older version's mark is "1" alone, or has lines
+// without the change time; a line not of the form records nothing.
 std::vector<RecordedWorkFile> ParseMark(std::string_view value) {
   std::vector<RecordedWorkFile> recorded;
   size_t end = value.find('\n');
@@ -590,14 +599,19 @@ std::vector<RecordedWorkFile> ParseMark(std::string_view value) {
     const std::string_view line = value.substr(start, end == std::string_view::npos ? end : end - start);
     uint64_t device = 0;
     uint64_t inode = 0;
-    const char* at = line.data();
+    int64_t changed = 0;
     const char* stop = line.data() + line.size();
-    auto [after_device, device_error] = std::from_chars(at, stop, device);
-    if (device_error != std::errc() || after_device == stop || *after_device != ' ') continue;
-    auto [after_inode, inode_error] = std::from_chars(after_device + 1, stop, inode);
-    if (inode_error != std::errc() || after_inode == stop || *after_inode != ' ' || after_inode + 1 == stop) continue;
-    recorded.push_back(RecordedWorkFile{std::string(after_inode + 1, stop),
-                                        FileIdentity{static_cast<dev_t>(device), static_cast<ino_t>(inode)}});
+    // Each number followed by one blank, and a name after the last.
+    auto number = [stop](const char* at, auto& out) -> const char* {
+      auto [after, error] = std::from_chars(at, stop, out);
+      return error != std::errc() || after == stop || *after != ' ' || after + 1 == stop ? nullptr : after + 1;
+    };
+    const char* at = number(line.data(), device);
+    if (at != nullptr) at = number(at, inode);
+    if (at != nullptr) at = number(at, changed);
+    if (at == nullptr) continue;
+    recorded.push_back(RecordedWorkFile{std::string(at, stop),
+                                        FileIdentity{static_cast<dev_t>(device), static_cast<ino_t>(inode)}, changed});
   }
   return recorded;
 }
@@ -605,7 +619,8 @@ std::vector<RecordedWorkFile> ParseMark(std::string_view value) {
 std::string MarkValue(const std::vector<RecordedWorkFile>& recorded) {
   std::string value = "1";
   for (const RecordedWorkFile& file : recorded) {
-    value += '\n' + std::to_string(file.Identity.Device) + ' ' + std::to_string(file.Identity.Inode) + ' ' + file.Name;
+    value += '\n' + std::to_string(file.Identity.Device) + ' ' + std::to_string(file.Identity.Inode) + ' ' +
+             std::to_string(file.Changed) + ' ' + file.Name;
   }
   return value;
 }
@@ -668,7 +683,7 @@ struct PosixDirectoryLock : DirectoryLock {
     if (int error = ReadMark(fd, marked, value); error != kDosOk || !marked) return error;
     std::vector<RecordedWorkFile> recorded = ParseMark(value);
     std::erase_if(recorded, [&entry](const RecordedWorkFile& file) { return file.Name == entry; });
-    recorded.push_back(RecordedWorkFile{entry, FileIdentity{status.st_dev, status.st_ino}});
+    recorded.push_back(RecordedWorkFile{entry, FileIdentity{status.st_dev, status.st_ino}, ChangeTime(status)});
     value = MarkValue(recorded);
     // Only over a mark that is there: one cleared meanwhile stays cleared.
     if (fsetxattr(fd, kUnfinishedMark, value.data(), value.size(), XATTR_REPLACE) != 0) {
@@ -689,8 +704,8 @@ struct PosixDirectoryLock : DirectoryLock {
       if (fstatat(fd, file.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? kDosOk : DosErrorFromErrno(errno);
       }
-      recorded =
-          S_ISREG(status.st_mode) && status.st_dev == file.Identity.Device && status.st_ino == file.Identity.Inode;
+      recorded = S_ISREG(status.st_mode) && status.st_dev == file.Identity.Device &&
+                 status.st_ino == file.Identity.Inode && ChangeTime(status) == file.Changed;
     }
     return kDosOk;
   }

@@ -728,8 +728,15 @@ TEST_F(PosixFileSystemTest, TheUnfinishedMarkIsAnAttributeOfTheDirectoryAndAddsN
   EXPECT_TRUE(may);
 }
 
-// The mark records a work file by its device and inode: the very file at the name, never a file put
-// there since, a link, or anything a mark of an older version ("1" alone) or of another form says.
+// A work file's line in the unfinished mark: its device, inode, change time and name.
+std::string RecordLine(const struct stat& status, const std::string& name) {
+  return std::to_string(status.st_dev) + " " + std::to_string(status.st_ino) + " " +
+         std::to_string(int64_t{status.st_ctim.tv_sec} * 1'000'000'000 + status.st_ctim.tv_nsec) + " " + name;
+}
+
+// The mark records a work file by its device, inode and change time: the very file at the name,
+// never a file put there since, a link, or anything a mark of an older version ("1" alone, or
+// lines without the change time) or of another form says.
 TEST_F(PosixFileSystemTest, TheMarkRecordsAWorkFileAsItStands) {
   PosixFileSystem disk(Drives());
   const fs::path bull = DriveC / "Bull";
@@ -755,14 +762,29 @@ TEST_F(PosixFileSystemTest, TheMarkRecordsAWorkFileAsItStands) {
   const ssize_t size = getxattr(bull.c_str(), "user.korval.unfinished", value, sizeof value);
   ASSERT_GT(size, 0);
   EXPECT_EQ(std::string(value, static_cast<size_t>(size)),
-            "1\n" + std::to_string(two.st_dev) + " " + std::to_string(two.st_ino) + " Temp2.CLR\n" +
-                std::to_string(one.st_dev) + " " + std::to_string(one.st_ino) + " Temp1.BBS");
+            "1\n" + RecordLine(two, "Temp2.CLR") + "\n" + RecordLine(one, "Temp1.BBS"));
   for (const char* name : {"Temp1.BBS", "Temp2.CLR"}) {
     EXPECT_EQ(lock->IsRecordedWorkFile(name, recorded), kDosOk);
     EXPECT_TRUE(recorded) << name;
   }
   EXPECT_EQ(lock->IsRecordedWorkFile("temp1.bbs", recorded), kDosOk);
   EXPECT_FALSE(recorded);
+  // A file made at the name of a recorded one that was erased (a killed run's merge erased it
+  // before the mark was cleared), though the file system gives it the freed inode, as ext4 does.
+  {
+    struct stat before {};
+    ASSERT_EQ(stat((bull / "Temp1.BBS").c_str(), &before), 0);
+    fs::remove(bull / "Temp1.BBS");
+    // Made later, as the sysop would: past the change time's tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteRealFile(bull / "Temp1.BBS", "the sysop's");
+    struct stat after {};
+    ASSERT_EQ(stat((bull / "Temp1.BBS").c_str(), &after), 0);
+    EXPECT_EQ(lock->IsRecordedWorkFile("Temp1.BBS", recorded), kDosOk);
+    EXPECT_FALSE(recorded) << (after.st_ino == before.st_ino ? "the inode given again" : "another inode");
+    ASSERT_EQ(lock->RecordWorkFile("Temp1.BBS"), kDosOk);
+    ASSERT_EQ(stat((bull / "Temp1.BBS").c_str(), &one), 0);
+  }
   // Another file at the name (the sysop's, the combined bulletin of "/A Temp2"), or a link.
   fs::rename(bull / "Temp2.CLR", DriveC / "BBS" / "Temp2.CLR");
   WriteRealFile(bull / "Temp2.CLR", "the sysop's");
@@ -781,11 +803,15 @@ TEST_F(PosixFileSystemTest, TheMarkRecordsAWorkFileAsItStands) {
     std::string value;
     bool recorded;
   };
-  const std::string ours = std::to_string(one.st_dev) + " " + std::to_string(one.st_ino) + " Temp1.BBS";
+  const std::string ours = RecordLine(one, "Temp1.BBS");
+  const std::string identity = std::to_string(one.st_dev) + " " + std::to_string(one.st_ino);
   const Case cases[] = {
       {"an older version's", "1", false},
       {"another value", "unfinished", false},
-      {"a line cut short", "1\n" + std::to_string(one.st_dev) + " " + std::to_string(one.st_ino), false},
+      {"a line cut short", "1\n" + identity, false},
+      {"a line without the change time", "1\n" + identity + " Temp1.BBS", false},
+      // The inode of an erased work file given to a file made later at its name.
+      {"the identity with another change time", "1\n" + identity + " 12 Temp1.BBS", false},
       {"a name with its identity", "1\n" + ours, true},
       {"a name after lines of another form", "1\nnot a record\n12 x Temp1.BBS\n" + ours, true},
   };
