@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -76,11 +75,25 @@ size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, Keywo
   }
 }
 
+size_t FindLineEnd(MatchPath path, const char* text, size_t length) {
+  switch (RunnablePath(path)) {
+#ifdef KORVAL_X86
+    case MatchPath::kAvx512: return avx512::FindLineEnd(text, length);
+    case MatchPath::kAvx2: return avx2::FindLineEnd(text, length);
+#endif
+#ifdef KORVAL_ARM64
+    case MatchPath::kNeon: return neon::FindLineEnd(text, length);
+#endif
+    default: return portable::FindLineEnd(text, length);
+  }
+}
+
 void TallyLine(MatchPath path, std::string_view line, KeywordTally& tally) {
-  // The searched part, a CR and one more byte make a text of one complete line.
+  // The searched part, a CR and one more byte make a text of one complete line. A Ctrl-Z, which
+  // would end that text, is given as a NUL: neither is a byte of any keyword.
   std::array<char, kSearchedColumns + 2 + kTextPadding> text{};
   size_t window = std::min<size_t>(line.size(), kSearchedColumns);
-  std::memcpy(text.data(), line.data(), window);
+  for (size_t i = 0; i < window; ++i) text[i] = line[i] == kCtrlZ ? '\0' : line[i];
   text[window] = static_cast<char>(kCr);
   TallyCompleteLines(path, text.data(), window + 2, tally);
 }

@@ -45,11 +45,18 @@ constexpr size_t kTextPadding = 256;
 // Takes the lines of text that starts at the start of a line: a line ends at a CR and
 // an LF directly after that CR belongs to its end. A line is taken only when at least one byte
 // follows its CR, so that the LF question is settled; each taken line raises Lines and the count
-// of every keyword in its first 79 characters, ignoring the case of a to z. Returns the offset of the first line not
-// taken.
+// of every keyword in its first 79 characters, ignoring the case of a to z. A Ctrl-Z ends the
+// text: only the lines before the first one are taken (it settles a CR right before it). Returns
+// the offset of the first line not taken: from there, the first CR or Ctrl-Z (FindLineEnd) ends
+// that line, or the text.
 size_t TallyCompleteLines(MatchPath path, const char* text, size_t length, KeywordTally& tally);
 
-// Takes one line, given without its line end (only its first 79 characters are searched).
+// The offset of the first CR or Ctrl-Z among the `length` bytes at `text`, `length` when there is
+// none: where a line ends, or the log. Reads up to kTextPadding bytes after them.
+size_t FindLineEnd(MatchPath path, const char* text, size_t length);
+
+// Takes one line, given without its line end (only its first 79 characters are searched; a
+// Ctrl-Z among them is a byte like any other here).
 void TallyLine(MatchPath path, std::string_view line, KeywordTally& tally);
 
 // The keywords that occur in the first 79 characters of `line`, ignoring the case of a to z.

@@ -3,13 +3,26 @@
 // keyword_matcher_line_steps.h and its own (in an anonymous namespace there)
 //   VectorFilter         the registers of its filter,
 //   MakeVectorFilter     (tables) -> VectorFilter, made once per call,
-//   VectorStride         (filter, at, candidates, crs): the candidates and CRs of the 64 start
-//                        positions from `at`,
+//   CtrlZs               what the strides gather of the Ctrl-Zs they saw, NoCtrlZs() before any,
+//   MaySeeCtrlZ          (CtrlZs): true when a stride saw one (or a byte past the text was one),
+//   VectorStride         (filter, at, candidates, crs, ctrl_zs): the candidates and CRs of the 64
+//                        start positions from `at`, its Ctrl-Zs gathered into `ctrl_zs`,
+//   VectorLineEnds       (at): the CRs and Ctrl-Zs of the 64 bytes from `at`,
 //   VectorSameAsPattern  (pattern, at): SameAsPattern, as that path compares.
 // So the walk is compiled for the file's vector unit, its vector calls inlined into it, and it
-// defines that path's TallyCompleteLines.
+// defines that path's TallyCompleteLines and FindLineEnd.
 
 namespace {
+
+// The offset of the first CR or Ctrl-Z from `from` before `end`; `end` when there is none.
+// Reads up to 63 bytes after `end`.
+inline size_t FindLineEndIn(const unsigned char* text, size_t from, size_t end) {
+  for (size_t at = from; at < end; at += kStride) {
+    if (const uint64_t ends = VectorLineEnds(text + at); ends != 0)
+      return std::min(end, at + static_cast<size_t>(__builtin_ctzll(ends)));
+  }
+  return end;
+}
 
 // Notes the keywords of `candidates` (bit i for `at + i`), each in line number walk.Lines plus the
 // CRs of `crs` before it (0 for the candidates of one line); only those that end within `window`
@@ -25,21 +38,96 @@ inline void NoteLineKeywords(const MatcherTables& tables, StrideTally& walk, Key
   }
 }
 
-// Takes a line with no CR among its first 64 bytes, the masks made at its start; returns where
-// the next line starts, the masks left those of the 64 positions after the line's first 64.
-inline size_t TakeLongLine(const MatcherTables& tables, const VectorFilter& filter, StrideTally& walk,
-                           KeywordNotes& notes, LineWalk& masks, size_t line) {
-  const unsigned char* at = walk.Text + line;
-  NoteLineKeywords(tables, walk, notes, at, masks.Candidates, 0, kWindow);
-  masks.MasksAt = line + kStride;
-  VectorStride(filter, at + kStride, masks.Candidates, masks.Crs);
-  const uint64_t end_candidates = masks.Candidates, end_crs = masks.Crs;
+// Takes the line at `at` (its masks `candidates`), which has no CR among its first 64 bytes, and
+// moves `at` to the next line. False when a Ctrl-Z ends the line first.
+inline bool TakeLongLine(const MatcherTables& tables, const VectorFilter& filter, StrideTally& walk,
+                         KeywordNotes& notes, CtrlZs& ctrl_zs, uint64_t candidates, const unsigned char*& at) {
+  // A line after a CR LF starts past its LF, and so does its window.
+  const size_t window = kWindow + (at != walk.Text && *at == kLf ? 1 : 0);
+  NoteLineKeywords(tables, walk, notes, at, candidates, 0, window);
+  uint64_t end_candidates, end_crs;
+  VectorStride(filter, at + kStride, end_candidates, end_crs, ctrl_zs);
   NoteLineKeywords(tables, walk, notes, at + kStride, WindowEndCandidates(end_candidates, end_crs), 0,
-                   kWindow - kStride);
-  // No CR among the first 64 bytes: one stands after them, at Limit - 1 at the latest.
-  size_t cr = end_crs != 0 ? line + kStride + static_cast<size_t>(__builtin_ctzll(end_crs))
-                           : FindCr(walk.Text, line + 2 * kStride, walk.Limit);
-  return AfterLineEnd(walk.Text, cr);
+                   window - kStride);
+  ++walk.Lines;
+  if (end_crs != 0) {
+    at += kStride + static_cast<size_t>(__builtin_ctzll(end_crs)) + 1;
+    return true;
+  }
+  // A CR stands at Limit - 1 at the latest.
+  const size_t end = FindLineEndIn(walk.Text, static_cast<size_t>(at - walk.Text) + 2 * kStride, walk.Limit);
+  at = walk.Text + end + 1;
+  return walk.Text[end] != kCtrlZ;
+}
+
+// Takes the lines of `text` as TallyCompleteLines does when no Ctrl-Z stands before the last CR
+// that a byte follows; else takes none and gives the offset of the first Ctrl-Z (`ctrl_z`).
+inline bool WalkLines(const MatcherTables& tables, const VectorFilter& filter, const char* text, size_t length,
+                      KeywordTally& tally, size_t& next, size_t& ctrl_z) {
+  StrideTally walk;
+  KeywordNotes notes;
+  next = 0;
+  if (!StartStrideTally(text, length, walk, notes)) return true;
+  CtrlZs ctrl_zs = NoCtrlZs();
+  const unsigned char* const limit = walk.Text + walk.Limit;
+  // Up to 64 positions before Limit, no CR of the masks lies past it.
+  const unsigned char* const near_limit = walk.Limit > kStride ? limit - kStride : walk.Text;
+  const unsigned char* at = walk.Text;
+  uint64_t candidates, crs;
+  VectorStride(filter, at, candidates, crs, ctrl_zs);
+  bool stopped = false;
+  while (at < limit) {
+    uint64_t step_crs = crs;
+    if (at >= near_limit) step_crs &= LowBits(static_cast<size_t>(limit - at));
+    CountNotesIfFull(walk, notes);
+    if (step_crs == 0) {
+      if (!TakeLongLine(tables, filter, walk, notes, ctrl_zs, candidates, at)) {
+        stopped = true;
+        break;
+      }
+      VectorStride(filter, at, candidates, crs, ctrl_zs);
+      continue;
+    }
+    // Every line that ends among the 64 positions, in one step: a keyword found ends before its
+    // line's CR, so inside its window. Most often it is one line, whose candidates need no count
+    // of the CRs before them.
+    const bool one_line = (step_crs & (step_crs - 1)) == 0;
+    const size_t last =
+        one_line ? static_cast<size_t>(__builtin_ctzll(step_crs)) : 63 ^ static_cast<size_t>(__builtin_clzll(step_crs));
+    const uint64_t step_candidates = candidates & ((uint64_t{1} << last) - 1);
+    const unsigned char* const step = at;
+    // The next line starts at the byte after the CR, an LF of a CR LF included: an LF begins no
+    // keyword, and only a long line's window needs to know where the line starts exactly. Its
+    // masks are made before this step's candidates are taken: the end of that loop is often
+    // guessed wrong, and the work made before it is not lost then.
+    // When a run of blank or very short lines ends at the end of the 64 positions, the next masks
+    // are made at the 64 positions after them, which need not wait for where it ended (a guess
+    // that holds in such a run, and that a log of short lines of some length does not ask for).
+    const bool run_to_end =
+        CountBits(step_crs) >= kBlankRun && (last == kStride - 1 || (last == kStride - 2 && at[kStride - 1] == kLf));
+    if (run_to_end) {
+      at += kStride;
+    } else {
+      at += last + 1;
+    }
+    VectorStride(filter, at, candidates, crs, ctrl_zs);
+    if (one_line) {
+      NoteLineKeywords(tables, walk, notes, step, step_candidates, 0, kNoWindow);
+    } else {
+      NoteLineKeywords(tables, walk, notes, step, step_candidates, step_crs, kNoWindow);
+    }
+    walk.Lines += CountBits(step_crs);
+  }
+  if (stopped || MaySeeCtrlZ(ctrl_zs)) {
+    const void* first = std::memchr(text, kCtrlZ, length);
+    ctrl_z = first == nullptr ? length : static_cast<size_t>(static_cast<const char*>(first) - text);
+    // A Ctrl-Z after the lines taken leaves them as they are.
+    if (ctrl_z < walk.Limit) return false;
+  }
+  const auto line = static_cast<size_t>(at - walk.Text);
+  walk.LineStart = line + (line != 0 && walk.Text[line] == kLf ? 1 : 0);
+  next = EndStrideTally(walk, notes, tally);
+  return true;
 }
 
 }  // namespace
@@ -47,80 +135,15 @@ inline size_t TakeLongLine(const MatcherTables& tables, const VectorFilter& filt
 size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
   const VectorFilter filter = MakeVectorFilter(tables);
-  StrideTally stride;
-  KeywordNotes notes;
-  if (!StartStrideTally(text, length, stride, notes)) return 0;
-  LineWalk walk;
-  VectorStride(filter, stride.Text, walk.Candidates, walk.Crs);
-  size_t line = 0;
-  bool short_lines = false;
-  while (line < stride.Limit) {
-    size_t offset = line - walk.MasksAt;
-    uint64_t crs = walk.Crs >> offset;
-    if (short_lines) {
-      const uint64_t ends = ShortLineCrs(stride, line, crs);
-      const auto last = static_cast<size_t>(63 - __builtin_clzll(ends));
-      NoteLineKeywords(tables, stride, notes, stride.Text + line, LineCandidates(walk.Candidates, offset, last), ends,
-                       kNoWindow);
-      stride.Lines += CountBits(ends) - 1;
-      line = AfterLineEnd(stride.Text, line + last);
-      if (!MasksHoldLine(walk, line)) {
-        // Two calls, not one at a chosen place: a conditional move would make the masks wait for
-        // the line end again.
-        if (ContinuesMasks(walk, line)) {
-          walk.MasksAt += kStride;
-          VectorStride(filter, stride.Text + walk.MasksAt, walk.Candidates, walk.Crs);
-        } else {
-          walk.MasksAt = line;
-          VectorStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
-        }
-      }
-      short_lines = ShortLinesAhead(walk, line);
-    } else if (crs == 0) {
-      if (offset != 0) {
-        // Masks made after a run of short lines hold only part of this line.
-        walk.MasksAt = line;
-        VectorStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
-        if (walk.Crs != 0) continue;
-      }
-      line = TakeLongLine(tables, filter, stride, notes, walk, line);
-      if (!MasksHoldLine(walk, line)) {
-        walk.MasksAt = line;
-        VectorStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
-      }
-    } else {
-      auto cr = static_cast<size_t>(__builtin_ctzll(crs));
-      uint64_t candidates = LineCandidates(walk.Candidates, offset, cr);
-      const unsigned char* at = stride.Text + line;
-      if (candidates == 0) {
-        // This line and the next ones up to the next candidate hold no keyword.
-        uint64_t ends = CrsBeforeCandidates(stride, line, crs, walk.Candidates >> offset);
-        cr = 63 - static_cast<size_t>(__builtin_clzll(ends));
-        stride.Lines += CountBits(ends) - 1;
-        line = AfterLineEnd(stride.Text, line + cr);
-        if (!MasksHoldLine(walk, line) && ContinuesMasks(walk, line)) {
-          walk.MasksAt += kStride;
-          VectorStride(filter, stride.Text + walk.MasksAt, walk.Candidates, walk.Crs);
-          ++stride.Lines;
-          continue;
-        }
-      } else {
-        line = AfterLineEnd(stride.Text, line + cr);
-      }
-      // The masks of the next line are made before this one's candidates are taken: the end of
-      // that loop is often guessed wrong, and the work made before it is not lost then.
-      if (!MasksHoldLine(walk, line)) {
-        walk.MasksAt = line;
-        VectorStride(filter, stride.Text + line, walk.Candidates, walk.Crs);
-      } else {
-        short_lines = ShortLinesAhead(walk, line);
-      }
-      // A keyword that ends before the CR ends inside the window: the CR is among the first 64 bytes.
-      NoteLineKeywords(tables, stride, notes, at, candidates, 0, kNoWindow);
-    }
-    ++stride.Lines;
-    CountNotesIfFull(stride, notes);
-  }
-  stride.LineStart = line;
-  return EndStrideTally(stride, notes, tally);
+  size_t next = 0;
+  size_t ctrl_z = length;
+  // Up to the first Ctrl-Z and the Ctrl-Z itself, which settles a CR right before it: that text
+  // has no Ctrl-Z before its last CR.
+  if (!WalkLines(tables, filter, text, length, tally, next, ctrl_z))
+    (void)WalkLines(tables, filter, text, ctrl_z + 1, tally, next, ctrl_z);
+  return next;
+}
+
+size_t FindLineEnd(const char* text, size_t length) {
+  return FindLineEndIn(reinterpret_cast<const unsigned char*>(text), 0, length);
 }

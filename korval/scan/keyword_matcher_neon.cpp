@@ -7,6 +7,9 @@
 
 #include <arm_neon.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "korval/scan/keyword_matcher_line_steps.h"
 
 namespace neon {
@@ -19,12 +22,17 @@ struct VectorFilter {
 
 inline VectorFilter MakeVectorFilter(const MatcherTables& tables) {
   VectorFilter filter;
-  for (int j = 0; j < kFilterBytes; ++j) {
+  for (size_t j = 0; j < kFilterBytes; ++j) {
     filter.Low[j] = vld1q_u8(tables.LowNibbles[j]);
     filter.High[j] = vld1q_u8(tables.HighNibbles[j]);
   }
   return filter;
 }
+
+// 0xff in every byte where a stride saw a Ctrl-Z.
+using CtrlZs = uint8x16_t;
+inline CtrlZs NoCtrlZs() { return vdupq_n_u8(0); }
+inline bool MaySeeCtrlZ(CtrlZs ctrl_zs) { return vmaxvq_u8(ctrl_zs) != 0; }
 
 // One block of 16 bytes: the bytes, and per filter byte j the buckets whose byte j is the byte at
 // each position. A table look-up gives 0 for an index of 16 or more: the low nibble is masked off
@@ -39,7 +47,7 @@ inline NeonBlock MakeNeonBlock(const VectorFilter& filter, const unsigned char* 
   block.Bytes = vld1q_u8(at);
   uint8x16_t low = vandq_u8(block.Bytes, vdupq_n_u8(0x0f));
   uint8x16_t high = vshrq_n_u8(block.Bytes, 4);
-  for (int j = 0; j < kFilterBytes; ++j)
+  for (size_t j = 0; j < kFilterBytes; ++j)
     block.Buckets[j] = vandq_u8(vqtbl1q_u8(filter.Low[j], low), vqtbl1q_u8(filter.High[j], high));
   return block;
 }
@@ -65,8 +73,10 @@ inline uint64_t NeonMask(uint8x16_t r0, uint8x16_t r1, uint8x16_t r2, uint8x16_t
 }
 
 // Of the 64 start positions from `at`: those whose first four bytes pass the filter, and the CRs.
-inline void VectorStride(const VectorFilter& filter, const unsigned char* at, uint64_t& candidates, uint64_t& crs) {
+inline void VectorStride(const VectorFilter& filter, const unsigned char* at, uint64_t& candidates, uint64_t& crs,
+                         CtrlZs& ctrl_zs) {
   const uint8x16_t cr = vdupq_n_u8(static_cast<uint8_t>(kCr));
+  const uint8x16_t ctrl_z = vdupq_n_u8(static_cast<uint8_t>(kCtrlZ));
   const NeonBlock b0 = MakeNeonBlock(filter, at);
   const NeonBlock b1 = MakeNeonBlock(filter, at + 16);
   const NeonBlock b2 = MakeNeonBlock(filter, at + 32);
@@ -74,6 +84,20 @@ inline void VectorStride(const VectorFilter& filter, const unsigned char* at, ui
   const NeonBlock b4 = MakeNeonBlock(filter, at + 64);
   candidates = NeonMask(NeonCandidates(b0, b1), NeonCandidates(b1, b2), NeonCandidates(b2, b3), NeonCandidates(b3, b4));
   crs = NeonMask(vceqq_u8(b0.Bytes, cr), vceqq_u8(b1.Bytes, cr), vceqq_u8(b2.Bytes, cr), vceqq_u8(b3.Bytes, cr));
+  ctrl_zs = vorrq_u8(ctrl_zs, vorrq_u8(vorrq_u8(vceqq_u8(b0.Bytes, ctrl_z), vceqq_u8(b1.Bytes, ctrl_z)),
+                                       vorrq_u8(vceqq_u8(b2.Bytes, ctrl_z), vceqq_u8(b3.Bytes, ctrl_z))));
+}
+
+// The CRs and Ctrl-Zs of the 64 bytes from `at`.
+inline uint64_t VectorLineEnds(const unsigned char* at) {
+  const uint8x16_t cr = vdupq_n_u8(static_cast<uint8_t>(kCr));
+  const uint8x16_t ctrl_z = vdupq_n_u8(static_cast<uint8_t>(kCtrlZ));
+  uint8x16_t ends[4];
+  for (int i = 0; i < 4; ++i) {
+    const uint8x16_t bytes = vld1q_u8(at + 16 * i);
+    ends[i] = vorrq_u8(vceqq_u8(bytes, cr), vceqq_u8(bytes, ctrl_z));
+  }
+  return NeonMask(ends[0], ends[1], ends[2], ends[3]);
 }
 
 // The candidates are compared as the portable path compares them: three 8-byte words cost no more

@@ -1,8 +1,8 @@
 #pragma once
 
 // The matcher's paths, each in a namespace and a file of its own, for the dispatch in
-// keyword_matcher.cpp: each path's TallyCompleteLines takes the lines of `text` as the one of
-// keyword_matcher.h promises. A vector path exists only where its processor does.
+// keyword_matcher.cpp: each path's TallyCompleteLines and FindLineEnd do what the ones of
+// keyword_matcher.h promise. A vector path exists only where its processor does.
 
 #include <cstddef>
 
@@ -17,17 +17,21 @@
 
 namespace portable {
 size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally);
+size_t FindLineEnd(const char* text, size_t length);
 }  // namespace portable
 #ifdef KORVAL_X86
 namespace avx2 {
 size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally);
+size_t FindLineEnd(const char* text, size_t length);
 }  // namespace avx2
 namespace avx512 {
 size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally);
+size_t FindLineEnd(const char* text, size_t length);
 }  // namespace avx512
 #endif
 #ifdef KORVAL_ARM64
 namespace neon {
 size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally);
+size_t FindLineEnd(const char* text, size_t length);
 }  // namespace neon
 #endif

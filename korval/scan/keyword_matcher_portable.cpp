@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "korval/scan/keyword_matcher_paths.h"
 #include "korval/scan/keyword_matcher_tally.h"
@@ -144,6 +145,9 @@ uint64_t PortableCrs(const unsigned char* at) {
 // this path's masks cost more than all else.
 size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally) {
   const MatcherTables& tables = Tables();
+  // Up to the first Ctrl-Z and the Ctrl-Z itself, which settles a CR right before it.
+  if (const void* ctrl_z = std::memchr(text, kCtrlZ, length); ctrl_z != nullptr)
+    length = static_cast<size_t>(static_cast<const char*>(ctrl_z) - text) + 1;
   StrideTally stride;
   KeywordNotes notes;
   if (!StartStrideTally(text, length, stride, notes)) return 0;
@@ -166,6 +170,12 @@ size_t TallyCompleteLines(const char* text, size_t length, KeywordTally& tally) 
     base = EndStride(stride, notes, base, crs);
   }
   return EndStrideTally(stride, notes, tally);
+}
+
+size_t FindLineEnd(const char* text, size_t length) {
+  const size_t cr = FindCr(reinterpret_cast<const unsigned char*>(text), 0, length);
+  const void* ctrl_z = std::memchr(text, kCtrlZ, cr);
+  return ctrl_z == nullptr ? cr : static_cast<size_t>(static_cast<const char*>(ctrl_z) - text);
 }
 
 }  // namespace portable

@@ -24,26 +24,28 @@ size_t BlockCapacity(const LogBlocks& blocks) { return blocks.BlockSize; }
 namespace {
 
 // Takes the `got` bytes at `piece`, which has room for a kept line start before it and padding, or
-// more bytes, after it.
+// more bytes, after it. The matcher's walk and its search for a line's end meet a Ctrl-Z where
+// they meet a CR.
 void TakePiece(LogBlocks& blocks, char* piece, size_t got) {
   if (blocks.Ended || got == 0) return;
   char* text = piece - blocks.Kept;
   std::memcpy(text, blocks.KeptText.data(), blocks.Kept);
-  const void* ctrl_z = std::memchr(text + blocks.Kept, kCtrlZ, got);
-  size_t taken = ctrl_z == nullptr ? got : static_cast<size_t>(static_cast<const char*>(ctrl_z) - (text + blocks.Kept));
-  blocks.Ended = taken < got;
-  size_t length = blocks.Kept + taken;
+  size_t length = blocks.Kept + got;
   blocks.Kept = 0;
   size_t start = 0;
-  if (blocks.AfterCr && length > 0) {
+  if (blocks.AfterCr) {
     blocks.AfterCr = false;
     if (text[0] == kLf) start = 1;
   }
   if (blocks.PassingOver) {
-    const void* cr = std::memchr(text + start, kCr, length - start);
-    if (cr == nullptr) return;
+    size_t end = start + FindLineEnd(blocks.Path, text + start, length - start);
+    if (end == length) return;
+    if (text[end] == kCtrlZ) {
+      blocks.Ended = true;
+      return;
+    }
     blocks.PassingOver = false;
-    start = static_cast<size_t>(static_cast<const char*>(cr) - text) + 1;
+    start = end + 1;
     if (start == length) {
       blocks.AfterCr = true;
       return;
@@ -52,12 +54,15 @@ void TakePiece(LogBlocks& blocks, char* piece, size_t got) {
   }
   start += TallyCompleteLines(blocks.Path, text + start, length - start, blocks.Tally);
 
-  // What is left is one line: ended by a CR as the last byte, or not ended yet.
+  // What is left is one line: ended by a CR as the last byte or by a Ctrl-Z, or not ended yet.
   std::string_view rest(text + start, length - start);
   if (rest.empty()) return;
-  if (size_t cr = rest.find(kCr); cr != std::string_view::npos) {
-    TallyLine(blocks.Path, rest.substr(0, cr), blocks.Tally);
-    blocks.AfterCr = true;
+  const size_t end = FindLineEnd(blocks.Path, rest.data(), rest.size());
+  if (end < rest.size()) {
+    // Empty before a Ctrl-Z, it is no line.
+    if (rest[end] == kCr || end > 0) TallyLine(blocks.Path, rest.substr(0, end), blocks.Tally);
+    blocks.AfterCr = rest[end] == kCr;
+    blocks.Ended = rest[end] == kCtrlZ;
   } else if (rest.size() > kMostKept) {
     TallyLine(blocks.Path, rest, blocks.Tally);
     blocks.PassingOver = true;
@@ -76,12 +81,21 @@ bool HoldsCtrlZ(const char* block, size_t got) { return std::memchr(block, kCtrl
 InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ctrl_z) {
   InnerLines inner;
   inner.Got = inner.Start = inner.End = got;
-  const void* cr = ctrl_z ? nullptr : std::memchr(block, kCr, got);
-  if (cr == nullptr) return inner;
-  size_t start = static_cast<size_t>(static_cast<const char*>(cr) - block) + 1;
+  inner.CtrlZ = ctrl_z;
+  if (ctrl_z) return inner;
+  const size_t first = FindLineEnd(path, block, got);
+  if (first == got || block[first] == kCtrlZ) {
+    inner.CtrlZ = first < got;
+    return inner;
+  }
+  size_t start = first + 1;
   if (start < got && block[start] == kLf) ++start;
   inner.Start = start;
   inner.End = start + TallyCompleteLines(path, block + start, got - start, inner.Tally);
+  // From the end of the inner lines on, the first line end is that of the line not taken (or of
+  // the block), or the Ctrl-Z that ended them.
+  const size_t end = inner.End + FindLineEnd(path, block + inner.End, got - inner.End);
+  inner.CtrlZ = end < got && block[end] == kCtrlZ;
   return inner;
 }
 

@@ -48,14 +48,17 @@ struct InnerLines {
   size_t Got = 0;  // the block's bytes
   size_t Start = 0;
   size_t End = 0;
+  bool CtrlZ = false;  // the block holds a Ctrl-Z: the log ends in it
   KeywordTally Tally;
 };
 
-// Whether the `got` bytes at `block` hold a Ctrl-Z: the log ends there.
+// Whether the `got` bytes at `block` hold a Ctrl-Z: the log ends there. For a read that left
+// part of a block to read; the block read whole, its inner lines say it (CtrlZ).
 bool HoldsCtrlZ(const char* block, size_t got);
 
-// The inner lines of the `got` bytes at `block` (none when `ctrl_z`: the block holds a Ctrl-Z,
-// and all of it is taken in order). Reads up to kTextPadding bytes after them.
+// The inner lines of the `got` bytes at `block`, and whether the block holds a Ctrl-Z, found
+// with them (the lines after it are not taken); none when `ctrl_z`, a Ctrl-Z known to be there,
+// and all of the block is taken in order. Reads up to kTextPadding bytes after them.
 InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ctrl_z);
 
 // Takes the block just read into that buffer whose inner lines were taken: the bytes before and

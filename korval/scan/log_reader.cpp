@@ -17,8 +17,9 @@ namespace {
 // The lanes a plain file is read in: the caller's and one beside it.
 constexpr size_t kPlainFileLanes = 2;
 
-// Reads the block at `offset` whole: `capacity` bytes, fewer only where the file ends or after the
-// read that brought a Ctrl-Z (`ctrl_z`), past which nothing belongs to the log.
+// Reads the block at `offset` whole: `capacity` bytes, fewer only where the file ends or after a
+// read short of the block that brought a Ctrl-Z (`ctrl_z`), past which nothing belongs to the log.
+// (A Ctrl-Z in the read that fills the block is found by the walk of its lines.)
 int ReadBlockAt(InputFile& file, uint64_t offset, char* space, size_t capacity, size_t& got, bool& ctrl_z,
                 const std::function<void()>& before_waiting) {
   got = 0;
@@ -29,7 +30,7 @@ int ReadBlockAt(InputFile& file, uint64_t offset, char* space, size_t capacity, 
       return error;
     }
     if (piece == 0) break;
-    ctrl_z = HoldsCtrlZ(space + got, piece);
+    ctrl_z = got + piece < capacity && HoldsCtrlZ(space + got, piece);
     got += piece;
   }
   return kDosOk;
@@ -262,7 +263,7 @@ int LogReader::TakePlainBlock(bool& ends) {
   }
   NoteLogBytes(Seen, space, block.Got);
   TakeBlockAround(Taken, static_cast<int>(lane), block.Lines);
-  ends = block.Got < capacity || block.CtrlZ;
+  ends = block.Got < capacity || block.Lines.CtrlZ;
   return kDosOk;
 }
 
