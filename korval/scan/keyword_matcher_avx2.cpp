@@ -28,7 +28,8 @@ inline VectorFilter MakeVectorFilter(const MatcherTables& tables) {
   VectorFilter filter;
   for (size_t j = 0; j < kFilterBytes; ++j) {
     filter.Low[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.LowNibbles[j]));
-    filter.High[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.HighNibbles[j]));
+    if (kHighNibbleLooked[j])
+      filter.High[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.HighNibbles[j]));
   }
   filter.Nibble = _mm256_set1_epi8(0x0f);
   filter.Cr = _mm256_set1_epi8(static_cast<char>(kCr));
@@ -45,6 +46,7 @@ inline bool MaySeeCtrlZ(CtrlZs ctrl_zs) { return _mm256_testz_si256(ctrl_zs, ctr
 // begins no keyword: only the high nibbles need a mask.
 inline __m256i Avx2Buckets(const VectorFilter& filter, size_t j, __m256i bytes) {
   __m256i low = _mm256_shuffle_epi8(filter.Low[j], bytes);
+  if (!kHighNibbleLooked[j]) return low;
   __m256i high = _mm256_shuffle_epi8(filter.High[j], _mm256_and_si256(_mm256_srli_epi16(bytes, 4), filter.Nibble));
   return _mm256_and_si256(low, high);
 }

@@ -47,8 +47,12 @@ inline NeonBlock MakeNeonBlock(const VectorFilter& filter, const unsigned char* 
   block.Bytes = vld1q_u8(at);
   uint8x16_t low = vandq_u8(block.Bytes, vdupq_n_u8(0x0f));
   uint8x16_t high = vshrq_n_u8(block.Bytes, 4);
-  for (size_t j = 0; j < kFilterBytes; ++j)
-    block.Buckets[j] = vandq_u8(vqtbl1q_u8(filter.Low[j], low), vqtbl1q_u8(filter.High[j], high));
+  for (size_t j = 0; j < kFilterBytes; ++j) {
+    // A byte above 127 begins no keyword: where the high nibble is not looked up, the look-up of
+    // the low one gives 0 for it, as the AVX2 shuffle does.
+    block.Buckets[j] = kHighNibbleLooked[j] ? vandq_u8(vqtbl1q_u8(filter.Low[j], low), vqtbl1q_u8(filter.High[j], high))
+                                            : vqtbl1q_u8(filter.Low[j], vandq_u8(block.Bytes, vdupq_n_u8(0x8f)));
+  }
   return block;
 }
 

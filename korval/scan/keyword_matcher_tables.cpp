@@ -28,14 +28,15 @@ Cases BothCases(unsigned char byte) {
 
 // How many texts of four blanks, digits, signs and letters (bytes 32 to 122, what log lines hold)
 // pass the nibble filter of one bucket, given per byte position the sets of low and high nibbles
-// (bit n for nibble n).
+// (bit n for nibble n); where the filter looks at the low nibble alone, every high nibble passes.
 size_t NibblePasses(const std::array<uint16_t, kFilterBytes>& lows, const std::array<uint16_t, kFilterBytes>& highs) {
   size_t passes = 1;
-  for (int j = 0; j < kFilterBytes; ++j) {
+  for (size_t j = 0; j < kFilterBytes; ++j) {
+    const unsigned high = kHighNibbleLooked[j] ? highs[j] : 0xffu;
     // High nibbles 2, 3, 4 and 6 take every low nibble there; 5 and 7 only 0 to 10 (up to 'Z', 'z').
     auto all_lows = static_cast<size_t>(__builtin_popcount(lows[j]));
-    auto full_highs = static_cast<size_t>(__builtin_popcount(highs[j] & 0x5cu));
-    auto part_highs = static_cast<size_t>(__builtin_popcount(highs[j] & 0xa0u));
+    auto full_highs = static_cast<size_t>(__builtin_popcount(high & 0x5cu));
+    auto part_highs = static_cast<size_t>(__builtin_popcount(high & 0xa0u));
     passes *= all_lows * full_highs + part_highs * static_cast<size_t>(__builtin_popcount(lows[j] & 0x7ffu));
   }
   return passes;

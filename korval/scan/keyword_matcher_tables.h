@@ -23,6 +23,10 @@ constexpr int kPrefixBits = 9;
 constexpr int kBuckets = 8;
 // The filter looks at this many bytes from each start position.
 constexpr int kFilterBytes = 4;
+// Whether the nibble filter looks up the high nibble of each of those bytes as well as the low: a
+// look-up of the low nibble alone gives 0 for a byte above 127 and lets through the bytes of any
+// high nibble up to 7.
+constexpr std::array<bool, kFilterBytes> kHighNibbleLooked = {true, false, true, false};
 // Bit 5 of every byte: what tells a to z from A to Z.
 constexpr uint32_t kFold32 = 0x20202020u;
 
