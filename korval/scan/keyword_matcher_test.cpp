@@ -171,6 +171,26 @@ TEST(FindKeywords, EveryPathAgreesWithThePlainSearch) {
   }
 }
 
+TEST(FindLineEnd, FirstCrOrCtrlZBeforeTheEnd) {
+  for (MatchPath path : SupportedPaths()) {
+    for (size_t length = 0; length <= 200; ++length) {
+      for (char end : {'\r', '\x1a'}) {
+        for (size_t at = 0; at <= length; ++at) {
+          SCOPED_TRACE(std::string(MatchPathName(path)) + " length " + std::to_string(length) + " at " +
+                       std::to_string(at));
+          // Ends of both kinds after the bytes given, and the other kind after `at`.
+          std::string text = std::string(length, '-') + std::string(kTextPadding, '\r') + '\x1a';
+          if (at < length) {
+            text[at] = end;
+            if (at + 1 < length) text[at + 1] = end == '\r' ? '\x1a' : '\r';
+          }
+          ASSERT_EQ(FindLineEnd(path, text.data(), length), at);
+        }
+      }
+    }
+  }
+}
+
 TEST(ChosenMatchPath, VariableNamesASupportedPath) {
   EXPECT_TRUE(MatchPathSupported(MatchPath::kPortable));
   EXPECT_TRUE(MatchPathSupported(FastestMatchPath()));

@@ -36,6 +36,12 @@ KeywordTally ReferenceScan(std::string_view log) {
   return tally;
 }
 
+std::string Lines(const std::string& line, int count) {
+  std::string log;
+  for (int i = 0; i < count; ++i) log += line + "\r\n";
+  return log;
+}
+
 std::vector<MatchPath> SupportedPaths() {
   std::vector<MatchPath> paths;
   for (MatchPath path : kMatchPaths) {
@@ -189,6 +195,28 @@ TEST(TallyLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
   }
 }
 
+// A Ctrl-Z at every kind of place the walk meets it: in the masks of a step, in a run of blank
+// lines, past a long line's window (where the walk searches for the line's end), right after a
+// CR and in the place of its LF, in the line that runs into the next block.
+TEST(TallyLogText, CtrlZWhereverItStands) {
+  std::mt19937_64 random(1996);
+  const std::string long_line = "NODE 2 " + std::string(300, 'x') + "ANSI";
+  const std::string log_without = RandomLog(random, 30) + long_line + "\r\n" + std::string(40, '\r') +
+                                  std::string(100, 'y') + "\r\n" + RandomLog(random, 30) + long_line;
+  for (size_t at = 0; at < log_without.size(); at += 7) {
+    std::string log = log_without;
+    log.insert(at, 1, '\x1a');
+    KeywordTally expected = ReferenceScan(log);
+    for (MatchPath path : SupportedPaths()) {
+      for (size_t block : {size_t{63}, size_t{64}, size_t{1000}, log.size()}) {
+        SCOPED_TRACE(std::string(MatchPathName(path)) + ", Ctrl-Z at " + std::to_string(at) + ", block " +
+                     std::to_string(block));
+        ExpectSameTally(TallyLogText(log, path, block), expected);
+      }
+    }
+  }
+}
+
 TEST(TallyLogText, LogWithoutCrIsOneLine) {
   std::string log;
   while (log.size() < 1000000) log += "Executed door a, NODE 1 caller\n";
@@ -223,22 +251,65 @@ TEST(TakeBlock, KeepsNoMoreThanTheSearchedPartOfALine) {
   }
 }
 
+// A Ctrl-Z ends the text: the lines before it are taken (a CR right before it is settled by it),
+// and from the offset returned the next CR or Ctrl-Z is the Ctrl-Z. One in the padding after the
+// text is no part of it.
+TEST(TallyCompleteLines, EndsAtTheFirstCtrlZ) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t next;
+    int64_t lines;
+    std::vector<std::pair<int, int64_t>> counts;  // keyword number, lines holding it
+  };
+  const std::string long_line = "NODE 1 " + std::string(300, 'x');
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"in the second line", "CALLER\r\nAN\x1aSI\r\nANSI\r\n", 8, 1, {{12, 1}, {14, 0}}},
+      {"first byte", "\x1a" "CALLER\r\nANSI\r\n", 0, 0, {{12, 0}}},
+      {"right after a CR", "ANSI\r\x1a" "CALLER\r\n", 5, 1, {{14, 1}, {12, 0}}},
+      {"in the place of an LF", "ANSI\r\x1a\nCALLER\r\n", 5, 1, {{14, 1}, {12, 0}}},
+      {"past a long line's window", "ANSI\r\n" + long_line + "\x1a" "CALLER\r\nANSI\r\n", 6, 1, {{14, 1}, {17, 0}}},
+      {"in the line after a long one", long_line + "\r\nRIP \x1a\r\nANSI\r\n", 309, 1, {{17, 1}, {15, 0}}},
+      {"after a hundred lines", Lines("CALLER", 100) + "\x1a" + Lines("ANSI", 5), 800, 100, {{12, 100}, {14, 0}}},
+      {"none in the text", "CALLER\r\nANSI\r\n", 14, 2, {{12, 1}, {14, 1}}},
+  };
+  // clang-format on
+  for (MatchPath path : SupportedPaths()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(MatchPathName(path)) + ": " + c.name);
+      const std::string text = c.text + std::string(kTextPadding, '\x1a');
+      KeywordTally tally;
+      const size_t next = TallyCompleteLines(path, text.data(), c.text.size(), tally);
+      EXPECT_EQ(next, c.next);
+      EXPECT_EQ(tally.Lines, c.lines);
+      for (auto [k, count] : c.counts) EXPECT_EQ(tally.Counts[static_cast<size_t>(k)], count) << "keyword " << k;
+      const size_t end = next + FindLineEnd(path, text.data() + next, c.text.size() - next);
+      EXPECT_EQ(end, std::min(c.text.find('\x1a'), c.text.size()));
+    }
+  }
+}
+
 // Text after the end may hold anything: the block buffer keeps old bytes there.
 TEST(TallyCompleteLines, NeverLooksPastTheEnd) {
   for (MatchPath path : SupportedPaths()) {
     for (size_t length = 0; length <= 200; ++length) {
-      SCOPED_TRACE(std::string(MatchPathName(path)) + " length " + std::to_string(length));
-      std::string text = std::string(length, '-') + "\r\r\nANSI\r\n" + std::string(kTextPadding, '\r');
-      if (length > 6) text.replace(length - 6, 6, "CALLER");
-      KeywordTally tally;
-      EXPECT_EQ(TallyCompleteLines(path, text.data(), length, tally), 0u);
-      EXPECT_EQ(tally.Lines, 0);
-      text.insert(length, "\r");
-      EXPECT_EQ(TallyCompleteLines(path, text.data(), length + 1, tally), 0u);
-      EXPECT_EQ(TallyCompleteLines(path, text.data(), length + 2, tally), length + 1);
-      EXPECT_EQ(tally.Lines, 1);
-      EXPECT_EQ(tally.Counts[12], length > 6 && length <= kSearchedColumns ? 1 : 0);
-      EXPECT_EQ(tally.Counts[14], 0);
+      // A CR or a Ctrl-Z, which ends the text, in every byte after it.
+      for (char after : {'\r', '\x1a'}) {
+        SCOPED_TRACE(std::string(MatchPathName(path)) + " length " + std::to_string(length) +
+                     (after == '\r' ? " CR" : " Ctrl-Z"));
+        std::string text = std::string(length, '-') + "\r\r\nANSI\r\n" + std::string(kTextPadding, after);
+        if (length > 6) text.replace(length - 6, 6, "CALLER");
+        KeywordTally tally;
+        EXPECT_EQ(TallyCompleteLines(path, text.data(), length, tally), 0u);
+        EXPECT_EQ(tally.Lines, 0);
+        text.insert(length, "\r");
+        EXPECT_EQ(TallyCompleteLines(path, text.data(), length + 1, tally), 0u);
+        EXPECT_EQ(TallyCompleteLines(path, text.data(), length + 2, tally), length + 1);
+        EXPECT_EQ(tally.Lines, 1);
+        EXPECT_EQ(tally.Counts[12], length > 6 && length <= kSearchedColumns ? 1 : 0);
+        EXPECT_EQ(tally.Counts[14], 0);
+      }
     }
   }
 }

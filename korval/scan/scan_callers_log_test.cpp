@@ -249,17 +249,35 @@ TEST(ScanCallersLog, SignalDuringASlowReadOfTheLaneEndsTheRunBeforeAnotherRead) 
 }
 
 TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
+  // Read in pieces: a Ctrl-Z in a piece that leaves part of the block to read ends the reads there;
+  // one in the piece that fills the block is found in its lines, and no other block is read.
+  struct Case {
+    const char* name;
+    std::string log;
+    size_t chunk;  // the most bytes a read gives
+    long reads;
+    int64_t lines;
+  };
+  std::string filled = Lines("CALLER", 4) + "ANSI" + std::string(kCallersLogBlockSize - 100, 'x') + "\x1a";
+  filled += Lines("CALLER", 3) + std::string(2 * kCallersLogBlockSize, 'y');
   // clang-format off
-  ScanFixture fixture("CALLER\r\nANSI\x1a" "CALLER\r\n" + std::string(600000, 'x'));
+  const std::vector<Case> cases = {
+      {"in the first piece", "CALLER\r\nANSI\x1a" "CALLER\r\n" + std::string(600000, 'x'), 4096, 1, 2},
+      {"in the piece that fills the first block", filled, kCallersLogBlockSize / 4, 4, 5},
+  };
   // clang-format on
-  fixture.Files.ReadChunk = 4096;
-  ASSERT_EQ(fixture.Scan(), kNoStop);
-  EXPECT_EQ(fixture.Table.LineCount, 2);
-  EXPECT_EQ(fixture.Table.Counts[12], 1);
-  EXPECT_EQ(fixture.Table.Counts[14], 1);
-  long reads = 0;
-  for (const FileEvent& event : fixture.Files.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
-  EXPECT_EQ(reads, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanFixture fixture(c.log);
+    fixture.Files.ReadChunk = c.chunk;
+    ASSERT_EQ(fixture.Scan(), kNoStop);
+    EXPECT_EQ(fixture.Table.LineCount, c.lines);
+    EXPECT_EQ(fixture.Table.Counts[12], c.lines - 1);
+    EXPECT_EQ(fixture.Table.Counts[14], 1);
+    long reads = 0;
+    for (const FileEvent& event : fixture.Files.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
+    EXPECT_EQ(reads, c.reads);
+  }
 }
 
 TEST(ScanCallersLog, LogExtentIsTheLogUpToItsEndOrCtrlZ) {
