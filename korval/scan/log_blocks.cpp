@@ -24,9 +24,10 @@ size_t BlockCapacity(const LogBlocks& blocks) { return blocks.BlockSize; }
 namespace {
 
 // Takes the `got` bytes at `piece`, which has room for a kept line start before it and padding, or
-// more bytes, after it. The matcher's walk and its search for a line's end meet a Ctrl-Z where
+// more bytes, after it; `first_end`, where known, is the offset of its first CR or Ctrl-Z (`got`
+// when it holds none). The matcher's walk and its search for a line's end meet a Ctrl-Z where
 // they meet a CR.
-void TakePiece(LogBlocks& blocks, char* piece, size_t got) {
+void TakePiece(LogBlocks& blocks, char* piece, size_t got, size_t first_end = kEndNotLookedFor) {
   if (blocks.Ended || got == 0) return;
   char* text = piece - blocks.Kept;
   std::memcpy(text, blocks.KeptText.data(), blocks.Kept);
@@ -38,7 +39,9 @@ void TakePiece(LogBlocks& blocks, char* piece, size_t got) {
     if (text[0] == kLf) start = 1;
   }
   if (blocks.PassingOver) {
-    size_t end = start + FindLineEnd(blocks.Path, text + start, length - start);
+    // Passing over, nothing is kept: the text is the piece. (An LF skipped is no line end.)
+    size_t end =
+        first_end != kEndNotLookedFor ? first_end : start + FindLineEnd(blocks.Path, text + start, length - start);
     if (end == length) return;
     if (text[end] == kCtrlZ) {
       blocks.Ended = true;
@@ -84,6 +87,7 @@ InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ct
   inner.CtrlZ = ctrl_z;
   if (ctrl_z) return inner;
   const size_t first = FindLineEnd(path, block, got);
+  inner.FirstEnd = first;
   if (first == got || block[first] == kCtrlZ) {
     inner.CtrlZ = first < got;
     return inner;
@@ -102,7 +106,7 @@ InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ct
 void TakeBlockAround(LogBlocks& blocks, int buffer, const InnerLines& inner) {
   char* block = BlockSpace(blocks, buffer);
   // Up to the first line end: what ran over from the block before and ends here.
-  TakePiece(blocks, block, inner.Start);
+  TakePiece(blocks, block, inner.Start, inner.FirstEnd);
   if (inner.End > inner.Start) {
     // The inner lines began with a byte that no LF of a CR LF can be.
     blocks.AfterCr = false;

@@ -41,6 +41,9 @@ size_t BlockCapacity(const LogBlocks& blocks);
 // are taken.
 void TakeBlock(LogBlocks& blocks, size_t got, int buffer = 0);
 
+// A line end not looked for (InnerLines.FirstEnd).
+constexpr size_t kEndNotLookedFor = ~size_t{0};
+
 // The complete lines of a block that follow its first line end, taken apart from the rest (by
 // another thread, say): the bytes Start to End. Taking the rest in order (TakeBlockAround) and
 // adding the tally of these lines gives what TakeBlock would.
@@ -48,7 +51,8 @@ struct InnerLines {
   size_t Got = 0;  // the block's bytes
   size_t Start = 0;
   size_t End = 0;
-  bool CtrlZ = false;  // the block holds a Ctrl-Z: the log ends in it
+  bool CtrlZ = false;                  // the block holds a Ctrl-Z: the log ends in it
+  size_t FirstEnd = kEndNotLookedFor;  // the offset of its first CR or Ctrl-Z (Got: none)
   KeywordTally Tally;
 };
 
