@@ -5,6 +5,7 @@
 //   LongLine     a log without CR: one line of which 79 characters are searched
 //   ShortLines   lines of 0 to 13 characters (blank lines and a word or two), as a log of a board
 //                that writes one event per short line would be
+//   BlankLines   nothing but CR LF
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -46,6 +47,14 @@ const std::string& ShortLinesLog() {
   return log;
 }
 
+const std::string& BlankLinesLog() {
+  static std::string log;
+  if (log.empty()) {
+    while (log.size() < kLogSize) log.append("\r\n");
+  }
+  return log;
+}
+
 void ScanLog(benchmark::State& state, MatchPath path, const std::string& log) {
   for (auto _ : state) {
     KeywordTally tally = TallyLogText(log, path);
@@ -57,6 +66,8 @@ void ScanLog(benchmark::State& state, MatchPath path, const std::string& log) {
 void ScanText(benchmark::State& state, MatchPath path, bool cr_lf) { ScanLog(state, path, MadeLog(cr_lf)); }
 
 void ShortLines(benchmark::State& state, MatchPath path) { ScanLog(state, path, ShortLinesLog()); }
+
+void BlankLines(benchmark::State& state, MatchPath path) { ScanLog(state, path, BlankLinesLog()); }
 
 void TallyLines(benchmark::State& state, MatchPath path) {
   std::vector<char> text(MadeLog(true).begin(), MadeLog(true).end());
@@ -83,6 +94,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("TallyLines/" + name).c_str(), TallyLines, path)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("LongLine/" + name).c_str(), ScanText, path, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("ShortLines/" + name).c_str(), ShortLines, path)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BlankLines/" + name).c_str(), BlankLines, path)->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
