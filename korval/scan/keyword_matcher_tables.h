@@ -25,7 +25,10 @@ constexpr int kBuckets = 8;
 constexpr int kFilterBytes = 4;
 // Whether the nibble filter looks up the high nibble of each of those bytes as well as the low: a
 // look-up of the low nibble alone gives 0 for a byte above 127 and lets through the bytes of any
-// high nibble up to 7.
+// high nibble up to 7. (Of the choices measured side by side on the generated log, AVX2, buckets
+// chosen for each: every high nibble looked up took 1.12x this one's time, the first, third and
+// fourth 1.05x, the first three 1.06x, the first and fourth 1.17x, the first alone 1.26x, the
+// third alone 1.29x; on short lines every high nibble 1.07x, on blank lines 1.35x.)
 constexpr std::array<bool, kFilterBytes> kHighNibbleLooked = {true, false, true, false};
 // Bit 5 of every byte: what tells a to z from A to Z.
 constexpr uint32_t kFold32 = 0x20202020u;
