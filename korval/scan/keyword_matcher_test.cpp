@@ -156,20 +156,26 @@ std::string RandomLine(std::mt19937_64& random) {
   return line;
 }
 
-TEST(FindKeywords, EveryPathAgreesWithThePlainSearch) {
+// One case per path, so that a path this processor lacks is told as skipped, not passed over.
+class EveryPath : public testing::TestWithParam<MatchPath> {};
+
+TEST_P(EveryPath, AgreesWithThePlainSearch) {
+  const MatchPath path = GetParam();
+  if (!MatchPathSupported(path)) GTEST_SKIP() << "this processor has no " << MatchPathName(path) << " path";
   std::mt19937_64 random(1996);
   for (int i = 0; i < 40000; ++i) {
     std::string line = RandomLine(random);
-    KeywordSet expected = ReferenceKeywords(line);
-    for (MatchPath path : SupportedPaths()) {
-      KeywordSet found = FindKeywords(path, line);
-      if (found != expected) {
-        ADD_FAILURE() << MatchPathName(path) << " on line " << i << ": \"" << line << "\"";
-        return;
-      }
+    if (FindKeywords(path, line) != ReferenceKeywords(line)) {
+      ADD_FAILURE() << MatchPathName(path) << " on line " << i << ": \"" << line << "\"";
+      return;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FindKeywords, EveryPath, testing::ValuesIn(kMatchPaths),
+                         [](const testing::TestParamInfo<MatchPath>& param) {
+                           return std::string(MatchPathName(param.param));
+                         });
 
 TEST(FindLineEnd, FirstCrOrCtrlZBeforeTheEnd) {
   for (MatchPath path : SupportedPaths()) {

@@ -377,9 +377,11 @@ TEST(WriteWebFiles, AHistoryThatCannotBeReadIsKeptAndTold) {
     EXPECT_EQ(run.Row(12), ShortenedToRow(run.Console.Reports[0]));
     EXPECT_EQ(kWebNoticeWithoutHistory.Text.size(), 38u);
     // The history and its table as they were, byte for byte; the rest written without them.
-    for (const std::string& path : {"/www/history.json", "/www/history.csv", "/etc/shadow"}) {
+    for (const std::string path : {"/www/history.json", "/www/history.csv", "/etc/shadow"}) {
       EXPECT_EQ(run.Files.Files.count(path), before.count(path)) << path;
-      if (before.count(path) != 0) EXPECT_EQ(run.Files.Files.at(path), before.at(path)) << path;
+      if (before.count(path) != 0) {
+        EXPECT_EQ(run.Files.Files.at(path), before.at(path)) << path;
+      }
     }
     EXPECT_EQ(run.Files.Links, before_links);
     EXPECT_TRUE(run.BulletinsWritten());
