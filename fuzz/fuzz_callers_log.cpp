@@ -1,6 +1,6 @@
 // The callers-log scan on any bytes, every matcher path and block sizes taken from the input (one
-// of them about the matcher's stride of 64 bytes), read by the scan's LogReader with its lane
-// inline and once on a thread, against a plain rule: split the log the DOS way, upper-case each
+// of them about the matcher's stride of 64 bytes), read by the scan's LogReader in every number of
+// lanes, inline and on threads, against a plain rule: split the log the DOS way, upper-case each
 // line's first 79 characters and look for each keyword with a plain search. Line and keyword
 // counts must be equal.
 #include <cstddef>
@@ -54,12 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (MatchPath path : kMatchPaths) {
     if (!MatchPathSupported(path)) continue;
     for (size_t block : {block_size, size_t{63} + data[0] % 3, kCallersLogBlockSize}) {
-      KeywordTally tally = TallyLogText(log, path, block);
-      if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
+      for (size_t lanes = 1; lanes <= kMostLanes; ++lanes) {
+        KeywordTally tally = TallyLogText(log, path, block, {lanes, LaneRun::kInline});
+        if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
+      }
     }
   }
-  // The lane's hand-off as the scan of a file makes it, on a thread beside this one.
-  KeywordTally tally = TallyLogText(log, FastestMatchPath(), size_t{63} + data[0] % 3, LaneRun::kOnThread);
-  if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
+  // The lanes' hand-offs as the scan of a file makes them, on threads beside this one.
+  for (size_t lanes = 2; lanes <= kMostLanes; ++lanes) {
+    KeywordTally tally = TallyLogText(log, FastestMatchPath(), size_t{63} + data[0] % 3, {lanes, LaneRun::kOnThread});
+    if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
+  }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "korval/load_colour_scheme.h"
 #include "korval/read_node_info.h"
 #include "korval/read_run_config.h"
+#include "korval/scan/log_reader.h"
 #include "korval/scan/scan_callers_log.h"
 #include "korval/start_banner.h"
 #include "korval/sweep_colour_directory.h"
@@ -34,7 +35,7 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   OutputDirectories output;
   LockOutputDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node, wait_seconds, output);
   ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, wait_seconds,
-                 ChosenMatchPath(seams.Environment));
+                 ChosenMatchPath(seams.Environment), ChosenScanLanes(seams.Environment));
   PickBusiestDoor(state.Stats);
   const WrittenScreens screens = BuildWrittenScreens(state);
   WriteBulletins(seams.Console, seams.Files, state, screens, output);

@@ -24,7 +24,9 @@ constexpr std::string_view kCommandLine =
     "  KORVAL_DRIVE_C     the directory standing for DOS drive C: (any letter A-Z)\n"
     "  KORVAL_SITENAME    the BBS name in the bulletins (UTF-8, 30 characters)\n"
     "  KORVAL_LOCK_WAIT   seconds to wait for a locked bulletin directory (600)\n"
-    "  KORVAL_MATCH_PATH  the keyword matcher's path: portable, avx2, avx512 or neon\n";
+    "  KORVAL_MATCH_PATH  the keyword matcher's path: portable, avx2, avx512 or neon\n"
+    "  KORVAL_SCAN_LANES  the lanes a big log is read in, 1 to 4 (unset: by the\n"
+    "                     processors the run may use)\n";
 
 // The Windows console reads no TERM, NO_COLOR or locale, and Windows has no manual pages.
 #ifdef _WIN32

@@ -38,6 +38,9 @@ class InputFile {
   // wait for the disk, as CallBeforeWaiting's call does for Read. A stream: kDosInvalidHandle.
   [[nodiscard]] virtual int ReadAt(uint64_t offset, char* buffer, size_t capacity, size_t& got,
                                    const std::function<void()>& before_waiting) = 0;
+  // A plain file's size now, in `size`: what a reader may expect, not where the file ends (it may
+  // still grow or shrink while it is read). A stream: kDosInvalidHandle.
+  [[nodiscard]] virtual int Size(uint64_t& size) = 0;
 };
 
 // A file being written in full under a temporary name of its own (see platform/temporary_name.h)

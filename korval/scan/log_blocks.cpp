@@ -2,24 +2,36 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "platform/ascii.h"
+
+static_assert(kBlockAlignment >= kMostKept, "the kept line start fits before the block");
+
+void BlockBuffer::Free::operator()(char* bytes) const { ::operator delete (bytes, std::align_val_t{kBlockAlignment}); }
 
 LogBlocks StartLogBlocks(MatchPath path, size_t block_size, size_t buffers) {
   LogBlocks blocks;
   blocks.Path = path;
   blocks.BlockSize = std::max<size_t>(block_size, 1);
   blocks.Buffers.resize(std::max<size_t>(buffers, 1));
-  for (std::vector<char>& buffer : blocks.Buffers) buffer.resize(kMostKept + blocks.BlockSize + kTextPadding);
+  for (BlockBuffer& buffer : blocks.Buffers) {
+    buffer.Size = kBlockAlignment + blocks.BlockSize + kTextPadding;
+    buffer.Bytes.reset(static_cast<char*>(::operator new (buffer.Size, std::align_val_t{kBlockAlignment})));
+    // The padding after a whole block, which no read writes.
+    SetPaddingAfter(buffer.Bytes.get() + kBlockAlignment, blocks.BlockSize);
+  }
   return blocks;
 }
 
 char* BlockSpace(LogBlocks& blocks, int buffer) {
-  return blocks.Buffers[static_cast<size_t>(buffer)].data() + kMostKept;
+  return blocks.Buffers[static_cast<size_t>(buffer)].Bytes.get() + kBlockAlignment;
 }
 
 size_t BlockCapacity(const LogBlocks& blocks) { return blocks.BlockSize; }
+
+void SetPaddingAfter(char* block, size_t got) { std::memset(block + got, 0, kTextPadding); }
 
 namespace {
 
@@ -75,9 +87,36 @@ void TakePiece(LogBlocks& blocks, char* piece, size_t got, size_t first_end = kE
   }
 }
 
+// Takes the `got` bytes at `piece`, which hold no CR and no Ctrl-Z, as TakePiece would without
+// looking through them: the line they are in goes on, and only its searched part is looked at.
+void TakeLineMiddle(LogBlocks& blocks, char* piece, size_t got) {
+  if (blocks.Ended || got == 0) return;
+  size_t start = 0;
+  if (blocks.AfterCr) {
+    blocks.AfterCr = false;
+    if (piece[0] == kLf) start = 1;
+  }
+  if (blocks.PassingOver) return;
+  const size_t length = blocks.Kept + got - start;
+  if (length <= kMostKept) {
+    std::memcpy(blocks.KeptText.data() + blocks.Kept, piece + start, got - start);
+    blocks.Kept = length;
+    return;
+  }
+  char* text = piece + start - blocks.Kept;
+  std::memcpy(text, blocks.KeptText.data(), blocks.Kept);
+  blocks.Kept = 0;
+  TallyLine(blocks.Path, std::string_view(text, length), blocks.Tally);
+  blocks.PassingOver = true;
+}
+
 }  // namespace
 
-void TakeBlock(LogBlocks& blocks, size_t got, int buffer) { TakePiece(blocks, BlockSpace(blocks, buffer), got); }
+void TakeBlock(LogBlocks& blocks, size_t got, int buffer) {
+  char* block = BlockSpace(blocks, buffer);
+  SetPaddingAfter(block, got);
+  TakePiece(blocks, block, got);
+}
 
 bool HoldsCtrlZ(const char* block, size_t got) { return std::memchr(block, kCtrlZ, got) != nullptr; }
 
@@ -90,6 +129,7 @@ InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ct
   inner.FirstEnd = first;
   if (first == got || block[first] == kCtrlZ) {
     inner.CtrlZ = first < got;
+    inner.NoLineEnd = first == got;
     return inner;
   }
   size_t start = first + 1;
@@ -105,6 +145,10 @@ InnerLines TakeInnerLines(MatchPath path, const char* block, size_t got, bool ct
 
 void TakeBlockAround(LogBlocks& blocks, int buffer, const InnerLines& inner) {
   char* block = BlockSpace(blocks, buffer);
+  if (inner.NoLineEnd) {
+    TakeLineMiddle(blocks, block, inner.Got);
+    return;
+  }
   // Up to the first line end: what ran over from the block before and ends here.
   TakePiece(blocks, block, inner.Start, inner.FirstEnd);
   if (inner.End > inner.Start) {

@@ -105,8 +105,11 @@ TEST(TallyLogText, LinesAndCountsAtEveryBlockSize) {
       ASSERT_EQ(expected.Lines, c.lines) << c.name;
       for (auto [k, count] : c.counts) ASSERT_EQ(expected.Counts[static_cast<size_t>(k)], count) << c.name;
       for (size_t block = 1; block <= c.log.size() + 1; ++block) {
-        SCOPED_TRACE(std::string(MatchPathName(path)) + ", " + c.name + ", block " + std::to_string(block));
-        ExpectSameTally(TallyLogText(c.log, path, block), expected);
+        for (size_t lanes = 1; lanes <= kMostLanes; ++lanes) {
+          SCOPED_TRACE(std::string(MatchPathName(path)) + ", " + c.name + ", block " + std::to_string(block) + ", " +
+                       std::to_string(lanes) + " lanes");
+          ExpectSameTally(TallyLogText(c.log, path, block, {lanes, LaneRun::kInline}), expected);
+        }
       }
     }
   }
@@ -186,10 +189,15 @@ TEST(TallyLogText, EveryPathAgreesWithThePlainRuleOnRandomLogs) {
                            size_t{127}, size_t{128}, size_t{129}, size_t{1000}, size_t{65536}, log.size()}) {
         SCOPED_TRACE(std::string(MatchPathName(path)) + ", round " + std::to_string(round) + ", block " +
                      std::to_string(block));
-        ExpectSameTally(TallyLogText(log, path, block), expected);
-        // The lane on a thread of its own, as the scan of a file runs it (for blocks that take a
-        // test no longer than a moment).
-        if (block >= 63) ExpectSameTally(TallyLogText(log, path, block, LaneRun::kOnThread), expected);
+        for (size_t lanes = 1; lanes <= kMostLanes; ++lanes) {
+          SCOPED_TRACE(std::to_string(lanes) + " lanes");
+          ExpectSameTally(TallyLogText(log, path, block, {lanes, LaneRun::kInline}), expected);
+          // The lanes on threads of their own, as the scan of a file runs them (for blocks that
+          // take a test no longer than a moment: a hand-off a block).
+          if (lanes > 1 && block >= (lanes == 2 ? 63 : 127)) {
+            ExpectSameTally(TallyLogText(log, path, block, {lanes, LaneRun::kOnThread}), expected);
+          }
+        }
       }
     }
   }
@@ -218,15 +226,40 @@ TEST(TallyLogText, CtrlZWhereverItStands) {
 }
 
 TEST(TallyLogText, LogWithoutCrIsOneLine) {
-  std::string log;
-  while (log.size() < 1000000) log += "Executed door a, NODE 1 caller\n";
-  for (MatchPath path : SupportedPaths()) {
-    SCOPED_TRACE(MatchPathName(path));
-    KeywordTally tally = TallyLogText(log, path, 4096);
-    EXPECT_EQ(tally.Lines, 1);
-    EXPECT_EQ(tally.Counts[60], 1);
-    EXPECT_EQ(tally.Counts[17], 1);
-    EXPECT_EQ(tally.Counts[12], 1);
+  struct Case {
+    const char* name;
+    std::string start;  // before the LF-ended lines
+    std::string end;    // after them
+    int64_t lines;
+    int64_t callers;  // lines counted with CALLER
+  };
+  const std::string short_line = "ANSI CALLER\r";
+  // clang-format off
+  const Case cases[] = {
+      {"LF alone all through", "", "", 1, 1},
+      {"a CR in the first block only", short_line, "", 2, 2},
+      {"the first block a short line, the rest one line", "x" + short_line + std::string(100, 'y'), "", 2, 1},
+      {"a CR at the very end", "", "\r", 1, 1},
+      {"then CR LF and a last line", "", "\r\nCALLER", 2, 2},
+      {"a Ctrl-Z far on", "", "\x1a" "\rCALLER\r", 1, 1},
+  };
+  // clang-format on
+  std::string lines;
+  while (lines.size() < 300000) lines += "Executed door a, NODE 1 caller\n";
+  for (const Case& c : cases) {
+    const std::string log = c.start + lines + c.end;
+    for (MatchPath path : SupportedPaths()) {
+      for (size_t lanes = 1; lanes <= kMostLanes; ++lanes) {
+        for (size_t block : {size_t{100}, size_t{4096}}) {
+          SCOPED_TRACE(std::string(c.name) + ", " + std::string(MatchPathName(path)) + ", " + std::to_string(lanes) +
+                       " lanes, block " + std::to_string(block));
+          KeywordTally tally = TallyLogText(log, path, block, {lanes, LaneRun::kInline});
+          EXPECT_EQ(tally.Lines, c.lines);
+          EXPECT_EQ(tally.Counts[12], c.callers);
+          ExpectSameTally(tally, ReferenceScan(log));
+        }
+      }
+    }
   }
 }
 
@@ -235,7 +268,7 @@ TEST(TakeBlock, KeepsNoMoreThanTheSearchedPartOfALine) {
   for (size_t block_size = 1; block_size <= 100; ++block_size) {
     SCOPED_TRACE(block_size);
     LogBlocks blocks = StartLogBlocks(FastestMatchPath(), block_size);
-    size_t buffer_size = blocks.Buffers[0].size();
+    size_t buffer_size = blocks.Buffers[0].Size;
     for (size_t at = 0; at < log.size(); at += block_size) {
       std::string block = log.substr(at, block_size);
       const int buffer = static_cast<int>(at / block_size % 2);
@@ -244,7 +277,7 @@ TEST(TakeBlock, KeepsNoMoreThanTheSearchedPartOfALine) {
       ASSERT_LT(blocks.Kept, static_cast<size_t>(kSearchedColumns));
     }
     EndLogBlocks(blocks);
-    EXPECT_EQ(blocks.Buffers[0].size(), buffer_size);
+    EXPECT_EQ(blocks.Buffers[0].Size, buffer_size);
     EXPECT_EQ(blocks.Tally.Lines, 2);
     EXPECT_EQ(blocks.Tally.Counts[12], 1);
     EXPECT_EQ(blocks.Tally.Counts[14], 1);

@@ -5,17 +5,18 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "platform/dos_error.h"
+#include "platform/environment.h"
 #include "platform/side_thread.h"
+#include "platform/usable_processors.h"
 
 namespace {
-
-// The lanes a plain file is read in: the caller's and one beside it.
-constexpr size_t kPlainFileLanes = 2;
 
 // Reads the block at `offset` whole: `capacity` bytes, fewer only where the file ends or after a
 // read short of the block that brought a Ctrl-Z (`ctrl_z`), past which nothing belongs to the log.
@@ -33,6 +34,7 @@ int ReadBlockAt(InputFile& file, uint64_t offset, char* space, size_t capacity, 
     ctrl_z = got + piece < capacity && HoldsCtrlZ(space + got, piece);
     got += piece;
   }
+  SetPaddingAfter(space, got);
   return kDosOk;
 }
 
@@ -77,6 +79,10 @@ class TextFile : public InputFile {
     return std::exchange(BeforeWaiting, std::move(call));
   }
   bool IsPlainFile() const override { return true; }
+  int Size(uint64_t& size) override {
+    size = Text.size();
+    return kDosOk;
+  }
 
  private:
   std::string_view Text;
@@ -197,10 +203,47 @@ class LogReader::Lane {
   std::thread Thread;
 };
 
-LogReader::LogReader(std::unique_ptr<InputFile> file, MatchPath path, std::function<void()> before_waiting, LaneRun run,
-                     size_t block_size)
-    : File(std::move(file)), Plain(File->IsPlainFile()), Run(run), BeforeWaiting(std::move(before_waiting)),
-      Taken(StartLogBlocks(path, block_size, Plain ? kPlainFileLanes : 1)) {
+size_t LanesForLog(uint64_t size, int processors) {
+  if (size < kLeastLaneLog || processors < 2) return 1;
+  return std::min(kMostLanes, static_cast<size_t>(processors));
+}
+
+size_t ChosenScanLanes(Environment& environment) {
+  const std::optional<std::string> lanes = environment.Variable("KORVAL_SCAN_LANES");
+  if (!lanes || lanes->size() != 1 || (*lanes)[0] < '1' || static_cast<size_t>((*lanes)[0] - '0') > kMostLanes) {
+    return 0;
+  }
+  return static_cast<size_t>((*lanes)[0] - '0');
+}
+
+size_t BlockSizeForLog(uint64_t size, size_t lanes, size_t most) {
+  size_t block = most;
+  if (lanes <= 1) {
+    block = std::min(most, kOneLaneBlockSize);
+  } else if (size < kBigLaneLog) {
+    block = std::min(most, kLaneBlockSize);
+  }
+  if (size >= block) return block;
+  const uint64_t whole = (size + 1 + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+  return static_cast<size_t>(std::min<uint64_t>(whole, block));
+}
+
+LogReader::LogReader(std::unique_ptr<InputFile> file, MatchPath path, std::function<void()> before_waiting,
+                     LaneChoice lanes, size_t block_size)
+    : File(std::move(file)), Plain(File->IsPlainFile()), Run(lanes.Run), BeforeWaiting(std::move(before_waiting)) {
+  if (Plain) {
+    // A size that cannot be told is taken as a big log's.
+    uint64_t size = 0;
+    if (File->Size(size) != kDosOk) size = UINT64_MAX;
+    if (lanes.Lanes > 0) {
+      Lanes = std::min(lanes.Lanes, kMostLanes);
+    } else {
+      Lanes = LanesForLog(size, size < kLeastLaneLog ? 1 : UsableProcessors());
+    }
+    block_size = BlockSizeForLog(size, Lanes, block_size);
+    ManyBlocks = size > block_size && size != UINT64_MAX;
+  }
+  Taken = StartLogBlocks(path, block_size, Lanes);
   // A stream is read with Read, which makes the file's own call before it waits.
   if (!Plain) EarlierCall = File->CallBeforeWaiting(BeforeWaiting);
   CallToPutBack = !Plain;
@@ -209,7 +252,7 @@ LogReader::LogReader(std::unique_ptr<InputFile> file, MatchPath path, std::funct
 LogReader::~LogReader() { EndLanes(); }
 
 void LogReader::EndLanes() {
-  Lanes.clear();
+  Beside.clear();
   if (CallToPutBack) {
     (void)File->CallBeforeWaiting(std::move(EarlierCall));
     CallToPutBack = false;
@@ -242,10 +285,11 @@ int LogReader::TakeRead(bool& ends) {
 
 int LogReader::TakePlainBlock(bool& ends) {
   const uint64_t number = Next++;
-  const size_t lane = static_cast<size_t>(number % kPlainFileLanes);
-  // The lanes are asked for blocks only once the first was whole: a log of one block is read by
-  // the caller alone. They are asked before the caller's own read, so that both run at once.
-  if (number > 0) AskFreeLanes();
+  const size_t lane = static_cast<size_t>(number % Lanes);
+  // The lanes are asked for blocks with the first when the log's size says it has more than one,
+  // else once the first was whole: a log of one block is read by the caller alone. They are asked
+  // before the caller's own read, so that all run at once.
+  if (Lanes > 1 && (number > 0 || ManyBlocks)) AskFreeLanes();
   const size_t capacity = BlockCapacity(Taken);
   char* space = BlockSpace(Taken, static_cast<int>(lane));
   LaneBlock block;
@@ -256,42 +300,41 @@ int LogReader::TakePlainBlock(bool& ends) {
     }
     block.Lines = TakeInnerLines(Taken.Path, space, block.Got, block.CtrlZ);
   } else {
-    Lane& beside = *Lanes[lane - 1];
+    Lane& beside = *Beside[lane - 1];
     block = beside.Take(BeforeWaiting);
     beside.Asked = false;
     if (block.Error != kDosOk) return block.Error;
   }
-  NoteLogBytes(Seen, space, block.Got);
+  // The walk of its lines looked for a Ctrl-Z already: a block without one is noted without
+  // another look.
+  NoteLogBytes(Seen, space, block.Got, block.Lines.CtrlZ);
   TakeBlockAround(Taken, static_cast<int>(lane), block.Lines);
   ends = block.Got < capacity || block.Lines.CtrlZ;
   return kDosOk;
 }
 
 void LogReader::AskFreeLanes() {
-  if (Lanes.empty()) {
-    const bool on_thread = Run == LaneRun::kOnThread && std::thread::hardware_concurrency() >= 2;
-    for (size_t lane = 1; lane < kPlainFileLanes; ++lane) {
+  if (Beside.empty()) {
+    for (size_t lane = 1; lane < Lanes; ++lane) {
       try {
-        Lanes.push_back(std::make_unique<Lane>(*File, Taken.Path, lane, on_thread));
+        Beside.push_back(std::make_unique<Lane>(*File, Taken.Path, lane, Run == LaneRun::kOnThread));
       } catch (const std::system_error&) {
-        Lanes.push_back(std::make_unique<Lane>(*File, Taken.Path, lane, false));
+        Beside.push_back(std::make_unique<Lane>(*File, Taken.Path, lane, false));
       }
     }
   }
   const size_t capacity = BlockCapacity(Taken);
-  for (size_t lane = 1; lane < kPlainFileLanes; ++lane) {
-    Lane& beside = *Lanes[lane - 1];
+  for (size_t lane = 1; lane < Lanes; ++lane) {
+    Lane& beside = *Beside[lane - 1];
     if (beside.Asked) continue;
     beside.Ask(beside.NextBlock * capacity, BlockSpace(Taken, static_cast<int>(lane)), capacity);
     beside.Asked = true;
-    beside.NextBlock += kPlainFileLanes;
+    beside.NextBlock += Lanes;
   }
 }
 
-KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size, LaneRun run) {
-  // A block as long as the log takes it as a longer one would, in buffers that cost less to make.
-  block_size = std::min(block_size, std::max<size_t>(log.size(), 1));
-  LogReader reader(std::make_unique<TextFile>(log), path, nullptr, run, block_size);
+KeywordTally TallyLogText(std::string_view log, MatchPath path, size_t block_size, LaneChoice lanes) {
+  LogReader reader(std::make_unique<TextFile>(log), path, nullptr, lanes, block_size);
   // A text in memory is read without a failure.
   for (bool more = true; more;) {
     if (reader.TakeNext(more) != kDosOk) break;

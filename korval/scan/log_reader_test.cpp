@@ -15,6 +15,8 @@
 
 #include "korval/scan/keyword_matcher.h"
 #include "platform/dos_error.h"
+#include "platform/memory/memory_environment.h"
+#include "platform/usable_processors.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ constexpr size_t kBlock = 64;
 // (ThrowsAt: throws); every read sleeps Delay. Each read is noted: where, and on which thread.
 class DrivenFile : public InputFile {
  public:
-  explicit DrivenFile(std::string content, bool plain = true) : Content(std::move(content)), Plain(plain) {}
+  explicit DrivenFile(std::string content, bool plain = true)
+      : Content(std::move(content)), Plain(plain), SaidSize(Content.size()) {}
 
   int Read(char* buffer, size_t capacity, size_t& got) override {
     const int error = ReadAt(Position, buffer, capacity, got, BeforeWaiting);
@@ -37,7 +40,7 @@ class DrivenFile : public InputFile {
     got = 0;
     {
       std::lock_guard<std::mutex> hold(Lock);
-      Reads.push_back(Noted{offset, std::this_thread::get_id()});
+      Reads.push_back(Noted{offset, std::this_thread::get_id(), reinterpret_cast<uintptr_t>(buffer)});
     }
     ++Begun;
     if (std::find(WaitsAt.begin(), WaitsAt.end(), offset) != WaitsAt.end()) {
@@ -58,6 +61,11 @@ class DrivenFile : public InputFile {
     return std::exchange(BeforeWaiting, std::move(call));
   }
   bool IsPlainFile() const override { return Plain; }
+  int Size(uint64_t& size) override {
+    size = SaidSize.value_or(0);
+    if (!Plain || !SaidSize) return kDosInvalidHandle;
+    return kDosOk;
+  }
 
   void CloseGate() {
     std::lock_guard<std::mutex> hold(Lock);
@@ -74,6 +82,7 @@ class DrivenFile : public InputFile {
   struct Noted {
     uint64_t Offset;
     std::thread::id Thread;
+    uintptr_t Buffer;  // where the bytes went
   };
   std::vector<Noted> NotedReads() {
     std::lock_guard<std::mutex> hold(Lock);
@@ -82,6 +91,7 @@ class DrivenFile : public InputFile {
 
   const std::string Content;
   const bool Plain;
+  std::optional<uint64_t> SaidSize;  // what Size tells: none fails
   std::vector<uint64_t> WaitsAt;
   std::optional<uint64_t> FailsAt;
   std::optional<uint64_t> ThrowsAt;
@@ -112,6 +122,7 @@ class FileView : public InputFile {
     return File.CallBeforeWaiting(std::move(call));
   }
   bool IsPlainFile() const override { return File.IsPlainFile(); }
+  int Size(uint64_t& size) override { return File.Size(size); }
 
  private:
   DrivenFile& File;
@@ -134,14 +145,28 @@ int TakeAll(LogReader& reader, int limit = 1000) {
   return kDosOk;
 }
 
-TEST(LogReader, CountsAsTheRuleOnEitherLaneRun) {
+// Every lane count with the lanes inline and on threads.
+std::vector<LaneChoice> EveryLaneChoice(size_t least = 1) {
+  std::vector<LaneChoice> choices;
+  for (size_t lanes = least; lanes <= kMostLanes; ++lanes) {
+    for (LaneRun run : {LaneRun::kInline, LaneRun::kOnThread}) choices.push_back({lanes, run});
+  }
+  return choices;
+}
+
+std::string Named(LaneChoice choice) {
+  return std::to_string(choice.Lanes) + (choice.Run == LaneRun::kInline ? " lanes inline" : " lanes on threads");
+}
+
+TEST(LogReader, CountsAsTheRuleInEveryLaneCount) {
   const std::string text = Blocks(9) + "ANSI, no CR at the end";
-  for (LaneRun run : {LaneRun::kInline, LaneRun::kOnThread}) {
+  for (LaneChoice choice : EveryLaneChoice()) {
     for (size_t block : {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{64}, text.size(), text.size() + 1}) {
-      SCOPED_TRACE(std::to_string(block) + (run == LaneRun::kInline ? " inline" : " on a thread"));
+      SCOPED_TRACE(Named(choice) + ", block " + std::to_string(block));
       DrivenFile file(text);
-      LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, run, block);
+      LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, choice, block);
       ASSERT_EQ(TakeAll(reader), kDosOk);
+      EXPECT_EQ(reader.LaneCount(), choice.Lanes);
       EXPECT_EQ(reader.Blocks().Tally.Lines, 37);
       EXPECT_EQ(reader.Blocks().Tally.Counts[12], 9);  // CALLER
       EXPECT_EQ(reader.Blocks().Tally.Counts[14], 1);  // ANSI
@@ -152,34 +177,176 @@ TEST(LogReader, CountsAsTheRuleOnEitherLaneRun) {
 
 TEST(LogReader, EachLaneReadsItsOwnBlocksAndALogOfOneBlockOnlyTheCaller) {
   const std::thread::id caller = std::this_thread::get_id();
-  {
-    SCOPED_TRACE("six blocks");
+  for (size_t lanes = 2; lanes <= kMostLanes; ++lanes) {
+    SCOPED_TRACE(std::to_string(lanes) + " lanes, six blocks");
     DrivenFile file(Blocks(6));
-    LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, LaneRun::kOnThread, kBlock);
+    LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, {lanes, LaneRun::kOnThread},
+                     kBlock);
     ASSERT_EQ(TakeAll(reader), kDosOk);
     std::vector<uint64_t> blocks;
+    std::vector<std::thread::id> threads(lanes);
     for (const DrivenFile::Noted& read : file.NotedReads()) {
-      blocks.push_back(read.Offset / kBlock);
-      const bool even = read.Offset / kBlock % 2 == 0;
-      if (even || std::thread::hardware_concurrency() >= 2) {
-        EXPECT_EQ(read.Thread == caller, even) << read.Offset;
-      }
-      EXPECT_EQ(read.Offset % kBlock, 0u);
+      ASSERT_EQ(read.Offset % kBlock, 0u);
+      const uint64_t block = read.Offset / kBlock;
+      blocks.push_back(block);
+      const size_t lane = static_cast<size_t>(block % lanes);
+      EXPECT_EQ(read.Thread == caller, lane == 0) << block;
+      if (threads[lane] == std::thread::id()) threads[lane] = read.Thread;
+      EXPECT_EQ(read.Thread, threads[lane]) << "block " << block << ": each lane on a thread of its own";
     }
+    for (size_t a = 1; a < lanes; ++a) {
+      for (size_t b = a + 1; b < lanes; ++b) EXPECT_NE(threads[a], threads[b]) << a << " " << b;
+    }
+    // The file ends with block 5, which only the read of block 6 tells (0 bytes); the lanes asked
+    // for the blocks after it read them if they began before the reader was done.
     std::sort(blocks.begin(), blocks.end());
-    // The file ends with block 5, which only the read of block 6 tells (0 bytes); block 7, asked
-    // of the lane beside it, is read if the lane began it before the reader was done.
-    if (blocks.size() == 7) blocks.push_back(7);
-    EXPECT_EQ(blocks, (std::vector<uint64_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_GE(blocks.size(), 7u);
+    EXPECT_EQ(std::vector<uint64_t>(blocks.begin(), blocks.begin() + 7), (std::vector<uint64_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_LE(blocks.back(), 6 + lanes - 1);
+    EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end()) << "no block read twice";
   }
-  {
-    SCOPED_TRACE("one block");
+  for (size_t lanes = 1; lanes <= kMostLanes; ++lanes) {
+    SCOPED_TRACE(std::to_string(lanes) + " lanes, one block");
     DrivenFile file(Blocks(1).substr(0, kBlock - 1));
-    LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, LaneRun::kOnThread, kBlock);
+    LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, {lanes, LaneRun::kOnThread},
+                     kBlock);
     ASSERT_EQ(TakeAll(reader), kDosOk);
     const std::vector<DrivenFile::Noted> reads = file.NotedReads();
     ASSERT_EQ(reads.size(), 2u);  // its bytes, then the end
     for (const DrivenFile::Noted& read : reads) EXPECT_EQ(read.Thread, caller);
+  }
+}
+
+TEST(LogReader, BlocksAreSizedByWhatTheFileToldAndStartOnAPage) {
+  struct Case {
+    const char* name;
+    size_t content;
+    std::optional<uint64_t> said;  // the size the file tells, if any
+  };
+  const Case cases[] = {
+      {"empty", 0, 0},
+      {"a line", 10, 10},
+      {"a page exactly", kBlockAlignment, kBlockAlignment},
+      {"a block of one lane and a bit", kOneLaneBlockSize + 10, kOneLaneBlockSize + 10},
+      {"three blocks of the lanes", 3 * kLaneBlockSize, 3 * kLaneBlockSize},
+      {"no size told", 10, std::nullopt},
+      {"grown since its size was told", 5 * kBlockAlignment + 7, 10},
+  };
+  for (const Case& c : cases) {
+    for (size_t lanes : {size_t{1}, size_t{4}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(lanes) + " lanes");
+      const size_t block = BlockSizeForLog(c.said.value_or(UINT64_MAX), lanes, kCallersLogBlockSize);
+      std::string text;
+      while (text.size() < c.content) text += "CALLER\r\n";
+      text.resize(c.content);
+      DrivenFile file(text);
+      file.SaidSize = c.said;
+      LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, {lanes, LaneRun::kOnThread});
+      EXPECT_EQ(BlockCapacity(reader.Blocks()), block);
+      ASSERT_EQ(TakeAll(reader), kDosOk);
+      EXPECT_EQ(reader.Blocks().Tally.Counts[12], static_cast<int64_t>((c.content + 2) / 8));
+      EXPECT_EQ(reader.Blocks().Buffers.size(), lanes);
+      // Every read that brings bytes begins a block (the one after it, at the end of the log, sees
+      // that it ends).
+      for (const DrivenFile::Noted& read : file.NotedReads()) {
+        if (read.Offset >= file.Content.size()) continue;
+        EXPECT_EQ(read.Offset % block, 0u) << read.Offset;
+        EXPECT_EQ(read.Buffer % kBlockAlignment, 0u) << read.Offset;
+      }
+    }
+  }
+}
+
+TEST(LogReader, ChoosesItsLanesByTheLogAndTheProcessors) {
+  struct Case {
+    const char* name;
+    size_t content;
+    size_t lanes;  // asked: 0 chooses
+    size_t chosen;
+  };
+  const Case cases[] = {
+      {"a small log: the caller alone", 1000, 0, 1},
+      {"forced", 1000, 3, 3},
+      {"forced past the most", 1000, 9, kMostLanes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrivenFile file(std::string(c.content, 'x'));
+    LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, {c.lanes, LaneRun::kOnThread});
+    EXPECT_EQ(reader.LaneCount(), c.chosen);
+  }
+  // A big log: as LanesForLog says for the processors this run may use.
+  DrivenFile big(std::string(kLeastLaneLog, 'x'));
+  LogReader reader(std::make_unique<FileView>(big), FastestMatchPath(), nullptr);
+  EXPECT_EQ(reader.LaneCount(), LanesForLog(kLeastLaneLog, UsableProcessors()));
+}
+
+TEST(LanesForLog, OneBelowTheLeastLogOrOnOneProcessorElseAProcessorEach) {
+  struct Case {
+    const char* name;
+    uint64_t size;
+    int processors;
+    size_t lanes;
+  };
+  constexpr uint64_t kMiB = 1 << 20;
+  const Case cases[] = {
+      {"empty", 0, 8, 1},
+      {"just below the least log", kLeastLaneLog - 1, 8, 1},
+      {"the least log", kLeastLaneLog, 8, kMostLanes},
+      {"a big log", 1024 * kMiB, 16, kMostLanes},
+      {"one processor", 1024 * kMiB, 1, 1},
+      {"two processors", 1024 * kMiB, 2, 2},
+      {"three processors", 1024 * kMiB, 3, 3},
+      {"no processor told", 1024 * kMiB, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LanesForLog(c.size, c.processors), c.lanes);
+  }
+}
+
+TEST(BlockSizeForLog, OneLanesLanesABigLogsAndASmallLogsOwn) {
+  struct Case {
+    const char* name;
+    uint64_t size;
+    size_t lanes;
+    size_t block;
+  };
+  constexpr uint64_t kMiB = 1 << 20;
+  const Case cases[] = {
+      {"empty: a page", 0, 1, kBlockAlignment},
+      {"a line", 10, 4, kBlockAlignment},
+      {"a page exactly: one more to see its end", kBlockAlignment, 1, 2 * kBlockAlignment},
+      {"just under one lane's block", kOneLaneBlockSize - 1, 1, kOneLaneBlockSize},
+      {"one lane, a big log", 1024 * kMiB, 1, kOneLaneBlockSize},
+      {"lanes, just under their block", kLaneBlockSize - 1, 2, kLaneBlockSize},
+      {"lanes, a mid log", kBigLaneLog - 1, 2, kLaneBlockSize},
+      {"lanes, a big log", kBigLaneLog, 4, kCallersLogBlockSize},
+      {"no size told", UINT64_MAX, 4, kCallersLogBlockSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BlockSizeForLog(c.size, c.lanes, kCallersLogBlockSize), c.block);
+  }
+  EXPECT_EQ(BlockSizeForLog(1000, 1, 64), 64u) << "at most the block asked";
+  EXPECT_EQ(BlockSizeForLog(kBigLaneLog, 4, 64), 64u);
+}
+
+TEST(ChosenScanLanes, VariableForcesOneToTheMost) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> value;
+    size_t lanes;
+  };
+  const Case cases[] = {
+      {"unset", std::nullopt, 0}, {"one", "1", 1},      {"four", "4", 4}, {"zero", "0", 0},
+      {"five", "5", 0},           {"a word", "two", 0}, {"blank", "", 0}, {"two and a blank", "2 ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryEnvironment environment;
+    if (c.value) environment.Variables.emplace_back("KORVAL_SCAN_LANES", *c.value);
+    EXPECT_EQ(ChosenScanLanes(environment), c.lanes);
   }
 }
 
@@ -191,30 +358,32 @@ TEST(LogReader, PresentsOnTheCallersThreadOnlyBeforeAReadThatWaits) {
   };
   const Case cases[] = {
       {"no read waits", {}, 0},
-      {"the caller's own read waits", {2 * kBlock}, 1},
-      {"the lane's read waits", {3 * kBlock}, 1},
+      {"the caller's own read waits", {4 * kBlock}, 1},
+      {"a lane's read waits", {3 * kBlock}, 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DrivenFile file(Blocks(4));
-    file.WaitsAt = c.waits_at;
-    // A read that says it waits goes on only once the frame is presented.
-    if (!c.waits_at.empty()) file.CloseGate();
-    int presents = 0;
-    bool elsewhere = false;
-    const std::thread::id caller = std::this_thread::get_id();
-    LogReader reader(
-        std::make_unique<FileView>(file), FastestMatchPath(),
-        [&] {
-          ++presents;
-          elsewhere = elsewhere || std::this_thread::get_id() != caller;
-          file.OpenGate();
-        },
-        LaneRun::kOnThread, kBlock);
-    ASSERT_EQ(TakeAll(reader), kDosOk);
-    EXPECT_EQ(reader.Blocks().Tally.Lines, 16);
-    EXPECT_EQ(presents, c.presents);
-    EXPECT_FALSE(elsewhere) << "the frame is presented by the caller's thread";
+  for (size_t lanes : {size_t{2}, size_t{4}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(lanes) + " lanes");
+      DrivenFile file(Blocks(6));
+      file.WaitsAt = c.waits_at;
+      // A read that says it waits goes on only once the frame is presented.
+      if (!c.waits_at.empty()) file.CloseGate();
+      int presents = 0;
+      bool elsewhere = false;
+      const std::thread::id caller = std::this_thread::get_id();
+      LogReader reader(
+          std::make_unique<FileView>(file), FastestMatchPath(),
+          [&] {
+            ++presents;
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            file.OpenGate();
+          },
+          {lanes, LaneRun::kOnThread}, kBlock);
+      ASSERT_EQ(TakeAll(reader), kDosOk);
+      EXPECT_EQ(reader.Blocks().Tally.Lines, 24);
+      EXPECT_EQ(presents, c.presents);
+      EXPECT_FALSE(elsewhere) << "the frame is presented by the caller's thread";
+    }
   }
 }
 
@@ -225,16 +394,18 @@ TEST(LogReader, TellsAFailedReadOnceTheBlocksBeforeItAreTaken) {
     bool throws;
   };
   const Case cases[] = {
-      {"the first block, the caller's", 0, false}, {"a block of the lane", 3, false},
-      {"a later block of the caller", 4, false},   {"the lane's read throws", 1, true},
-      {"the caller's read throws", 2, true},
+      {"the first block, the caller's", 0, false},
+      {"block 3", 3, false},
+      {"block 4", 4, false},
+      {"block 1 throws", 1, true},
+      {"block 2 throws", 2, true},
   };
-  for (LaneRun run : {LaneRun::kInline, LaneRun::kOnThread}) {
+  for (LaneChoice choice : EveryLaneChoice(2)) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (run == LaneRun::kInline ? ", inline" : ", on a thread"));
+      SCOPED_TRACE(std::string(c.name) + ", " + Named(choice));
       DrivenFile file(Blocks(8));
       (c.throws ? file.ThrowsAt : file.FailsAt) = c.block * kBlock;
-      LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, run, kBlock);
+      LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, choice, kBlock);
       bool more = true;
       for (uint64_t n = 0; n < c.block; ++n) {
         ASSERT_EQ(reader.TakeNext(more), kDosOk) << n;
@@ -251,42 +422,58 @@ TEST(LogReader, TellsAFailedReadOnceTheBlocksBeforeItAreTaken) {
   }
 }
 
+// The last block a reader of `lanes` lanes has asked for once it takes block `taken` of a log
+// whose size tells of more blocks: the lanes beside the caller's are asked for the blocks after it
+// that are theirs, up to one each.
+uint64_t LastAsked(uint64_t taken, size_t lanes) {
+  uint64_t last = taken;
+  for (uint64_t block = taken; block < taken + lanes; ++block) {
+    if (block % lanes != 0) last = block;
+  }
+  return last;
+}
+
 TEST(LogReader, BlockWithACtrlZAsksForNoMoreReads) {
-  // The Ctrl-Z in block 0, 2 (the caller's) or 3 (the lane's): nothing is read past the blocks
-  // that were under way beside it, and nothing after it is taken.
-  for (uint64_t block : {uint64_t{0}, uint64_t{2}, uint64_t{3}}) {
-    SCOPED_TRACE(block);
-    std::string text = Blocks(10);
-    text[block * kBlock + 20] = '\x1a';
-    DrivenFile file(text);
-    LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, LaneRun::kOnThread, kBlock);
-    ASSERT_EQ(TakeAll(reader), kDosOk);
-    EXPECT_EQ(reader.Blocks().Tally.Lines, static_cast<int64_t>(4 * block + 2));
-    uint64_t last = 0;
-    for (const DrivenFile::Noted& read : file.NotedReads()) last = std::max(last, read.Offset / kBlock);
-    EXPECT_GE(last, block);
-    // Beside a block of the caller's but the first, the lane's next may have begun.
-    EXPECT_LE(last, block % 2 == 0 && block > 0 ? block + 1 : block);
+  // The Ctrl-Z in the first block, the caller's or a lane's: nothing is read past the blocks that
+  // were under way beside it, and nothing after it is taken.
+  for (size_t lanes = 2; lanes <= kMostLanes; ++lanes) {
+    for (uint64_t block = 0; block < 2 * lanes; ++block) {
+      SCOPED_TRACE("block " + std::to_string(block) + ", " + std::to_string(lanes) + " lanes");
+      std::string text = Blocks(12);
+      text[block * kBlock + 20] = '\x1a';
+      DrivenFile file(text);
+      LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, {lanes, LaneRun::kOnThread},
+                       kBlock);
+      ASSERT_EQ(TakeAll(reader), kDosOk);
+      EXPECT_EQ(reader.Blocks().Tally.Lines, static_cast<int64_t>(4 * block + 2));
+      uint64_t last = 0;
+      for (const DrivenFile::Noted& read : file.NotedReads()) last = std::max(last, read.Offset / kBlock);
+      EXPECT_GE(last, block);
+      EXPECT_LE(last, LastAsked(block, lanes));
+    }
   }
 }
 
-TEST(LogReader, DestroyedWaitsForTheBlockUnderWayAndBeginsNoOther) {
-  for (int round = 0; round < 20; ++round) {
-    SCOPED_TRACE(round);
-    DrivenFile file(Blocks(8));
-    file.Delay = std::chrono::milliseconds(round % 2 == 0 ? 20 : 0);
-    {
-      LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, LaneRun::kOnThread, kBlock);
-      bool more = true;
-      // Blocks 0 to 2 taken; block 3 is asked of the lane beside block 2.
-      for (int n = 0; n < 3; ++n) ASSERT_EQ(reader.TakeNext(more), kDosOk);
-      if (round % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      EXPECT_LE(file.Begun, 4);
+TEST(LogReader, DestroyedWaitsForTheBlocksUnderWayAndBeginsNoOther) {
+  for (size_t lanes = 2; lanes <= kMostLanes; ++lanes) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(std::to_string(lanes) + " lanes, round " + std::to_string(round));
+      DrivenFile file(Blocks(12));
+      file.Delay = std::chrono::milliseconds(round % 2 == 0 ? 20 : 0);
+      {
+        LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, {lanes, LaneRun::kOnThread},
+                         kBlock);
+        bool more = true;
+        // Blocks 0 to 2 taken; the lanes are asked for the blocks up to LastAsked(2).
+        for (int n = 0; n < 3; ++n) ASSERT_EQ(reader.TakeNext(more), kDosOk);
+        if (round % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_LE(file.Begun, static_cast<int>(LastAsked(2, lanes) + 1));
+      }
+      EXPECT_EQ(file.Ended.load(), file.Begun.load()) << "the reads under way ended before the reader";
+      const int reads = file.Begun;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(file.Begun, reads) << "no read begins after the reader";
     }
-    EXPECT_EQ(file.Ended.load(), file.Begun.load()) << "the read under way ended before the reader";
-    const int reads = file.Begun;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(file.Begun, reads) << "no read begins after the reader";
   }
 }
 
@@ -298,8 +485,9 @@ TEST(LogReader, ReadsAStreamOnTheCallersThreadAloneAndPutsBackItsCall) {
   int presents = 0;
   {
     LogReader reader(
-        std::make_unique<FileView>(file), FastestMatchPath(), [&] { ++presents; }, LaneRun::kOnThread, kBlock);
+        std::make_unique<FileView>(file), FastestMatchPath(), [&] { ++presents; }, {2, LaneRun::kOnThread}, kBlock);
     ASSERT_EQ(TakeAll(reader), kDosOk);
+    EXPECT_EQ(reader.LaneCount(), 1u);
     EXPECT_EQ(reader.Blocks().Tally.Lines, 12);
     for (const DrivenFile::Noted& read : file.NotedReads()) EXPECT_EQ(read.Thread, std::this_thread::get_id());
     EXPECT_EQ(presents, 1);

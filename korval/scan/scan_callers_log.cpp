@@ -72,7 +72,7 @@ void ShowProgress(Console& console, const LogBlocks& blocks, ProgressFigure& fig
 }  // namespace
 
 void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
-                    StatTable& table, int wait_seconds, MatchPath match_path) {
+                    StatTable& table, int wait_seconds, MatchPath match_path, size_t lanes) {
   std::string path = node.LogDirectory + std::string(kCallersLogName);
   std::unique_ptr<InputFile> log;
   std::string remark;
@@ -100,7 +100,8 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   table.LineCount = 0;
 
   const bool plain = log->IsPlainFile();
-  LogReader reader(std::move(log), match_path, plain ? std::function<void()>(present) : present_stream);
+  LogReader reader(std::move(log), match_path, plain ? std::function<void()>(present) : present_stream,
+                   LaneChoice{lanes, LaneRun::kOnThread});
   ProgressFigure figure;
   for (bool more = true; more;) {
     if (int error = reader.TakeNext(more); error != kDosOk) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "korval/scan/keyword_matcher.h"
@@ -18,6 +19,7 @@ constexpr std::string_view kCallersLogName = "Callers.Log";
 // `table.Log` gets the log's size and beginning (NoteLogBytes on every read).
 // A failing open, read or close ends the run through StopOnIoError. A log that waits for its bytes
 // (a pipe, a device) says so on standard error the first time, and ends the run once it has sent
-// nothing for `wait_seconds` (KORVAL_LOCK_WAIT). `path` only changes the speed.
+// nothing for `wait_seconds` (KORVAL_LOCK_WAIT). `path` and `lanes` (how many a plain file is read
+// in, 0: by its size and the processors the run may use; see LogReader) only change the speed.
 void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
-                    StatTable& table, int wait_seconds, MatchPath path = FastestMatchPath());
+                    StatTable& table, int wait_seconds, MatchPath path = FastestMatchPath(), size_t lanes = 0);

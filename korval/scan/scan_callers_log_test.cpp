@@ -11,6 +11,7 @@
 #include "korval/node_info.h"
 #include "korval/run_config.h"
 #include "korval/scan/log_blocks.h"
+#include "korval/scan/log_reader.h"
 #include "korval/scan/stat_table.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
@@ -102,7 +103,7 @@ TEST(ScanCallersLog, ReadsInSmallPiecesCountTheSame) {
   ScanFixture whole(log);
   ASSERT_EQ(whole.Scan(), kNoStop);
   ASSERT_EQ(whole.Table.LineCount, 51);
-  // A plain file's pieces are taken in two lanes, a device's by the scan alone.
+  // A plain file is read at its blocks' offsets (ReadAt), a device one read after another (Read).
   for (bool device : {false, true}) {
     for (size_t chunk : {1u, 2u, 13u, 78u, 79u, 80u, 81u, 1000u}) {
       SCOPED_TRACE(std::string(device ? "device" : "plain file") + ", pieces of " + std::to_string(chunk));
@@ -228,24 +229,31 @@ class SignalDuringWaitConsole : public MemoryConsole {
   bool Presented = false;
 };
 
-TEST(ScanCallersLog, SignalDuringASlowReadOfTheLaneEndsTheRunBeforeAnotherRead) {
-  // One line across four blocks: the progress row changes nothing from block to block, so no
-  // console call of its own would see the signal.
-  MemoryFileSystem files;
-  files.AddFile("/logs/Callers.Log", std::string(4 * kCallersLogBlockSize, 'x'));
-  // The second block, the lane's, waits for the disk until the scan waits for it too.
-  SignalDuringWaitConsole console;
-  files.SlowReadOffsets = {kCallersLogBlockSize};
-  files.WhileReading = [&console] { console.AwaitPresent(); };
-  RunConfig config;
-  const NodeInfo node{"/logs/", "/bulletins/"};
-  StatTable table;
-  EXPECT_EQ(StopCode([&] { ScanCallersLog(console, files, config, node, table, kNoSilenceBound); }), 143);
-  long reads = 0;
-  for (const FileEvent& event : files.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
-  EXPECT_EQ(reads, 2) << "no read after the two blocks read when the signal came";
-  EXPECT_EQ(console.Presents, 1);
-  EXPECT_EQ(files.OpenFiles, 0);
+TEST(ScanCallersLog, SignalDuringASlowReadOfALaneEndsTheRunBeforeAnotherRead) {
+  for (size_t lanes : {size_t{2}, size_t{4}}) {
+    SCOPED_TRACE(std::to_string(lanes) + " lanes");
+    // One line across many blocks: the progress row changes nothing from block to block, so no
+    // console call of its own would see the signal.
+    MemoryFileSystem files;
+    const uint64_t size = kLeastLaneLog;
+    files.AddFile("/logs/Callers.Log", std::string(size, 'x'));
+    // The second block, the first lane's, waits for the disk until the scan waits for it too.
+    SignalDuringWaitConsole console;
+    files.SlowReadOffsets = {BlockSizeForLog(size, lanes, kCallersLogBlockSize)};
+    files.WhileReading = [&console] { console.AwaitPresent(); };
+    RunConfig config;
+    const NodeInfo node{"/logs/", "/bulletins/"};
+    StatTable table;
+    EXPECT_EQ(StopCode([&] {
+                ScanCallersLog(console, files, config, node, table, kNoSilenceBound, FastestMatchPath(), lanes);
+              }),
+              143);
+    long reads = 0;
+    for (const FileEvent& event : files.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
+    EXPECT_EQ(reads, static_cast<long>(lanes)) << "no read after the blocks under way when the signal came";
+    EXPECT_EQ(console.Presents, 1);
+    EXPECT_EQ(files.OpenFiles, 0);
+  }
 }
 
 TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {

@@ -6,9 +6,9 @@
 #include "korval/run_config.h"
 #include "korval/scan/keyword_table.h"
 
-void NoteLogBytes(LogExtent& log, const char* bytes, size_t got) {
+void NoteLogBytes(LogExtent& log, const char* bytes, size_t got, bool may_hold_ctrl_z) {
   if (log.Ended) return;
-  if (const void* ctrl_z = std::memchr(bytes, '\x1a', got); ctrl_z != nullptr) {
+  if (const void* ctrl_z = may_hold_ctrl_z ? std::memchr(bytes, '\x1a', got) : nullptr; ctrl_z != nullptr) {
     got = static_cast<size_t>(static_cast<const char*>(ctrl_z) - bytes);
     log.Ended = true;
   }

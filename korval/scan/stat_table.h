@@ -32,8 +32,9 @@ struct StatTable {
   LogExtent Log;
 };
 
-// Adds `got` bytes just read from the log, in the order of the log, to its extent.
-void NoteLogBytes(LogExtent& log, const char* bytes, size_t got);
+// Adds `got` bytes just read from the log, in the order of the log, to its extent. Without
+// `may_hold_ctrl_z` (their read looked for one and found none) they are not looked through.
+void NoteLogBytes(LogExtent& log, const char* bytes, size_t got, bool may_hold_ctrl_z = true);
 
 // Applies the local-logon switch and forms the two sums; called once the log is closed.
 void FinishStatTable(const RunConfig& config, StatTable& table);

@@ -129,6 +129,14 @@ class MemoryInputFile : public InputFile {
     return kDosOk;
   }
 
+  // Reads nothing of the file: no operation of the log.
+  int Size(uint64_t& size) override {
+    size = 0;
+    if (!Open || Device) return kDosInvalidHandle;
+    size = Content.size();
+    return kDosOk;
+  }
+
   int Close() override {
     if (int error = CountOperation(Disk, FileOperation::kClose, ""); error != kDosOk) return error;
     if (!Open) return kDosInvalidHandle;

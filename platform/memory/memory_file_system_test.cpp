@@ -851,6 +851,21 @@ TEST(MemoryFileSystem, ReadChunkShortensReads) {
   EXPECT_EQ(std::string(buffer, got), "defg");
 }
 
+TEST(MemoryFileSystem, SizeIsTheFilesBytesAndNoOperation) {
+  MemoryFileSystem disk = TestDisk();
+  disk.AddFile("/dosc/DATA", "abcdefghij");
+  disk.ReadChunk = 4;
+  std::unique_ptr<InputFile> file;
+  ASSERT_EQ(disk.OpenForReading("C:\\DATA", file), kDosOk);
+  const long operations = disk.Operations;
+  uint64_t size = 0;
+  ASSERT_EQ(file->Size(size), kDosOk);
+  EXPECT_EQ(size, 10u);
+  EXPECT_EQ(disk.Operations, operations);
+  ASSERT_EQ(file->Close(), kDosOk);
+  EXPECT_EQ(file->Size(size), kDosInvalidHandle) << "closed";
+}
+
 TEST(MemoryFileSystem, ClosedFilesRefuseCalls) {
   MemoryFileSystem disk = TestDisk();
   std::unique_ptr<InputFile> input;
@@ -926,6 +941,8 @@ TEST(MemoryFileSystem, ReadsAtOffsetsFromTwoThreadsAreEachCountedAndCanFail) {
   char byte = 0;
   size_t got = 0;
   EXPECT_EQ(file->ReadAt(0, &byte, 1, got, nullptr), kDosInvalidHandle);
+  uint64_t size = 1;
+  EXPECT_EQ(file->Size(size), kDosInvalidHandle) << "nor a size";
 }
 
 TEST(MemoryFileSystem, DeviceIsRefusedAsAFileAndWaitsAsAStream) {

@@ -164,6 +164,15 @@ class PosixInputFile : public InputFile {
     return ReadPlain(static_cast<off_t>(offset), buffer, capacity, got, before_waiting);
   }
 
+  int Size(uint64_t& size) override {
+    size = 0;
+    if (Fd < 0 || Stream) return kDosInvalidHandle;
+    struct stat status {};
+    if (fstat(Fd, &status) != 0) return DosErrorFromErrno(errno);
+    size = static_cast<uint64_t>(status.st_size);
+    return kDosOk;
+  }
+
   int Close() override {
     if (Fd < 0) return kDosInvalidHandle;
     int fd = Fd;

@@ -365,6 +365,33 @@ TEST_F(PosixInputStreamTest, PlainFileReadsAtOffsetsFromTwoThreadsAtOnce) {
   char byte = 0;
   size_t got = 0;
   EXPECT_EQ(pipe->ReadAt(0, &byte, 1, got, nullptr), kDosInvalidHandle) << "a stream has no offsets";
+  uint64_t size = 1;
+  EXPECT_EQ(pipe->Size(size), kDosInvalidHandle) << "nor a size";
+}
+
+TEST_F(PosixInputStreamTest, PlainFileSizeIsTheSizeNow) {
+  const fs::path path = Top.Path / "CALLERS.LOG";
+  WriteToTheDisk(path, "CALLER\r\n");
+  PosixFileSystem disk(Drives());
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "opened as a stream" : "opened as a file");
+    std::unique_ptr<InputFile> file;
+    ASSERT_EQ(
+        stream ? disk.OpenStreamForReading("C:\\CALLERS.LOG", file) : disk.OpenForReading("C:\\CALLERS.LOG", file),
+        kDosOk);
+    const uint64_t before = fs::file_size(path);
+    uint64_t size = 0;
+    ASSERT_EQ(file->Size(size), kDosOk);
+    EXPECT_EQ(size, before);
+    // The host adds a line while the log is open.
+    const UniqueFd appender(open(path.c_str(), O_WRONLY | O_APPEND));
+    ASSERT_GE(appender.Fd, 0);
+    ASSERT_EQ(write(appender.Fd, "ANSI\r\n", 6), 6);
+    ASSERT_EQ(file->Size(size), kDosOk);
+    EXPECT_EQ(size, before + 6);
+    ASSERT_EQ(file->Close(), kDosOk);
+    EXPECT_EQ(file->Size(size), kDosInvalidHandle) << "closed";
+  }
 }
 
 TEST_F(PosixInputStreamTest, DeviceThatNeverEndsIsReadUntilASignalEndsTheRun) {

@@ -80,6 +80,15 @@ class WindowsInput : public InputFile {
     return std::exchange(BeforeWaiting, std::move(call));
   }
 
+  int Size(uint64_t& size) override {
+    size = 0;
+    if (File == INVALID_HANDLE_VALUE || !IsPlainFile()) return kDosInvalidHandle;
+    LARGE_INTEGER bytes{};
+    if (!GetFileSizeEx(File, &bytes)) return LastDosError();
+    size = static_cast<uint64_t>(bytes.QuadPart);
+    return kDosOk;
+  }
+
  protected:
   HANDLE File;
   std::function<void()> BeforeWaiting;

@@ -475,6 +475,8 @@ TEST_F(WindowsFileSystemTest, StreamFromAPipeWaitsForBytesUntilCtrlC) {
     char byte = 0;
     size_t none = 0;
     EXPECT_EQ(stream->ReadAt(0, &byte, 1, none, nullptr), kDosInvalidHandle) << "a pipe has no offsets";
+    uint64_t size = 1;
+    EXPECT_EQ(stream->Size(size), kDosInvalidHandle) << "nor a size";
   }
   ASSERT_FALSE(ConnectNamedPipe(server, nullptr));
   ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_CONNECTED));
@@ -568,7 +570,11 @@ TEST_F(WindowsFileSystemTest, PlainFileReadsAtOffsetsFromTwoThreadsAtOnce) {
     const ReadsInTurn seen = ReadInTurnOnTwoThreads(*file, content, 64 * 1024);
     EXPECT_EQ(seen.Wrong, 0);
     EXPECT_EQ(seen.WaitsElsewhere, 0);
+    uint64_t size_now = 0;
+    ASSERT_EQ(file->Size(size_now), kDosOk);
+    EXPECT_EQ(size_now, size);
     EXPECT_EQ(file->Close(), kDosOk);
+    EXPECT_EQ(file->Size(size_now), kDosInvalidHandle) << "closed";
   }
 }
 
