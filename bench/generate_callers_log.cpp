@@ -1,6 +1,7 @@
 // Writes a made-up callers log of a given size, the same for the same seed:
-//   generate_callers_log SIZE [--seed N] [--lf] [-o FILE]
-// SIZE in bytes, or with a K, M or G suffix; --lf ends lines in LF alone (a log without CR).
+//   generate_callers_log SIZE [--seed N] [--lf] [--short | --blank] [-o FILE]
+// SIZE in bytes, or with a K, M or G suffix; --lf ends lines in LF alone (a log without CR);
+// --short makes lines of 0 to 13 characters, --blank empty lines alone.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   unsigned long long size = 0;
   unsigned long long seed = 1996;
   bool cr_lf = true;
+  LogShape shape = LogShape::kBoard;
   const char* output = nullptr;
   bool have_size = false;
   for (int i = 1; i < argc; ++i) {
@@ -45,17 +47,21 @@ int main(int argc, char** argv) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--lf") == 0) {
       cr_lf = false;
+    } else if (std::strcmp(argv[i], "--short") == 0) {
+      shape = LogShape::kShort;
+    } else if (std::strcmp(argv[i], "--blank") == 0) {
+      shape = LogShape::kBlank;
     } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
     } else if (!have_size && ParseSize(argv[i], size)) {
       have_size = true;
     } else {
-      std::fprintf(stderr, "usage: %s SIZE[K|M|G] [--seed N] [--lf] [-o FILE]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s SIZE[K|M|G] [--seed N] [--lf] [--short | --blank] [-o FILE]\n", argv[0]);
       return 2;
     }
   }
   if (!have_size) {
-    std::fprintf(stderr, "usage: %s SIZE[K|M|G] [--seed N] [--lf] [-o FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SIZE[K|M|G] [--seed N] [--lf] [--short | --blank] [-o FILE]\n", argv[0]);
     return 2;
   }
   std::FILE* out = output == nullptr ? stdout : std::fopen(output, "wb");
@@ -63,7 +69,7 @@ int main(int argc, char** argv) {
     std::perror(output);
     return 1;
   }
-  CallersLogGenerator generator = MakeCallersLogGenerator(seed, cr_lf);
+  CallersLogGenerator generator = MakeCallersLogGenerator(seed, cr_lf, shape);
   std::string chunk;
   unsigned long long written = 0;
   // Whole lines only; the log ends where the next line would pass SIZE.

@@ -33,16 +33,8 @@ const std::string& MadeLog(bool cr_lf) {
 const std::string& ShortLinesLog() {
   static std::string log;
   if (log.empty()) {
-    constexpr std::string_view kWords[] = {"",       "",  "",      "ANSI",    "Node 3",   "RIP ok",   "Caller",
-                                           "Import", "x", "12:00", "Deleted", "Export 7", "New user", "Dropped 1"};
-    uint32_t seed = 1996;
-    while (log.size() < kLogSize) {
-      seed = seed * 1103515245u + 12345u;
-      std::string_view word = kWords[(seed >> 16) % std::size(kWords)];
-      log.append(word);
-      if (word.size() < 6 && (seed >> 8) % 2 == 0) log.append(" ok!");
-      log.append("\r\n");
-    }
+    CallersLogGenerator generator = MakeCallersLogGenerator(1996, true, LogShape::kShort);
+    while (log.size() < kLogSize) AppendCallersLogLine(generator, log);
   }
   return log;
 }

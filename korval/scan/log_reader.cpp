@@ -47,6 +47,13 @@ struct LaneBlock {
   InnerLines Lines;
 };
 
+// Whether a log that begins as `first` does costs so little to scan that lanes win on it only from
+// kLeastCheapLaneLog on: a whole block without a line end, or of lines under 4 bytes (blank ones).
+bool CheapToScan(const LaneBlock& first) {
+  if (first.CtrlZ || first.Got < kBlockAlignment) return false;
+  return first.Lines.NoLineEnd || static_cast<uint64_t>(first.Lines.Tally.Lines) * 4 > first.Got;
+}
+
 LaneBlock ReadAndTakeInnerLines(InputFile& file, MatchPath path, uint64_t offset, char* space, size_t capacity,
                                 const std::function<void()>& before_waiting) {
   LaneBlock block;
@@ -239,6 +246,7 @@ LogReader::LogReader(std::unique_ptr<InputFile> file, MatchPath path, std::funct
       Lanes = std::min(lanes.Lanes, kMostLanes);
     } else {
       Lanes = LanesForLog(size, size < kLeastLaneLog ? 1 : UsableProcessors());
+      ByShape = Lanes > 1 && size < kLeastCheapLaneLog;
     }
     block_size = BlockSizeForLog(size, Lanes, block_size);
     ManyBlocks = size > block_size && size != UINT64_MAX;
@@ -286,19 +294,30 @@ int LogReader::TakeRead(bool& ends) {
 int LogReader::TakePlainBlock(bool& ends) {
   const uint64_t number = Next++;
   const size_t lane = static_cast<size_t>(number % Lanes);
-  // The lanes are asked for blocks with the first when the log's size says it has more than one,
-  // else once the first was whole: a log of one block is read by the caller alone. They are asked
-  // before the caller's own read, so that all run at once.
-  if (Lanes > 1 && (number > 0 || ManyBlocks)) AskFreeLanes();
+  // The lanes are asked for blocks before the caller's own read, so that all run at once: once the
+  // first block was whole (a log of one block is read by the caller alone), or with the first when
+  // the log's size tells of more; but after it, when the first block may keep the log in one lane.
+  if (Lanes > 1 && (number > 0 || (ManyBlocks && !ByShape))) AskFreeLanes();
   const size_t capacity = BlockCapacity(Taken);
+  const uint64_t offset = NextOffset;
+  NextOffset += capacity;
   char* space = BlockSpace(Taken, static_cast<int>(lane));
   LaneBlock block;
   if (lane == 0) {
-    if (int error = ReadBlockAt(*File, number * capacity, space, capacity, block.Got, block.CtrlZ, BeforeWaiting);
+    if (int error = ReadBlockAt(*File, offset, space, capacity, block.Got, block.CtrlZ, BeforeWaiting);
         error != kDosOk) {
       return error;
     }
     block.Lines = TakeInnerLines(Taken.Path, space, block.Got, block.CtrlZ);
+    if (number == 0 && ByShape) {
+      if (CheapToScan(block)) {
+        // One lane from here on, in its own blocks: the next offset is a multiple of them.
+        Lanes = 1;
+        Taken.BlockSize = BlockSizeForLog(UINT64_MAX, 1, capacity);
+      } else {
+        AskFreeLanes();
+      }
+    }
   } else {
     Lane& beside = *Beside[lane - 1];
     block = beside.Take(BeforeWaiting);

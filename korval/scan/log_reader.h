@@ -27,21 +27,26 @@ constexpr size_t kMostLanes = 4;
 
 // The least log worth a second lane: below it the lanes' threads, and the pages of their buffers,
 // cost about what they win. Whole runs on a board's generated log, four processors, two and four
-// lanes against one: 4 MiB 1.02 to 1.14 times one lane's time, 8 MiB 0.91 to 1.04, 16 MiB 0.82
-// (four lanes), 32 MiB 0.67 to 0.73.
+// lanes against one: 4 MiB 1.02 to 1.04 times one lane's time, 6 MiB 0.97 to 0.98, 8 MiB 0.89 to
+// 0.98, 16 MiB 0.75 to 0.91, 64 MiB 0.60 to 0.89.
 constexpr uint64_t kLeastLaneLog = 8 * kCallersLogBlockSize;
+
+// The least log worth a second lane when its first block costs little to scan: no line end in it
+// (a log without CR), or blank lines. Such logs took up to 1.25 times one lane's time in lanes from
+// 16 to 48 MiB, 0.71 to 0.91 times at 64 MiB.
+constexpr uint64_t kLeastCheapLaneLog = 64 * kCallersLogBlockSize;
 
 // The block of a log read by the caller alone. A page of a new buffer costs more than scanning
 // its bytes (about 1.4 us a page, a fault and its zeroing): a 1 MiB log took 0.21 ms to scan in
 // blocks of 64 KiB and 0.60 ms in one of 1 MiB; a 1 GiB log took as long in either.
 constexpr size_t kOneLaneBlockSize = 64 * 1024;
 
-// The block of the lanes for a log under kBigLaneLog: fewer pages for each lane's buffer, where
-// a block more or less costs little (32 MiB, four lanes: 0.96 times the time of 1 MiB blocks).
-// From kBigLaneLog on, the lanes read kCallersLogBlockSize: they meet once a block (1 GiB, four
-// lanes: 0.81 times the time of 256 KiB blocks).
+// The block of the lanes for a log under kBigLaneLog: fewer pages for each lane's buffer (16 MiB,
+// four lanes: 0.93 times the time of 1 MiB blocks). From kBigLaneLog on, the lanes read
+// kCallersLogBlockSize: they meet once a block (1 GiB, four lanes: 0.81 times the time of 256 KiB
+// blocks; 64 MiB without CR 0.92).
 constexpr size_t kLaneBlockSize = 256 * 1024;
-constexpr uint64_t kBigLaneLog = 64 * kCallersLogBlockSize;
+constexpr uint64_t kBigLaneLog = 32 * kCallersLogBlockSize;
 
 // How a plain file is read: in how many lanes, and where the lanes beside the caller's run.
 struct LaneChoice {
@@ -51,7 +56,8 @@ struct LaneChoice {
 
 // The lanes for a plain file of `size` bytes with `processors` processors to run them
 // (UsableProcessors): one below kLeastLaneLog or on one processor, else one for each processor up
-// to kMostLanes.
+// to kMostLanes. (Under kLeastCheapLaneLog the reader takes them back to one when the first block
+// costs little to scan.)
 size_t LanesForLog(uint64_t size, int processors);
 
 // The lanes the variable KORVAL_SCAN_LANES forces (1 to kMostLanes), for measuring; 0 (chosen by
@@ -114,13 +120,15 @@ class LogReader {
   const bool Plain;
   size_t Lanes = 1;
   bool ManyBlocks = false;  // the log's size tells of more than one block
+  bool ByShape = false;     // lanes chosen by size alone, which the first block may take back
   const LaneRun Run;
   const std::function<void()> BeforeWaiting;
   std::function<void()> EarlierCall;  // a stream's call before this reader's, put back at the end
   bool CallToPutBack = false;
   LogBlocks Taken;
   LogExtent Seen;
-  uint64_t Next = 0;  // the block to take next
+  uint64_t Next = 0;        // the block to take next
+  uint64_t NextOffset = 0;  // and where it begins
   // Declared last, so destroyed first: a lane's read writes into Taken's buffers.
   std::vector<std::unique_ptr<Lane>> Beside;
 };

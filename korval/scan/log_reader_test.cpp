@@ -40,7 +40,7 @@ class DrivenFile : public InputFile {
     got = 0;
     {
       std::lock_guard<std::mutex> hold(Lock);
-      Reads.push_back(Noted{offset, std::this_thread::get_id(), reinterpret_cast<uintptr_t>(buffer)});
+      Reads.push_back(Noted{offset, std::this_thread::get_id(), reinterpret_cast<uintptr_t>(buffer), capacity});
     }
     ++Begun;
     if (std::find(WaitsAt.begin(), WaitsAt.end(), offset) != WaitsAt.end()) {
@@ -83,6 +83,7 @@ class DrivenFile : public InputFile {
     uint64_t Offset;
     std::thread::id Thread;
     uintptr_t Buffer;  // where the bytes went
+    size_t Capacity;
   };
   std::vector<Noted> NotedReads() {
     std::lock_guard<std::mutex> hold(Lock);
@@ -134,6 +135,17 @@ std::string Blocks(int count) {
   std::string text;
   for (int n = 0; n < count * 4; ++n) text += n % 4 == 0 ? "CALLER  node 1\r\n" : "..............\r\n";
   return text;
+}
+
+// The lines of a log of CR LF, CR and LF-only lines, without Ctrl-Z.
+int64_t ReferenceLines(const std::string& text) {
+  int64_t lines = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\r') continue;
+    ++lines;
+    if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
+  }
+  return lines + (text.empty() || text.back() == '\r' || text.substr(text.size() - 2) == "\r\n" ? 0 : 1);
 }
 
 // Takes blocks until the log ends or `limit` blocks are taken; the outcome of the last TakeNext.
@@ -279,6 +291,49 @@ TEST(LogReader, ChoosesItsLanesByTheLogAndTheProcessors) {
   DrivenFile big(std::string(kLeastLaneLog, 'x'));
   LogReader reader(std::make_unique<FileView>(big), FastestMatchPath(), nullptr);
   EXPECT_EQ(reader.LaneCount(), LanesForLog(kLeastLaneLog, UsableProcessors()));
+}
+
+TEST(LogReader, ALogThatCostsLittleToScanStaysInOneLaneUnderTheLeastCheapLog) {
+  if (LanesForLog(kLeastLaneLog, UsableProcessors()) < 2) GTEST_SKIP() << "this run may use one processor only";
+  struct Case {
+    const char* name;
+    std::string line;  // the log's lines, over and over
+    bool one_lane;
+  };
+  const Case cases[] = {
+      {"no line end", std::string(100, 'x') + "\n", true},
+      {"blank lines", "\r\n", true},
+      {"short lines", "ANSI ok\r\n", false},
+      {"a board's lines", "12/01/96 08:13  NODE 8  Caller: TOM at 16800 bps\r\n", false},
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const Case& c : cases) {
+    for (bool forced : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (forced ? ", lanes forced" : ""));
+      std::string text;
+      while (text.size() < kLeastLaneLog) text += c.line;
+      DrivenFile file(text);
+      const size_t asked = forced ? kMostLanes : 0;
+      LogReader reader(std::make_unique<FileView>(file), FastestMatchPath(), nullptr, {asked, LaneRun::kOnThread});
+      ASSERT_EQ(TakeAll(reader, 1 << 20), kDosOk);
+      const bool one_lane = c.one_lane && !forced;
+      EXPECT_EQ(reader.LaneCount() == 1, one_lane) << reader.LaneCount();
+      EXPECT_EQ(reader.Blocks().Tally.Lines, ReferenceLines(text));
+      const std::vector<DrivenFile::Noted> reads = file.NotedReads();
+      bool elsewhere = false;
+      for (const DrivenFile::Noted& read : reads) elsewhere = elsewhere || read.Thread != caller;
+      EXPECT_EQ(elsewhere, !one_lane);
+      // Past the first block, one lane reads in its own blocks, at multiples of them.
+      ASSERT_GE(reads.size(), 3u);
+      if (one_lane) {
+        EXPECT_EQ(reads[1].Capacity, kOneLaneBlockSize);
+        EXPECT_EQ(reads[1].Offset % kOneLaneBlockSize, 0u);
+      }
+      EXPECT_TRUE(std::any_of(reads.begin(), reads.end(), [&](const DrivenFile::Noted& read) {
+        return read.Offset == text.size();
+      })) << "read to the end";
+    }
+  }
 }
 
 TEST(LanesForLog, OneBelowTheLeastLogOrOnOneProcessorElseAProcessorEach) {

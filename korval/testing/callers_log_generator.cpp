@@ -160,14 +160,27 @@ void AppendEvent(CallersLogGenerator& g, std::string& out) {
 
 }  // namespace
 
-CallersLogGenerator MakeCallersLogGenerator(uint64_t seed, bool cr_lf) {
+CallersLogGenerator MakeCallersLogGenerator(uint64_t seed, bool cr_lf, LogShape shape) {
   CallersLogGenerator generator;
   generator.State = seed;
   generator.CrLf = cr_lf;
+  generator.Shape = shape;
   return generator;
 }
 
 void AppendCallersLogLine(CallersLogGenerator& g, std::string& out) {
+  if (g.Shape != LogShape::kBoard) {
+    if (g.Shape == LogShape::kShort) {
+      constexpr std::array<std::string_view, 14> kWords = {"",        "",         "",         "ANSI",     "Node 3",
+                                                           "RIP ok",  "Caller",   "Import",   "x",        "12:00",
+                                                           "Deleted", "Export 7", "New user", "Dropped 1"};
+      const std::string_view word = PickOne(g, kWords);
+      out += word;
+      if (word.size() < 6 && Pick(g, 2) == 0) out += " ok!";
+    }
+    out += g.CrLf ? "\r\n" : "\n";
+    return;
+  }
   g.Minute += static_cast<int>(Pick(g, 12));
   if (g.Minute >= 24 * 60) {
     g.Minute -= 24 * 60;

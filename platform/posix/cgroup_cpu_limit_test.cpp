@@ -43,7 +43,8 @@ TEST(ProcessorsOfCpuLimit, QuotaOverPeriodRoundedUpAndNoneWhereUnlimited) {
 
 std::vector<std::string> Described(const std::vector<CgroupCpuDirectory>& directories) {
   std::vector<std::string> lines;
-  for (const CgroupCpuDirectory& directory : directories) lines.push_back((directory.Unified ? "v2 " : "v1 ") + directory.Path);
+  for (const CgroupCpuDirectory& directory : directories)
+    lines.push_back((directory.Unified ? "v2 " : "v1 ") + directory.Path);
   return lines;
 }
 
