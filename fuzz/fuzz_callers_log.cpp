@@ -54,16 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (MatchPath path : kMatchPaths) {
     if (!MatchPathSupported(path)) continue;
     for (size_t block : {block_size, size_t{63} + data[0] % 3, kCallersLogBlockSize}) {
-      for (size_t lanes = 1; lanes <= kMostLanes; ++lanes) {
+      // A log this short fits in one such block, which the caller reads alone whatever the lanes.
+      const size_t most_lanes = block == kCallersLogBlockSize ? 1 : kMostLanes;
+      for (size_t lanes = 1; lanes <= most_lanes; ++lanes) {
         KeywordTally tally = TallyLogText(log, path, block, {lanes, LaneRun::kInline});
         if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
       }
     }
   }
-  // The lanes' hand-offs as the scan of a file makes them, on threads beside this one.
-  for (size_t lanes = 2; lanes <= kMostLanes; ++lanes) {
-    KeywordTally tally = TallyLogText(log, FastestMatchPath(), size_t{63} + data[0] % 3, {lanes, LaneRun::kOnThread});
-    if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
-  }
+  // The lanes' hand-offs as the scan of a file makes them, on threads beside this one: two to four
+  // of them, by the input.
+  const size_t lanes = 2 + data[1] / 8 % (kMostLanes - 1);
+  KeywordTally tally = TallyLogText(log, FastestMatchPath(), size_t{63} + data[0] % 3, {lanes, LaneRun::kOnThread});
+  if (tally.Lines != expected.Lines || tally.Counts != expected.Counts) __builtin_trap();
   return 0;
 }

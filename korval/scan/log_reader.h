@@ -75,9 +75,10 @@ size_t BlockSizeForLog(uint64_t size, size_t lanes, size_t most);
 // the lanes, lane 0 being the caller. Each lane reads its blocks at their offsets (ReadAt), into a
 // buffer of its own, and takes their inner lines (TakeInnerLines) where it read them, in its own
 // processor's cache; the caller takes the rest of every block in order (TakeBlockAround). The
-// lanes beside the caller's start at the second block: a log of one block is read by the caller
-// alone. A device or a pipe is read by the caller alone, one read at a time, each taken as it
-// comes. The blocks of a plain file are sized to it (BlockSizeForLog, InputFile::Size).
+// lanes beside the caller's begin with the first block when the log's size tells of more, else
+// once the first was whole: a log of one block is read by the caller alone. A device or a pipe is
+// read by the caller alone, one read at a time, each taken as it comes. The blocks of a plain file
+// are sized to it (BlockSizeForLog, InputFile::Size).
 class LogReader {
  public:
   // `before_waiting` runs on the caller's thread before it waits for a read (a disk still to be

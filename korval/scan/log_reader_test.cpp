@@ -336,72 +336,54 @@ TEST(LogReader, ALogThatCostsLittleToScanStaysInOneLaneUnderTheLeastCheapLog) {
   }
 }
 
-TEST(LanesForLog, OneBelowTheLeastLogOrOnOneProcessorElseAProcessorEach) {
+// The lanes a log is read in, chosen (LanesForLog) or forced, and the block they read it in.
+TEST(LanesForLog, OneBelowTheLeastLogOrOnOneProcessorElseAProcessorEachAndTheirBlocks) {
   struct Case {
     const char* name;
     uint64_t size;
     int processors;
-    size_t lanes;
-  };
-  constexpr uint64_t kMiB = 1 << 20;
-  const Case cases[] = {
-      {"empty", 0, 8, 1},
-      {"just below the least log", kLeastLaneLog - 1, 8, 1},
-      {"the least log", kLeastLaneLog, 8, kMostLanes},
-      {"a big log", 1024 * kMiB, 16, kMostLanes},
-      {"one processor", 1024 * kMiB, 1, 1},
-      {"two processors", 1024 * kMiB, 2, 2},
-      {"three processors", 1024 * kMiB, 3, 3},
-      {"no processor told", 1024 * kMiB, 0, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(LanesForLog(c.size, c.processors), c.lanes);
-  }
-}
-
-TEST(BlockSizeForLog, OneLanesLanesABigLogsAndASmallLogsOwn) {
-  struct Case {
-    const char* name;
-    uint64_t size;
+    size_t forced;  // KORVAL_SCAN_LANES; 0 chooses
     size_t lanes;
     size_t block;
   };
   constexpr uint64_t kMiB = 1 << 20;
+  // clang-format off
   const Case cases[] = {
-      {"empty: a page", 0, 1, kBlockAlignment},
-      {"a line", 10, 4, kBlockAlignment},
-      {"a page exactly: one more to see its end", kBlockAlignment, 1, 2 * kBlockAlignment},
-      {"just under one lane's block", kOneLaneBlockSize - 1, 1, kOneLaneBlockSize},
-      {"one lane, a big log", 1024 * kMiB, 1, kOneLaneBlockSize},
-      {"lanes, just under their block", kLaneBlockSize - 1, 2, kLaneBlockSize},
-      {"lanes, a mid log", kBigLaneLog - 1, 2, kLaneBlockSize},
-      {"lanes, a big log", kBigLaneLog, 4, kCallersLogBlockSize},
-      {"no size told", UINT64_MAX, 4, kCallersLogBlockSize},
+      {"empty: a page", 0, 8, 0, 1, kBlockAlignment},
+      {"a line, forced lanes", 10, 8, 4, 4, kBlockAlignment},
+      {"a page exactly: one more to see its end", kBlockAlignment, 8, 0, 1, 2 * kBlockAlignment},
+      {"just under one lane's block", kOneLaneBlockSize - 1, 8, 0, 1, kOneLaneBlockSize},
+      {"just below the least log", kLeastLaneLog - 1, 8, 0, 1, kOneLaneBlockSize},
+      {"the least log", kLeastLaneLog, 8, 0, kMostLanes, kLaneBlockSize},
+      {"forced lanes, just under their block", kLaneBlockSize - 1, 8, 2, 2, kLaneBlockSize},
+      {"just below a big log", kBigLaneLog - 1, 2, 0, 2, kLaneBlockSize},
+      {"a big log", kBigLaneLog, 16, 0, kMostLanes, kCallersLogBlockSize},
+      {"one processor", 1024 * kMiB, 1, 0, 1, kOneLaneBlockSize},
+      {"three processors", 1024 * kMiB, 3, 0, 3, kCallersLogBlockSize},
+      {"no processor told", 1024 * kMiB, 0, 0, 1, kOneLaneBlockSize},
+      {"no size told", UINT64_MAX, 4, 0, 4, kCallersLogBlockSize},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(BlockSizeForLog(c.size, c.lanes, kCallersLogBlockSize), c.block);
+    const size_t lanes = c.forced > 0 ? c.forced : LanesForLog(c.size, c.processors);
+    EXPECT_EQ(lanes, c.lanes);
+    EXPECT_EQ(BlockSizeForLog(c.size, lanes, kCallersLogBlockSize), c.block);
   }
   EXPECT_EQ(BlockSizeForLog(1000, 1, 64), 64u) << "at most the block asked";
   EXPECT_EQ(BlockSizeForLog(kBigLaneLog, 4, 64), 64u);
 }
 
 TEST(ChosenScanLanes, VariableForcesOneToTheMost) {
-  struct Case {
-    const char* name;
-    std::optional<std::string> value;
-    size_t lanes;
+  // The variable's text (none: unset) and the lanes it forces (0: none).
+  const std::pair<std::optional<std::string>, size_t> cases[] = {
+      {std::nullopt, 0}, {"1", 1}, {"4", 4}, {"0", 0}, {"5", 0}, {"two", 0}, {"", 0}, {"2 ", 0},
   };
-  const Case cases[] = {
-      {"unset", std::nullopt, 0}, {"one", "1", 1},      {"four", "4", 4}, {"zero", "0", 0},
-      {"five", "5", 0},           {"a word", "two", 0}, {"blank", "", 0}, {"two and a blank", "2 ", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const auto& [value, lanes] : cases) {
+    SCOPED_TRACE(value.value_or("(unset)"));
     MemoryEnvironment environment;
-    if (c.value) environment.Variables.emplace_back("KORVAL_SCAN_LANES", *c.value);
-    EXPECT_EQ(ChosenScanLanes(environment), c.lanes);
+    if (value) environment.Variables.emplace_back("KORVAL_SCAN_LANES", *value);
+    EXPECT_EQ(ChosenScanLanes(environment), lanes);
   }
 }
 

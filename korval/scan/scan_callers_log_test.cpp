@@ -250,7 +250,10 @@ TEST(ScanCallersLog, SignalDuringASlowReadOfALaneEndsTheRunBeforeAnotherRead) {
               143);
     long reads = 0;
     for (const FileEvent& event : files.Events) reads += event.Operation == FileOperation::kRead ? 1 : 0;
-    EXPECT_EQ(reads, static_cast<long>(lanes)) << "no read after the blocks under way when the signal came";
+    // The caller's first block and the lanes' first ones, asked together: a lane whose thread had
+    // not begun its read when the run ended begins none.
+    EXPECT_GE(reads, 2);
+    EXPECT_LE(reads, static_cast<long>(lanes)) << "no read after the blocks asked when the signal came";
     EXPECT_EQ(console.Presents, 1);
     EXPECT_EQ(files.OpenFiles, 0);
   }

@@ -853,10 +853,9 @@ TEST(MemoryFileSystem, ReadChunkShortensReads) {
 
 TEST(MemoryFileSystem, SizeIsTheFilesBytesAndNoOperation) {
   MemoryFileSystem disk = TestDisk();
-  disk.AddFile("/dosc/DATA", "abcdefghij");
-  disk.ReadChunk = 4;
+  disk.AddFile("/dosc/LOG", "abcdefghij");
   std::unique_ptr<InputFile> file;
-  ASSERT_EQ(disk.OpenForReading("C:\\DATA", file), kDosOk);
+  ASSERT_EQ(disk.OpenForReading("C:\\LOG", file), kDosOk);
   const long operations = disk.Operations;
   uint64_t size = 0;
   ASSERT_EQ(file->Size(size), kDosOk);

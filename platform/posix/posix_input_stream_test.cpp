@@ -47,6 +47,11 @@ class PosixInputStreamTest : public testing::Test {
     return drives;
   }
 
+  // C:\CALLERS.LOG opened as a stream or as a file.
+  static int OpenLog(PosixFileSystem& disk, bool stream, std::unique_ptr<InputFile>& file) {
+    return stream ? disk.OpenStreamForReading("C:\\CALLERS.LOG", file) : disk.OpenForReading("C:\\CALLERS.LOG", file);
+  }
+
   ScopedTempDir Top{"korval-stream"};
 };
 
@@ -332,9 +337,7 @@ TEST_F(PosixInputStreamTest, PlainFileReadsAtOffsetsFromTwoThreadsAtOnce) {
   for (bool stream : {false, true}) {
     SCOPED_TRACE(stream ? "opened as a stream" : "opened as a file");
     std::unique_ptr<InputFile> file;
-    ASSERT_EQ(
-        stream ? disk.OpenStreamForReading("C:\\CALLERS.LOG", file) : disk.OpenForReading("C:\\CALLERS.LOG", file),
-        kDosOk);
+    ASSERT_EQ(OpenLog(disk, stream, file), kDosOk);
     std::vector<char> buffer(100);
     size_t got = 0;
     const uint64_t size = content.size();
@@ -376,9 +379,7 @@ TEST_F(PosixInputStreamTest, PlainFileSizeIsTheSizeNow) {
   for (bool stream : {false, true}) {
     SCOPED_TRACE(stream ? "opened as a stream" : "opened as a file");
     std::unique_ptr<InputFile> file;
-    ASSERT_EQ(
-        stream ? disk.OpenStreamForReading("C:\\CALLERS.LOG", file) : disk.OpenForReading("C:\\CALLERS.LOG", file),
-        kDosOk);
+    ASSERT_EQ(OpenLog(disk, stream, file), kDosOk);
     const uint64_t before = fs::file_size(path);
     uint64_t size = 0;
     ASSERT_EQ(file->Size(size), kDosOk);
