@@ -1,6 +1,8 @@
 #include "korval/scan/log_reader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -17,6 +19,20 @@
 #include "platform/usable_processors.h"
 
 namespace {
+
+// How long the caller or a lane waits awake for the other before it sleeps: each is most often
+// about to hand over, and a thread woken from its sleep took 20 to 40 us to go on here. (1 GiB,
+// four lanes: 0.91 times the time of sleeping at once, the same processor time.)
+constexpr auto kAwakeWait = std::chrono::microseconds(50);
+
+// A pause in a wait that spins: the processor's hint that another thread runs beside it.
+inline void PauseInSpin() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 // Reads the block at `offset` whole: `capacity` bytes, fewer only where the file ends or after a
 // read short of the block that brought a Ctrl-Z (`ctrl_z`), past which nothing belongs to the log.
@@ -114,6 +130,7 @@ class LogReader::Lane {
     {
       std::lock_guard<std::mutex> hold(Lock);
       Quit = true;
+      Tell();
     }
     Changed.notify_all();
     Thread.join();
@@ -132,6 +149,7 @@ class LogReader::Lane {
       Begin = true;
       Waits = false;
       Done = false;
+      Tell();
     }
     Changed.notify_all();
   }
@@ -145,7 +163,7 @@ class LogReader::Lane {
       block = ReadAndTakeInnerLines(File, Path, Offset, Space, Capacity, before_waiting);
     } else {
       std::unique_lock<std::mutex> hold(Lock);
-      Changed.wait(hold, [this] { return Done || Waits; });
+      Await(hold, [this] { return Done || Waits; });
       if (!Done) {
         Waits = false;
         hold.unlock();
@@ -171,12 +189,13 @@ class LogReader::Lane {
       {
         std::lock_guard<std::mutex> hold(Lock);
         Waits = true;
+        Tell();
       }
       Changed.notify_all();
     };
     std::unique_lock<std::mutex> hold(Lock);
     for (;;) {
-      Changed.wait(hold, [this] { return Begin || Quit; });
+      Await(hold, [this] { return Begin || Quit; });
       if (Quit) return;
       Begin = false;
       const uint64_t offset = Offset;
@@ -187,16 +206,33 @@ class LogReader::Lane {
       hold.lock();
       Block = std::move(block);
       Done = true;
+      Tell();
       hold.unlock();
       Changed.notify_all();
       hold.lock();
     }
   }
 
+  // Waits with `hold` until `ready` holds: awake for kAwakeWait, then asleep.
+  template <class Ready>
+  void Await(std::unique_lock<std::mutex>& hold, Ready ready) {
+    if (ready()) return;
+    const unsigned seen = Changes.load(std::memory_order_acquire);
+    hold.unlock();
+    const auto until = std::chrono::steady_clock::now() + kAwakeWait;
+    while (Changes.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) PauseInSpin();
+    hold.lock();
+    Changed.wait(hold, ready);
+  }
+
+  // With Lock held, after a change that a waiter may wait for, before the notification.
+  void Tell() { Changes.fetch_add(1, std::memory_order_release); }
+
   InputFile& File;
   const MatchPath Path;
   std::mutex Lock;
   std::condition_variable Changed;
+  std::atomic<unsigned> Changes{0};  // counts the changes of the fields below, for Await's spin
   // Guarded by Lock (inline, the caller's alone):
   uint64_t Offset = 0;
   char* Space = nullptr;
