@@ -3,7 +3,8 @@
 # when it is missing (tools/setup.sh --check): the C++ formatting of every tracked file and the
 # direction of its includes (tools/check_includes.sh), the fuzzers
 # for a bounded time, the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the whole test suite of the normal build, then the Windows build's under wine
+# then under ThreadSanitizer (the scan's lanes on threads of their own), then the whole test
+# suite of the normal build, then the Windows build's under wine
 # (tools/check_windows.sh), then the arm64 build's under qemu-user (tools/check_arm64.sh), then
 # the same packages from a second build (tools/check_reproducible.sh).
 # Usage: tools/check.sh [seconds per fuzzer, default 60].
@@ -15,6 +16,7 @@ tools/check_format.sh --all
 tools/check_includes.sh
 fuzz/run_fuzzers.sh "${1:-60}"
 cmake --workflow --preset sanitize
+cmake --workflow --preset tsan
 cmake --workflow --preset default
 # The Windows programs under wine, compared with the native ones just built.
 tools/check_windows.sh
