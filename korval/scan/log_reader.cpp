@@ -334,26 +334,45 @@ int LogReader::TakePlainBlock(bool& ends) {
   // first block was whole (a log of one block is read by the caller alone), or with the first when
   // the log's size tells of more; but after it, when the first block may keep the log in one lane.
   if (Lanes > 1 && (number > 0 || (ManyBlocks && !ByShape))) AskFreeLanes();
-  const size_t capacity = BlockCapacity(Taken);
+  size_t capacity = BlockCapacity(Taken);
   const uint64_t offset = NextOffset;
   NextOffset += capacity;
   char* space = BlockSpace(Taken, static_cast<int>(lane));
   LaneBlock block;
-  if (lane == 0) {
+  if (lane == 0 && number == 0 && ByShape) {
+    // The log's shape told by one lane's first block, read alone: where it keeps the log in one
+    // lane, that lane goes on in its own blocks, and no more pages of the lanes' block are touched
+    // than one lane touches (a page's first touch costs about 1.4 us: a 64 MiB log without CR took
+    // 1.04 to 1.07 times one lane's time when its first block was the lanes' 1 MiB).
+    const size_t probe = std::min(capacity, BlockSizeForLog(UINT64_MAX, 1, capacity));
+    if (int error = ReadBlockAt(*File, offset, space, probe, block.Got, block.CtrlZ, BeforeWaiting); error != kDosOk) {
+      return error;
+    }
+    block.Lines = TakeInnerLines(Taken.Path, space, block.Got, block.CtrlZ);
+    if (CheapToScan(block) || block.Got < probe || block.CtrlZ) {
+      Lanes = 1;
+      Taken.BlockSize = probe;
+      capacity = probe;
+      NextOffset = offset + probe;
+    } else {
+      // The rest of the lanes' first block after it, and its inner lines taken again whole.
+      size_t rest = 0;
+      bool ctrl_z = false;
+      if (int error = ReadBlockAt(*File, offset + probe, space + probe, capacity - probe, rest, ctrl_z, BeforeWaiting);
+          error != kDosOk) {
+        return error;
+      }
+      block.Got += rest;
+      block.CtrlZ = ctrl_z;
+      block.Lines = TakeInnerLines(Taken.Path, space, block.Got, block.CtrlZ);
+      AskFreeLanes();
+    }
+  } else if (lane == 0) {
     if (int error = ReadBlockAt(*File, offset, space, capacity, block.Got, block.CtrlZ, BeforeWaiting);
         error != kDosOk) {
       return error;
     }
     block.Lines = TakeInnerLines(Taken.Path, space, block.Got, block.CtrlZ);
-    if (number == 0 && ByShape) {
-      if (CheapToScan(block)) {
-        // One lane from here on, in its own blocks: the next offset is a multiple of them.
-        Lanes = 1;
-        Taken.BlockSize = BlockSizeForLog(UINT64_MAX, 1, capacity);
-      } else {
-        AskFreeLanes();
-      }
-    }
   } else {
     Lane& beside = *Beside[lane - 1];
     block = beside.Take(BeforeWaiting);

@@ -323,12 +323,20 @@ TEST(LogReader, ALogThatCostsLittleToScanStaysInOneLaneUnderTheLeastCheapLog) {
       bool elsewhere = false;
       for (const DrivenFile::Noted& read : reads) elsewhere = elsewhere || read.Thread != caller;
       EXPECT_EQ(elsewhere, !one_lane);
-      // Past the first block, one lane reads in its own blocks, at multiples of them.
+      // One lane reads in its own blocks from the first on, at multiples of them, so that its buffer
+      // touches no page more than one lane's would; lanes read their own blocks whole.
       ASSERT_GE(reads.size(), 3u);
-      if (one_lane) {
-        EXPECT_EQ(reads[1].Capacity, kOneLaneBlockSize);
-        EXPECT_EQ(reads[1].Offset % kOneLaneBlockSize, 0u);
+      for (const DrivenFile::Noted& read : reads) {
+        if (read.Offset == text.size()) continue;  // the read that finds the end
+        if (one_lane) {
+          EXPECT_LE(read.Capacity, kOneLaneBlockSize) << "at " << read.Offset;
+          EXPECT_EQ(read.Offset % kOneLaneBlockSize, 0u);
+        } else if (read.Offset >= kLaneBlockSize) {
+          EXPECT_EQ(read.Offset % kLaneBlockSize, 0u);
+        }
       }
+      EXPECT_EQ(reader.Blocks().Tally.Counts,
+                TallyLogText(text, FastestMatchPath(), kOneLaneBlockSize, {1, LaneRun::kInline}).Counts);
       EXPECT_TRUE(std::any_of(reads.begin(), reads.end(), [&](const DrivenFile::Noted& read) {
         return read.Offset == text.size();
       })) << "read to the end";
