@@ -59,14 +59,14 @@ struct LaneBlock {
   int Error = kDosOk;
   std::exception_ptr Thrown;  // what the read threw
   size_t Got = 0;
-  bool CtrlZ = false;
+  bool CtrlZ = false;  // a read short of the block brought a Ctrl-Z (a block's Ctrl-Z: Lines.CtrlZ)
   InnerLines Lines;
 };
 
 // Whether a log that begins as `first` does costs so little to scan that lanes win on it only from
 // kLeastCheapLaneLog on: a whole block without a line end, or of lines under 4 bytes (blank ones).
 bool CheapToScan(const LaneBlock& first) {
-  if (first.CtrlZ || first.Got < kBlockAlignment) return false;
+  if (first.Lines.CtrlZ || first.Got < kBlockAlignment) return false;
   return first.Lines.NoLineEnd || static_cast<uint64_t>(first.Lines.Tally.Lines) * 4 > first.Got;
 }
 
@@ -349,7 +349,7 @@ int LogReader::TakePlainBlock(bool& ends) {
       return error;
     }
     block.Lines = TakeInnerLines(Taken.Path, space, block.Got, block.CtrlZ);
-    if (CheapToScan(block) || block.Got < probe || block.CtrlZ) {
+    if (CheapToScan(block) || block.Got < probe || block.Lines.CtrlZ) {
       Lanes = 1;
       Taken.BlockSize = probe;
       capacity = probe;

@@ -269,12 +269,13 @@ TEST(ScanCallersLog, CtrlZEndsTheLogAndNothingAfterIsRead) {
     long reads;
     int64_t lines;
   };
-  std::string filled = Lines("CALLER", 4) + "ANSI" + std::string(kCallersLogBlockSize - 100, 'x') + "\x1a";
-  filled += Lines("CALLER", 3) + std::string(2 * kCallersLogBlockSize, 'y');
+  // A log of 3 MiB, read in one lane's blocks.
+  std::string filled = Lines("CALLER", 4) + "ANSI" + std::string(kOneLaneBlockSize - 100, 'x') + "\x1a";
+  filled += Lines("CALLER", 3) + std::string(3 * kCallersLogBlockSize, 'y');
   // clang-format off
   const std::vector<Case> cases = {
       {"in the first piece", "CALLER\r\nANSI\x1a" "CALLER\r\n" + std::string(600000, 'x'), 4096, 1, 2},
-      {"in the piece that fills the first block", filled, kCallersLogBlockSize / 4, 4, 5},
+      {"in the piece that fills the first block", filled, kOneLaneBlockSize / 4, 4, 5},
   };
   // clang-format on
   for (const Case& c : cases) {
