@@ -34,7 +34,7 @@ void RunKorval(KorvalSeams& seams, RunState& state) {
   const int wait_seconds = LockWaitSeconds(seams.Console, seams.Environment);
   OutputDirectories output;
   LockOutputDirectories(seams.Console, seams.Files, seams.Clock, state.Config, state.Node, wait_seconds, output);
-  ScanCallersLog(seams.Console, seams.Files, state.Config, state.Node, state.Stats, wait_seconds,
+  ScanCallersLog(seams.Console, seams.Files, seams.Clock, state.Config, state.Node, state.Stats, wait_seconds,
                  ChosenMatchPath(seams.Environment), ChosenScanLanes(seams.Environment));
   PickBusiestDoor(state.Stats);
   const WrittenScreens screens = BuildWrittenScreens(state);

@@ -10,6 +10,7 @@
 #include "korval/scan/log_blocks.h"
 #include "korval/scan/log_reader.h"
 #include "korval/scan/stat_table.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
@@ -22,16 +23,19 @@ constexpr int kProgressRow = 7;
 constexpr int kSearchesRow = 8;
 constexpr int kLineNumberColumn = 41;
 
-// Blocks of a line that goes on and on between two turns of the mark.
-constexpr int kBlocksPerTurn = 16;
+// How long a line goes on between two turns of the mark, and before the first. The turns go by
+// the clock and each is shown at once: turns counted in blocks, shown by the frames' pace, showed
+// the same glyph in every frame where four turns (or eight) fell between two frames.
+constexpr int64_t kTurnMilliseconds = 125;
 constexpr std::string_view kTurningMark = "|/-\\";
 
 // The line number on the progress row, and a turning mark after it while one line goes on for
 // block after block (a log that never ends, such as a device that gives only zeros).
 struct ProgressFigure {
   int64_t Shown = 0;
-  int MarkColumn = 0;  // 0: no mark shown
-  int Blocks = 0;
+  int MarkColumn = 0;      // 0: no mark shown
+  int64_t LastChange = 0;  // when the number was written or the mark turned (MonotonicMilliseconds)
+  size_t Turns = 0;
 };
 
 void EraseMark(Console& console, ProgressFigure& figure) {
@@ -42,36 +46,38 @@ void EraseMark(Console& console, ProgressFigure& figure) {
 }
 
 // The figure only grows, so each write covers the one before; it is written once per block.
-void ShowLineNumber(Console& console, int64_t lines, ProgressFigure& figure) {
+void ShowLineNumber(Console& console, int64_t lines, int64_t now, ProgressFigure& figure) {
   if (lines == figure.Shown) return;
   EraseMark(console, figure);
   const std::string digits = std::to_string(lines);
   console.MoveTo(kLineNumberColumn, kProgressRow);
   console.Write(digits);
   figure.Shown = lines;
-  figure.Blocks = 0;
+  figure.LastChange = now;
 }
 
-void TurnMark(Console& console, ProgressFigure& figure) {
-  if (++figure.Blocks % kBlocksPerTurn != 0) return;
+void TurnMark(Console& console, int64_t now, ProgressFigure& figure) {
+  if (now - figure.LastChange < kTurnMilliseconds) return;
   figure.MarkColumn = kLineNumberColumn + static_cast<int>(std::to_string(figure.Shown).size()) + 1;
-  const size_t turn = static_cast<size_t>(figure.Blocks / kBlocksPerTurn) % kTurningMark.size();
   console.MoveTo(figure.MarkColumn, kProgressRow);
-  console.Write(kTurningMark.substr(turn, 1));
+  console.Write(kTurningMark.substr(figure.Turns++ % kTurningMark.size(), 1));
+  console.PresentBeforeWait();
+  figure.LastChange = now;
 }
 
 // Once per block: the line number when it grew, else the mark while a line goes on.
-void ShowProgress(Console& console, const LogBlocks& blocks, ProgressFigure& figure) {
+void ShowProgress(Console& console, Clock& clock, const LogBlocks& blocks, ProgressFigure& figure) {
+  const int64_t now = clock.MonotonicMilliseconds();
   if (blocks.Tally.Lines == figure.Shown && blocks.PassingOver) {
-    TurnMark(console, figure);
+    TurnMark(console, now, figure);
   } else {
-    ShowLineNumber(console, blocks.Tally.Lines, figure);
+    ShowLineNumber(console, blocks.Tally.Lines, now, figure);
   }
 }
 
 }  // namespace
 
-void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config, const NodeInfo& node,
+void ScanCallersLog(Console& console, FileSystem& files, Clock& clock, const RunConfig& config, const NodeInfo& node,
                     StatTable& table, int wait_seconds, MatchPath match_path, size_t lanes) {
   std::string path = node.LogDirectory + std::string(kCallersLogName);
   std::unique_ptr<InputFile> log;
@@ -103,20 +109,21 @@ void ScanCallersLog(Console& console, FileSystem& files, const RunConfig& config
   LogReader reader(std::move(log), match_path, plain ? std::function<void()>(present) : present_stream,
                    LaneChoice{lanes, LaneRun::kOnThread});
   ProgressFigure figure;
+  figure.LastChange = clock.MonotonicMilliseconds();
   for (bool more = true; more;) {
     if (int error = reader.TakeNext(more); error != kDosOk) {
       const std::string silent =
           ": it sent nothing for " + std::to_string(wait_seconds) + " seconds (KORVAL_LOCK_WAIT)";
       StopOnIoError(console, error, "reading", error == kDosDeviceReadFault ? path + silent : path);
     }
-    ShowProgress(console, reader.Blocks(), figure);
+    ShowProgress(console, clock, reader.Blocks(), figure);
     // As every console call, this acts first on a signal that waits (Ctrl-Break, a request to end
     // the run), so the run ends here, before another block is asked and read; the colour stays.
     if (more) console.SetColour(kWhite);
   }
   EraseMark(console, figure);
   const KeywordTally& tally = reader.Blocks().Tally;
-  ShowLineNumber(console, tally.Lines, figure);
+  ShowLineNumber(console, tally.Lines, 0, figure);
   if (int error = reader.Close(); error != kDosOk) StopOnIoError(console, error, "closing", path);
 
   table.LineCount = tally.Lines;

@@ -15,6 +15,7 @@
 #include "korval/scan/stat_table.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
+#include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/stop_code.h"
@@ -28,6 +29,7 @@ const std::string kLabel = "\xfe Please Hold... Scanning Line Number: ";
 struct ScanFixture {
   MemoryConsole Console;
   MemoryFileSystem Files;
+  MemoryClock Clock;
   RunConfig Config;
   NodeInfo Node{"/logs/", "/bulletins/"};
   StatTable Table;
@@ -40,7 +42,7 @@ struct ScanFixture {
 
   // The exit code of the stop, or kNoStop when the scan ran to its end.
   std::optional<int> Scan(int wait_seconds = kNoSilenceBound) {
-    return StopCode([&] { ScanCallersLog(Console, Files, Config, Node, Table, wait_seconds); });
+    return StopCode([&] { ScanCallersLog(Console, Files, Clock, Config, Node, Table, wait_seconds); });
   }
 
   std::string Row(int row) const { return TrimmedRowText(Console.Model, row); }
@@ -133,6 +135,46 @@ TEST(ScanCallersLog, NumberIsWrittenPerBlockNotPerLine) {
   ASSERT_EQ(many.Scan(), kNoStop);
   EXPECT_EQ(many.Console.Calls, one.Console.Calls);
   EXPECT_EQ(many.Row(7), " " + kLabel + "5000");
+}
+
+// A console that keeps the progress row of every frame it is asked to show.
+class ProgressFramesConsole : public MemoryConsole {
+ public:
+  void PresentBeforeWait() override {
+    MemoryConsole::PresentBeforeWait();
+    Frames.push_back(TrimmedRowText(Model, 7));
+  }
+  std::vector<std::string> Frames;
+};
+
+// One line that goes on block after block (a device of zeros, a log without CR): the mark after
+// the figure turns by the clock, and each turn is shown at once, so that no pace of blocks can
+// keep showing one glyph.
+TEST(ScanCallersLog, TheMarkTurnsByTheClockAndEachTurnIsShown) {
+  struct Case {
+    const char* name;
+    int64_t milliseconds_per_block;
+  };
+  // 125 ms a turn: a turn every block, every other block, every fourth block.
+  const Case cases[] = {{"a slow log", 200}, {"every other block", 70}, {"every fourth block", 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgressFramesConsole console;
+    MemoryFileSystem files;
+    files.AddFile("/logs/Callers.Log", std::string(size_t{2} << 20, 'x'));
+    MemoryClock clock;
+    clock.Step = c.milliseconds_per_block;
+    RunConfig config;
+    const NodeInfo node{"/logs/", "/bulletins/"};
+    StatTable table;
+    ASSERT_EQ(StopCode([&] { ScanCallersLog(console, files, clock, config, node, table, kNoSilenceBound); }), kNoStop);
+    ASSERT_GE(console.Frames.size(), 6u);
+    const std::string glyphs = "|/-\\";
+    for (size_t i = 0; i < console.Frames.size(); ++i) {
+      EXPECT_EQ(console.Frames[i], " " + kLabel + "1 " + glyphs[i % glyphs.size()]) << "turn " << i;
+    }
+    EXPECT_EQ(TrimmedRowText(console.Model, 7), " " + kLabel + "1") << "the mark is gone once the log ends";
+  }
 }
 
 TEST(ScanCallersLog, FrameIsPresentedOnlyBeforeTheLogWaits) {
@@ -242,10 +284,11 @@ TEST(ScanCallersLog, SignalDuringASlowReadOfALaneEndsTheRunBeforeAnotherRead) {
     files.SlowReadOffsets = {BlockSizeForLog(size, lanes, kCallersLogBlockSize)};
     files.WhileReading = [&console] { console.AwaitPresent(); };
     RunConfig config;
+    MemoryClock clock;
     const NodeInfo node{"/logs/", "/bulletins/"};
     StatTable table;
     EXPECT_EQ(StopCode([&] {
-                ScanCallersLog(console, files, config, node, table, kNoSilenceBound, FastestMatchPath(), lanes);
+                ScanCallersLog(console, files, clock, config, node, table, kNoSilenceBound, FastestMatchPath(), lanes);
               }),
               143);
     long reads = 0;

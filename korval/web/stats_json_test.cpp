@@ -13,6 +13,7 @@
 #include "korval/testing/callers_log_generator.h"
 #include "korval/testing/json_reader.h"
 #include "korval/web/history.h"
+#include "platform/memory/memory_clock.h"
 #include "platform/memory/memory_console.h"
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/stop_code.h"
@@ -74,12 +75,14 @@ TEST(StatsJson, FiguresAreTheStatTableOfGeneratedLogs) {
     MemoryConsole console;
     MemoryFileSystem disk;
     disk.AddFile("/logs/Callers.Log", log);
+    MemoryClock clock;
     RunState state = FixtureRunState();
     state.Stats = StatTable{};
     state.Config.LocalLogons = c.local_logons;
     state.Node.LogDirectory = "/logs/";
-    ASSERT_EQ(StopCode([&] { ScanCallersLog(console, disk, state.Config, state.Node, state.Stats, kNoSilenceBound); }),
-              kNoStop);
+    ASSERT_EQ(
+        StopCode([&] { ScanCallersLog(console, disk, clock, state.Config, state.Node, state.Stats, kNoSilenceBound); }),
+        kNoStop);
     PickBusiestDoor(state.Stats);
     if (c.lines >= 5000) {
       EXPECT_GT(state.Stats.DoorTotal, 0);  // the log has figures to compare

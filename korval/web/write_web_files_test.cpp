@@ -127,7 +127,9 @@ TEST(WriteWebFiles, FiguresAreTheScanOfTheSameLog) {
     node.LogDirectory = "/logs/";
     RunConfig append;
     append.AppendMode = true;
-    ASSERT_EQ(StopCode([&] { ScanCallersLog(scan.Console, scan.Files, append, node, expected, kNoSilenceBound); }),
+    ASSERT_EQ(StopCode([&] {
+                ScanCallersLog(scan.Console, scan.Files, scan.Clock, append, node, expected, kNoSilenceBound);
+              }),
               kNoStop);
     PickBusiestDoor(expected);
   }
