@@ -19,8 +19,14 @@ new_bbs() {
   return 0
 }
 
+# Every run scans in one lane on the portable path: the moments of the signals are spread over a
+# run, and a run in four lanes on the vector path is over (160 MiB in about 25 ms) before the first
+# moment the terminal's runs take. Signals in lanes are tested by the scan's own tests and by
+# odd_files_test.
+SLOW_SCAN=(KORVAL_SCAN_LANES=1 KORVAL_MATCH_PATH=portable)
+
 korval_here() {
-  (cd "$BBS/KORVAL" && KORVAL_DRIVE_C=$BBS SFPATH='C:\SF' "$@" </dev/null >/dev/null 2>&1)
+  (cd "$BBS/KORVAL" && env "${SLOW_SCAN[@]}" KORVAL_DRIVE_C="$BBS" SFPATH='C:\SF' "$@" </dev/null >/dev/null 2>&1)
 }
 
 # The state of the bulletin set: "previous", "complete", "mixed" or "damaged <names>" against the
@@ -149,7 +155,8 @@ signal_runs() {
     delay=$((first + (last - first) * i / (SIGNAL_RUNS - 1)))
     new_bbs "$signal$i" "$E2E_DIR/large.log"
     put_previous_bulletins
-    start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -- bash -c \
+    start_in_terminal -C "$BBS/KORVAL" -e "KORVAL_DRIVE_C=$BBS" -e 'SFPATH=C:\SF' -e "${SLOW_SCAN[0]}" \
+      -e "${SLOW_SCAN[1]}" -- bash -c \
       'stty -g >"$1.before"; "$2" "$3" "$4" "$5"; code=$?; stty -g >"$1.after"; exit $code' \
       keeper "$E2E_DIR/$signal$i.stty" "$SIGNAL_AFTER_BIN" "$signal" "$delay" "$KORVAL_BIN"
     wait_for_exit 60 || continue
