@@ -172,8 +172,12 @@ void BuildPrefixTable(MatcherTables& tables) {
     pattern.LengthMask = static_cast<uint32_t>(LowBitsOf32(keyword.size()));
     pattern.Number = number;
   }
-  // The last pattern never matches: longer than any window.
+  // The last pattern never matches: longer than any window, and its first byte ORed with 0xff is
+  // never 0. So no candidate led to it is noted.
   const auto no_pattern = static_cast<uint8_t>(kKeywordCount);
+  tables.Patterns[no_pattern].Fold[0] = 0xff;
+  tables.Patterns[no_pattern].Mask[0] = 0xff;
+  tables.Patterns[no_pattern].LengthMask = 1;
   tables.Patterns[no_pattern].Length = 255;
   tables.Patterns[no_pattern].Number = kKeywordCount;
 
