@@ -151,6 +151,9 @@ void AssignBuckets(MatcherTables& tables) {
   }
 }
 
+// What a map holds for pattern `index`: its place in Patterns, in bytes.
+uint16_t PatternPlace(size_t index) { return static_cast<uint16_t>(index * sizeof(Pattern)); }
+
 void BuildPrefixTable(MatcherTables& tables) {
   std::vector<int> order(kKeywordCount);
   for (int i = 0; i < kKeywordCount; ++i) order[static_cast<size_t>(i)] = i;
@@ -183,7 +186,7 @@ void BuildPrefixTable(MatcherTables& tables) {
 
   std::vector<PrefixEntry> entries;
   // Map 0 serves the empty slots.
-  std::fill_n(tables.Maps.begin(), 256, no_pattern);
+  std::fill_n(tables.Maps.begin(), 256, PatternPlace(no_pattern));
   size_t maps = 1;
   for (size_t i = 0; i < no_pattern;) {
     std::string_view prefix = kKeywordTable[tables.Patterns[i].Number].substr(0, 4);
@@ -193,9 +196,9 @@ void BuildPrefixTable(MatcherTables& tables) {
     entry.Prefix = Load32(reinterpret_cast<const unsigned char*>(prefix.data())) | kFold32;
     // The fixed keyword table has few prefixes.
     if (maps == kMapCount) std::abort();
-    uint8_t* map = tables.Maps.data() + 256 * maps;
+    uint16_t* map = tables.Maps.data() + 256 * maps;
     entry.MapStart = static_cast<uint16_t>(256 * maps++);
-    std::fill_n(map, 256, static_cast<uint8_t>(i));
+    std::fill_n(map, 256, PatternPlace(i));
     if (end - i > 1) {
       size_t shortest = kComparedBytes;
       for (size_t m = i; m < end; ++m) shortest = std::min<size_t>(shortest, tables.Patterns[m].Length);
@@ -212,11 +215,11 @@ void BuildPrefixTable(MatcherTables& tables) {
       }
       // The fixed keyword table always has such a byte.
       if (offset == shortest) std::abort();
-      std::fill_n(map, 256, no_pattern);
+      std::fill_n(map, 256, PatternPlace(no_pattern));
       for (size_t m = i; m < end; ++m) {
         for (unsigned char byte :
              BothCases(static_cast<unsigned char>(kKeywordTable[tables.Patterns[m].Number][offset])))
-          map[byte] = static_cast<uint8_t>(m);
+          map[byte] = PatternPlace(m);
       }
       entry.Offset = static_cast<uint8_t>(offset);
     }

@@ -41,7 +41,7 @@ constexpr int kMapCount = 64;
 // One keyword laid out so that comparing it takes no loop: as 32 bytes, or as three masked 8-byte
 // words. Text ORed with Fold equals the keyword's text exactly where the line holds the keyword in
 // any case of its letters.
-// 128 bytes, so that a pattern's place is found by a shift.
+// 128 bytes.
 struct alignas(64) Pattern {
   uint8_t Text[32] = {};  // the keyword folded, then zeros
   uint8_t Fold[32] = {};  // 0x20 over the keyword's letters
@@ -53,7 +53,8 @@ struct alignas(64) Pattern {
 static_assert(sizeof(Pattern) == 128);
 
 // The keywords that begin with one four-character prefix (folded), patterns First onwards, and the
-// map that picks the one among them that can start at a position from the byte at Offset. For a
+// map that picks the one among them that can start at a position from the byte at Offset (its
+// place in Patterns, in bytes, so that no shift finds it). For a
 // single keyword every byte leads to it; for several, the byte at Offset differs in each and
 // leads, in either case, to its pattern, other bytes to the pattern that never matches.
 struct PrefixEntry {
@@ -72,7 +73,7 @@ struct MatcherTables {
   std::array<Pattern, kPatternCount> Patterns{};
   std::array<PrefixEntry, 1 << kPrefixBits> Prefixes{};
   uint32_t Multiplier = 0;
-  std::array<uint8_t, kMapCount * 256> Maps{};
+  std::array<uint16_t, kMapCount * 256> Maps{};
   // Per byte position 0 to 3 of a keyword start, the buckets of keyword beginnings whose byte at
   // that position has the index's value (7 bits), or its low and high nibble, in either case; the
   // nibble filter groups the beginnings into buckets of its own.
@@ -122,7 +123,8 @@ inline uint32_t PrefixSlot(uint32_t prefix, uint32_t multiplier) { return (prefi
 // `at`.
 inline const Pattern& PatternAt(const MatcherTables& tables, const unsigned char* at) {
   const PrefixEntry& entry = tables.Prefixes[PrefixSlot(Load32(at) | kFold32, tables.Multiplier)];
-  return tables.Patterns[tables.Maps[size_t{entry.MapStart} + at[entry.Offset]]];
+  const size_t place = tables.Maps[size_t{entry.MapStart} + at[entry.Offset]];
+  return *reinterpret_cast<const Pattern*>(reinterpret_cast<const unsigned char*>(tables.Patterns.data()) + place);
 }
 
 // True when the pattern's keyword stands at `at`, in any case. Reads 24 bytes from `at`.
