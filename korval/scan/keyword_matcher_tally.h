@@ -60,7 +60,7 @@ struct StrideTally {
 struct KeywordNotes {
   std::array<uint64_t, 1024> Notes;
   std::array<int64_t, kPatternCount> Counts{};
-  std::array<int64_t, kPatternCount> CountedLine{};  // the number of the line last counted
+  std::array<uint64_t, kPatternCount> CountedNote{};  // the note last counted, of its line
 };
 
 // The last `byte` among the first `length` bytes of `text`, or nullptr: memrchr where the C library
@@ -82,7 +82,7 @@ inline bool StartStrideTally(const char* text, size_t length, StrideTally& tally
   if (last == nullptr) return false;
   tally.Text = reinterpret_cast<const unsigned char*>(text);
   tally.Limit = static_cast<size_t>(static_cast<const char*>(last) - text) + 1;
-  notes.CountedLine.fill(-1);
+  notes.CountedNote.fill(~uint64_t{0});
   return true;
 }
 
@@ -100,11 +100,11 @@ inline void NoteKeyword(StrideTally& tally, KeywordNotes& notes, const Pattern& 
 
 inline void CountNotes(KeywordNotes& notes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
+    // The notes of one keyword differ exactly where their lines do.
     uint64_t note = notes.Notes[i];
     size_t number = note & 0xff;
-    auto line = static_cast<int64_t>(note >> 8);
-    notes.Counts[number] += notes.CountedLine[number] != line ? 1 : 0;
-    notes.CountedLine[number] = line;
+    notes.Counts[number] += notes.CountedNote[number] != note ? 1 : 0;
+    notes.CountedNote[number] = note;
   }
 }
 
