@@ -40,8 +40,7 @@ constexpr int kMapCount = 64;
 
 // One keyword laid out so that comparing it takes no loop: as 32 bytes, or as three masked 8-byte
 // words. Text ORed with Fold equals the keyword's text exactly where the line holds the keyword in
-// any case of its letters.
-// 128 bytes.
+// any case of its letters. 128 bytes.
 struct alignas(64) Pattern {
   uint8_t Text[32] = {};  // the keyword folded, then zeros
   uint8_t Fold[32] = {};  // 0x20 over the keyword's letters
@@ -53,10 +52,10 @@ struct alignas(64) Pattern {
 static_assert(sizeof(Pattern) == 128);
 
 // The keywords that begin with one four-character prefix (folded), patterns First onwards, and the
-// map that picks the one among them that can start at a position from the byte at Offset (its
-// place in Patterns, in bytes, so that no shift finds it). For a
+// map that picks the one among them that can start at a position from the byte at Offset. For a
 // single keyword every byte leads to it; for several, the byte at Offset differs in each and
-// leads, in either case, to its pattern, other bytes to the pattern that never matches.
+// leads, in either case, to its pattern, other bytes to the pattern that never matches. A map
+// holds a pattern's place in Patterns in bytes, which finds the pattern with no shift.
 struct PrefixEntry {
   uint32_t Prefix = 0;
   uint16_t MapStart = 0;  // the map's first byte in Maps
